@@ -1,0 +1,96 @@
+// Record-store component (TalDBPlus.dll): a record set over one table or query
+// of a daily POS database, read through ODBC into the object's own row cache.
+#pragma once
+#include <windows.h>
+#include <oleauto.h>
+
+#ifdef TALDB_BUILD
+#define TALDB_API __declspec(dllexport)
+#else
+#define TALDB_API __declspec(dllimport)
+#endif
+
+// One keyword colour definition of a database.
+struct KeywordColour {
+  int nKey;            // key number 1..32 (bit nKey-1 of COLORKEY01_32)
+  int nOrder;          // order value
+  char szKeyword[64];  // keyword, up to 63 characters
+  COLORREF crColour;   // text colour
+  int nDevice;         // POS device number (1-based), 0 = every device
+};
+
+struct KeywordColourTable {
+  enum { kMaxEntries = 32 };
+  int nCount;
+  KeywordColour aEntries[kMaxEntries];
+};
+
+struct TalDBImpl;
+
+class TALDB_API CTalDB {
+ public:
+  CTalDB();
+  virtual ~CTalDB();
+
+  // Names the database file and table (or view) that OpenEx opens.
+  int SetAccessProvider(const char* pszPath, const char* pszTable, const char* pszExtra);
+  // Sort field for OpenEx ("ID"); empty = the table's own order.
+  void SetSort(const char* pszField);
+  // Opens the table named by SetAccessProvider; pOwner (may be null) lends its connection.
+  int OpenEx(CTalDB* pOwner, int nMode, int nOptions);
+  void Close();
+  int IsOpen() const;
+
+  long GetRecordCount();
+  void MoveFirst();
+  void MoveLast();
+  void MoveNext();
+  void MovePrevious();
+  void Move(long nOffset);
+  int IsBof();
+  int IsEof();
+  int GetAbsolutePosition();          // 1..GetRecordCount(); 0 on BOF/EOF
+  int SetAbsolutePosition(int nPos);  // non-zero when nPos is a record
+  int GetBookmark(VARIANT* pOut);
+  int SetBookmark(const VARIANT& vBookmark);
+  // TIME as VT_DATE, integers as VT_I4, texts as VT_BSTR, NULL as VT_NULL.
+  int GetFieldValue(const char* pszField, VARIANT* pOut);
+
+  // Keyword colours of the open object's database (empty when it has none).
+  const KeywordColourTable& GetKeywordColourTable() const;
+
+  // Host side: runs a statement (INSERT, UPDATE, ...) on the object's database.
+  // Rows added this way are seen by the next OpenEx / Open.
+  int Execute(const char* pszSql);
+
+  // Last ODBC or component error text, for diagnostics.
+  const char* GetLastError() const;
+
+ protected:
+  TalDBImpl* m_pImpl;
+
+ private:
+  CTalDB(const CTalDB&) = delete;
+  CTalDB& operator=(const CTalDB&) = delete;
+  friend class CTalDB_V81;
+  friend class CTalDB_V82;
+};
+
+class TALDB_API CTalDB_V81 : public CTalDB {
+ public:
+  CTalDB_V81();
+  ~CTalDB_V81() override;
+  // Opens the result of an SQL query (Jet dialect) on pOwner's connection, or on a
+  // connection of its own to the file named by SetAccessProvider when pOwner is null.
+  int Open(CTalDB* pOwner, const char* pszSql, int nMode, int nOptions);
+};
+
+class TALDB_API CTalDB_V82 : public CTalDB_V81 {
+ public:
+  CTalDB_V82();
+  ~CTalDB_V82() override;
+  // Starts the query on a worker thread and returns at once.
+  void OpenAsync(CTalDB* pOwner, const char* pszSql, int nMode, int nOptions);
+  int IsExecuting();
+  void Cancel();
+};

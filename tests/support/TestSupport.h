@@ -1,0 +1,46 @@
+// Helpers shared by the test programs (run under Wine).
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace tstest {
+
+// Folder of the running test program, with trailing backslash.
+std::string ExeDir();
+// A fresh empty folder under <build>\tmp\ named after the given tag (trailing backslash).
+std::string FreshDir(const std::string& tag);
+// Writes a text file (creating folders as needed).
+bool WriteTextFile(const std::string& path, const std::string& text);
+bool FileExists(const std::string& path);
+
+// Saves a picture of the window (its whole window rectangle) as <build>\captures\name.png.
+// Returns the path written, empty on failure.
+std::string CaptureWindowPng(HWND hWnd, const std::string& name);
+// Encodes 24-bit bottom-up BGR rows (stride padded to 4) as PNG.
+bool WritePng(const std::string& path, const BYTE* pBits, int nWidth, int nHeight, int nStride);
+
+// Finds a top-level window with the given caption within the timeout and closes it
+// like a user pressing its default button; remembers the text of its static control.
+class BoxWatchdog {
+ public:
+  explicit BoxWatchdog(const std::string& caption, DWORD timeoutMs = 10000);
+  ~BoxWatchdog();
+  // Waits for the watchdog to finish; true when a box was found and closed.
+  bool Wait();
+  const std::string& Text() const { return m_text; }
+
+ private:
+  static DWORD WINAPI Run(void* p);
+  std::string m_caption;
+  DWORD m_timeout;
+  HANDLE m_hThread = nullptr;
+  HANDLE m_hStop = nullptr;
+  bool m_found = false;
+  std::string m_text;
+};
+
+// Pumps messages of this thread for the given time.
+void PumpMessages(DWORD ms);
+
+}  // namespace tstest
