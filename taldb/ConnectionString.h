@@ -1,0 +1,42 @@
+// Connection string templates of the record store (pure functions, header only).
+#pragma once
+#include <cwctype>
+#include <string>
+
+namespace taldb {
+
+// Used when "TalDBPlus.ini" has no [Connection] ConnectionString.
+inline const wchar_t* DefaultConnectionTemplate() { return L"Driver={SQLite3};Database={path};NoCreat=1;"; }
+
+// The Microsoft Access driver takes Windows paths and Jet SQL as they are.
+inline bool IsAccessTemplate(const std::wstring& templ) {
+  std::wstring up(templ);
+  for (wchar_t& c : up) c = static_cast<wchar_t>(towupper(c));
+  return up.find(L"MICROSOFT ACCESS") != std::wstring::npos || up.find(L"*.MDB") != std::wstring::npos ||
+         up.find(L"*.ACCDB") != std::wstring::npos;
+}
+
+// A path can be placed into a connection string only if it cannot end the attribute or
+// add one of its own.
+inline bool IsSafeConnectionValue(const std::wstring& v) {
+  return !v.empty() && v.find_first_of(L";{}") == std::wstring::npos;
+}
+
+// Replaces every "{path}" of the template with the path.
+inline std::wstring ExpandConnectionTemplate(const std::wstring& templ, const std::wstring& path) {
+  static const wchar_t kToken[] = L"{path}";
+  const size_t tokenLen = 6;
+  std::wstring out;
+  size_t i = 0;
+  for (;;) {
+    size_t p = templ.find(kToken, i);
+    if (p == std::wstring::npos) break;
+    out.append(templ, i, p - i);
+    out += path;
+    i = p + tokenLen;
+  }
+  out.append(templ, i, std::wstring::npos);
+  return out;
+}
+
+}  // namespace taldb

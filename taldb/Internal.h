@@ -1,0 +1,137 @@
+// Inner parts of TalDBPlus.dll: connections, the column-wise row cache, query running.
+#pragma once
+#include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "taldb/TalDB.h"
+
+namespace taldb {
+
+std::wstring Widen(const char* s, UINT cp = CP_ACP);
+std::string Narrow(const wchar_t* s, size_t n, UINT cp = CP_ACP);
+
+// Holds a critical section for the scope.
+class Lock {
+ public:
+  explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+  ~Lock() { LeaveCriticalSection(&m_cs); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  CRITICAL_SECTION& m_cs;
+};
+
+// One ODBC connection to one database file, shared by the record sets of its owner.
+// Statements run one at a time (m_csRun), so that a cancel reaches only the running one.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Connects to the file (Windows path); error text in err on failure.
+  bool Open(const std::wstring& path, std::string& err);
+  SQLHDBC Dbc() const { return m_dbc; }
+  // Jet SQL goes to the driver unchanged only for the Access driver.
+  bool IsAccess() const { return m_bAccess; }
+  std::string PrepareSql(const std::string& jetSql) const;
+  const KeywordColourTable& Keywords() const { return m_keywords; }
+  CRITICAL_SECTION& RunLock() { return m_csRun; }
+
+ private:
+  void LoadKeywords();
+
+  SQLHENV m_env = SQL_NULL_HENV;
+  SQLHDBC m_dbc = SQL_NULL_HDBC;
+  bool m_bConnected = false;
+  bool m_bAccess = false;
+  KeywordColourTable m_keywords{};
+  CRITICAL_SECTION m_csRun;
+};
+
+// The statement currently running for one record set, so that another thread can cancel it.
+struct CancelState {
+  CRITICAL_SECTION cs;
+  SQLHSTMT hRunning = SQL_NULL_HSTMT;
+  volatile LONG bCancel = 0;
+  CancelState() { InitializeCriticalSection(&cs); }
+  ~CancelState() { DeleteCriticalSection(&cs); }
+};
+
+enum ColumnKind : uint8_t { kColInt, kColDate, kColReal, kColText };
+
+// One column of a result, stored by type: no allocation per cell.
+struct Column {
+  std::string name;
+  ColumnKind kind = kColText;
+  SQLSMALLINT sqlType = 0;
+  SQLULEN size = 0;
+  std::vector<int32_t> ints;       // kColInt
+  std::vector<double> reals;       // kColDate (OLE DATE), kColReal
+  std::vector<uint32_t> offsets;   // kColText: row r is text[offsets[r], offsets[r + 1])
+  std::vector<wchar_t> text;       // kColText
+  std::vector<uint8_t> nulls;      // 1 = NULL
+};
+
+struct RowSet {
+  std::vector<Column> cols;
+  long rows = 0;
+  void Clear() {
+    cols.clear();
+    rows = 0;
+  }
+  int Find(const char* name) const;
+};
+
+// Runs one statement on the connection; a statement with a result fills rs with all its rows.
+// Returns false with err set on failure or cancel.
+bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err);
+
+// The connection string template and the way paths go into it.
+struct ConnectionSettings {
+  std::wstring templ;
+  bool bUnixPath = false;  // the driver is a Unix library under Wine
+  bool bAccess = false;
+};
+ConnectionSettings ReadConnectionSettings();
+// Path as the driver needs it (a Unix path for a Unix driver under Wine).
+std::wstring DriverPath(const std::wstring& winPath, bool bUnix);
+
+}  // namespace taldb
+
+using taldb::Connection;
+
+struct TalDBImpl {
+  // Settings of SetAccessProvider / SetSort.
+  std::string strPath, strTable, strExtra, strSort;
+
+  // The connection of this object (its own, or its owner's); guarded by csConn because
+  // other objects read it when they take this one as their owner.
+  CRITICAL_SECTION csConn;
+  std::shared_ptr<Connection> conn;
+
+  // The result and the cursor: -1 before the first row, rows after the last.
+  taldb::RowSet rs;
+  long nCur = -1;
+  bool bOpen = false;
+  KeywordColourTable keywords{};
+  std::string strError;
+
+  // Asynchronous open.
+  taldb::CancelState cancel;
+  HANDLE hWorker = nullptr;
+  volatile LONG bExecuting = 0;
+  std::shared_ptr<Connection> asyncConn;
+  std::string asyncSql;
+
+  TalDBImpl() { InitializeCriticalSection(&csConn); }
+  ~TalDBImpl() { DeleteCriticalSection(&csConn); }
+};

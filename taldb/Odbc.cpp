@@ -1,0 +1,470 @@
+// ODBC side of the record store: settings, connections, statements and the row cache fill.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstring>
+
+#include "taldb/ConnectionString.h"
+#include "taldb/Internal.h"
+#include "taldb/JetDialect.h"
+
+namespace taldb {
+
+std::wstring Widen(const char* s, UINT cp) {
+  if (!s || !*s) return std::wstring();
+  int n = MultiByteToWideChar(cp, 0, s, -1, nullptr, 0);
+  if (n <= 1) return std::wstring();
+  std::wstring w(n - 1, L'\0');
+  MultiByteToWideChar(cp, 0, s, -1, &w[0], n);
+  return w;
+}
+
+std::string Narrow(const wchar_t* s, size_t n, UINT cp) {
+  if (!s || !n) return std::string();
+  int len = WideCharToMultiByte(cp, 0, s, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  std::string r(len, '\0');
+  if (len) WideCharToMultiByte(cp, 0, s, static_cast<int>(n), &r[0], len, nullptr, nullptr);
+  return r;
+}
+
+namespace {
+
+std::string DiagText(SQLSMALLINT type, SQLHANDLE h) {
+  SQLWCHAR state[6] = {}, msg[512] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT len = 0;
+  if (SQL_SUCCEEDED(SQLGetDiagRecW(type, h, 1, state, &native, msg, 512, &len))) {
+    const wchar_t* w = reinterpret_cast<const wchar_t*>(msg);
+    return Narrow(w, wcslen(w));
+  }
+  return "ODBC error";
+}
+
+bool RunningUnderWine() {
+  static const bool bWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return bWine;
+}
+
+std::wstring ModuleDir() {
+  HMODULE h = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ModuleDir), &h);
+  wchar_t buf[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameW(h, buf, MAX_PATH);
+  std::wstring s(buf, n);
+  size_t slash = s.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : s.substr(0, slash + 1);
+}
+
+}  // namespace
+
+ConnectionSettings ReadConnectionSettings() {
+  ConnectionSettings cs;
+  std::wstring ini = ModuleDir() + L"TalDBPlus.ini";
+  wchar_t buf[1024] = {};
+  GetPrivateProfileStringW(L"Connection", L"ConnectionString", L"", buf, 1024, ini.c_str());
+  cs.templ = buf[0] ? buf : DefaultConnectionTemplate();
+  cs.bAccess = IsAccessTemplate(cs.templ);
+  cs.bUnixPath = RunningUnderWine() && !cs.bAccess;
+  return cs;
+}
+
+std::wstring DriverPath(const std::wstring& winPath, bool bUnix) {
+  wchar_t full[MAX_PATH] = {};
+  DWORD n = GetFullPathNameW(winPath.c_str(), MAX_PATH, full, nullptr);
+  if (!n || n >= MAX_PATH) return winPath;
+  if (!bUnix) return full;
+  typedef char*(__cdecl * PFN_UnixName)(const wchar_t*);
+  static PFN_UnixName pfn =
+      reinterpret_cast<PFN_UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!pfn) return full;
+  char* unixName = pfn(full);
+  if (!unixName) return full;
+  std::wstring r = Widen(unixName, CP_UTF8);
+  HeapFree(GetProcessHeap(), 0, unixName);
+  return r;
+}
+
+// ---- Connection -------------------------------------------------------------------
+
+Connection::Connection() { InitializeCriticalSection(&m_csRun); }
+
+Connection::~Connection() {
+  if (m_bConnected) SQLDisconnect(m_dbc);
+  if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+  if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+  DeleteCriticalSection(&m_csRun);
+}
+
+bool Connection::Open(const std::wstring& path, std::string& err) {
+  DWORD attr = GetFileAttributesW(path.c_str());
+  if (path.empty() || attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    err = "database file not found: " + Narrow(path.c_str(), path.size());
+    return false;
+  }
+  ConnectionSettings cs = ReadConnectionSettings();
+  m_bAccess = cs.bAccess;
+  std::wstring drvPath = DriverPath(path, cs.bUnixPath);
+  if (!IsSafeConnectionValue(drvPath)) {
+    err = "database path cannot be used in a connection string";
+    return false;
+  }
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env))) {
+    m_env = SQL_NULL_HENV;
+    err = "no ODBC environment";
+    return false;
+  }
+  SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc))) {
+    m_dbc = SQL_NULL_HDBC;
+    err = "no ODBC connection handle";
+    return false;
+  }
+  std::wstring conn = ExpandConnectionTemplate(cs.templ, drvPath);
+  std::vector<SQLWCHAR> in(conn.begin(), conn.end());
+  in.push_back(0);
+  SQLWCHAR out[1024];
+  SQLSMALLINT outLen = 0;
+  SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, in.data(), SQL_NTS, out, 1024, &outLen, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    err = DiagText(SQL_HANDLE_DBC, m_dbc);
+    return false;
+  }
+  m_bConnected = true;
+  LoadKeywords();
+  return true;
+}
+
+std::string Connection::PrepareSql(const std::string& jetSql) const {
+  return m_bAccess ? jetSql : RewriteJetDates(jetSql);
+}
+
+void Connection::LoadKeywords() {
+  m_keywords.nCount = 0;
+  RowSet rs;
+  std::string err;
+  if (!RunStatement(*this,
+                    "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] "
+                    "ORDER BY [KEYNO], [KEYORDER]",
+                    &rs, nullptr, err))
+    return;  // no keyword table: no highlights
+  if (rs.cols.size() != 5 || rs.cols[2].kind != kColText) return;
+  for (long r = 0; r < rs.rows && m_keywords.nCount < KeywordColourTable::kMaxEntries; ++r) {
+    auto intAt = [&](int c, int fallback) -> int {
+      const Column& col = rs.cols[c];
+      if (col.nulls[r]) return fallback;
+      if (col.kind == kColInt) return col.ints[r];
+      if (col.kind == kColReal) return static_cast<int>(static_cast<int64_t>(col.reals[r]));
+      return fallback;
+    };
+    int key = intAt(0, 0);
+    const Column& kw = rs.cols[2];
+    if (key < 1 || key > 32 || kw.nulls[r]) continue;
+    KeywordColour& e = m_keywords.aEntries[m_keywords.nCount];
+    e.nKey = key;
+    e.nOrder = intAt(1, 0);
+    std::string text = Narrow(kw.text.data() + kw.offsets[r], kw.offsets[r + 1] - kw.offsets[r]);
+    if (text.empty()) continue;
+    lstrcpynA(e.szKeyword, text.c_str(), sizeof e.szKeyword);
+    e.crColour = static_cast<COLORREF>(intAt(3, 0));
+    e.nDevice = intAt(4, 0);
+    ++m_keywords.nCount;
+  }
+}
+
+// ---- Row cache -----------------------------------------------------------------------
+
+int RowSet::Find(const char* name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (lstrcmpiA(cols[i].name.c_str(), name) == 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+
+const SQLULEN kBlockRows = 256;
+const SQLLEN kMaxBoundText = 2048;  // characters; longer texts are read with SQLGetData
+
+ColumnKind KindOf(SQLSMALLINT t) {
+  switch (t) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_BIT:
+      return kColInt;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_DATETIME:
+    case SQL_TIMESTAMP:
+      return kColDate;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return kColReal;
+    default:
+      return kColText;
+  }
+}
+
+bool TimestampToDate(const SQL_TIMESTAMP_STRUCT& ts, double& out) {
+  SYSTEMTIME st{};
+  st.wYear = ts.year;
+  st.wMonth = ts.month;
+  st.wDay = ts.day;
+  st.wHour = ts.hour;
+  st.wMinute = ts.minute;
+  st.wSecond = ts.second;
+  DATE d = 0;
+  if (!SystemTimeToVariantTime(&st, &d)) return false;
+  out = d;
+  return true;
+}
+
+bool Cancelled(CancelState* c) { return c && InterlockedCompareExchange(&c->bCancel, 0, 0) != 0; }
+
+bool Describe(SQLHSTMT st, RowSet& rs, std::string& err) {
+  SQLSMALLINT n = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(st, &n))) {
+    err = DiagText(SQL_HANDLE_STMT, st);
+    return false;
+  }
+  rs.cols.resize(n);
+  for (SQLSMALLINT c = 0; c < n; ++c) {
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeColW(st, c + 1, name, 256, &nameLen, &type, &size, &digits, &nullable))) {
+      err = DiagText(SQL_HANDLE_STMT, st);
+      return false;
+    }
+    Column& col = rs.cols[c];
+    const wchar_t* w = reinterpret_cast<const wchar_t*>(name);
+    col.name = Narrow(w, wcslen(w));
+    col.sqlType = type;
+    col.size = size;
+    col.kind = KindOf(type);
+    if (col.kind == kColText) col.offsets.push_back(0);
+  }
+  return true;
+}
+
+// Block fetch into bound column arrays. Returns 1 when done, 0 on an error, -1 when the
+// driver or the data (a longer text) needs the row-by-row path.
+int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
+  struct Binding {
+    std::vector<char> buf;
+    std::vector<SQLLEN> ind;
+    SQLLEN width = 0;  // bytes per cell
+  };
+  if (!SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)))
+    return -1;
+  if (SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) != SQL_SUCCESS)
+    return -1;
+  SQLULEN fetched = 0;
+  std::vector<SQLUSMALLINT> status(kBlockRows);
+  SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+  std::vector<Binding> b(rs.cols.size());
+  for (size_t c = 0; c < rs.cols.size(); ++c) {
+    Column& col = rs.cols[c];
+    SQLSMALLINT ctype;
+    switch (col.kind) {
+      case kColInt: ctype = SQL_C_SBIGINT, b[c].width = sizeof(int64_t); break;
+      case kColDate: ctype = SQL_C_TYPE_TIMESTAMP, b[c].width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+      case kColReal: ctype = SQL_C_DOUBLE, b[c].width = sizeof(double); break;
+      default: {
+        SQLLEN chars = (col.size > 0 && col.size < static_cast<SQLULEN>(kMaxBoundText)) ? col.size : kMaxBoundText;
+        if (chars < 64) chars = 64;
+        ctype = SQL_C_WCHAR;
+        b[c].width = (chars + 1) * sizeof(wchar_t);
+      }
+    }
+    b[c].buf.resize(b[c].width * kBlockRows);
+    b[c].ind.resize(kBlockRows);
+    if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, b[c].buf.data(), b[c].width, b[c].ind.data()))) return -1;
+  }
+  for (;;) {
+    if (Cancelled(cancel)) {
+      err = "cancelled";
+      return 0;
+    }
+    fetched = 0;
+    SQLRETURN rc = SQLFetch(st);
+    if (rc == SQL_NO_DATA) return 1;
+    if (rc == SQL_ERROR) return Cancelled(cancel) ? (err = "cancelled", 0) : -1;
+    if (!SQL_SUCCEEDED(rc)) return -1;
+    if (fetched > kBlockRows) return -1;
+    for (SQLULEN r = 0; r < fetched; ++r) {
+      if (status[r] == SQL_ROW_ERROR) return -1;
+      if (status[r] == SQL_ROW_NOROW) continue;
+      for (size_t c = 0; c < rs.cols.size(); ++c) {
+        Column& col = rs.cols[c];
+        SQLLEN ind = b[c].ind[r];
+        bool isNull = ind == SQL_NULL_DATA;
+        const char* cell = b[c].buf.data() + r * b[c].width;
+        switch (col.kind) {
+          case kColInt: {
+            int64_t v = 0;
+            if (!isNull) memcpy(&v, cell, sizeof v);
+            col.ints.push_back(static_cast<int32_t>(static_cast<uint32_t>(v)));
+            break;
+          }
+          case kColDate: {
+            double d = 0;
+            if (!isNull && !TimestampToDate(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(cell), d)) isNull = true;
+            col.reals.push_back(d);
+            break;
+          }
+          case kColReal: {
+            double d = 0;
+            if (!isNull) memcpy(&d, cell, sizeof d);
+            col.reals.push_back(d);
+            break;
+          }
+          default: {
+            if (!isNull) {
+              if (ind == SQL_NO_TOTAL || ind < 0 || ind > b[c].width - static_cast<SQLLEN>(sizeof(wchar_t))) return -1;
+              const wchar_t* w = reinterpret_cast<const wchar_t*>(cell);
+              col.text.insert(col.text.end(), w, w + ind / sizeof(wchar_t));
+            }
+            col.offsets.push_back(static_cast<uint32_t>(col.text.size()));
+          }
+        }
+        col.nulls.push_back(isNull ? 1 : 0);
+      }
+      ++rs.rows;
+    }
+  }
+}
+
+// Row by row with SQLGetData, in column order; works with every driver.
+bool FetchRows(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
+  wchar_t buf[1024];
+  for (;;) {
+    if (Cancelled(cancel)) {
+      err = "cancelled";
+      return false;
+    }
+    SQLRETURN rc = SQLFetch(st);
+    if (rc == SQL_NO_DATA) return true;
+    if (!SQL_SUCCEEDED(rc)) {
+      err = Cancelled(cancel) ? "cancelled" : DiagText(SQL_HANDLE_STMT, st);
+      return false;
+    }
+    for (size_t c = 0; c < rs.cols.size(); ++c) {
+      Column& col = rs.cols[c];
+      SQLUSMALLINT no = static_cast<SQLUSMALLINT>(c + 1);
+      SQLLEN ind = 0;
+      bool isNull = false;
+      switch (col.kind) {
+        case kColInt: {
+          int64_t v = 0;
+          rc = SQLGetData(st, no, SQL_C_SBIGINT, &v, sizeof v, &ind);
+          isNull = !SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA;
+          col.ints.push_back(isNull ? 0 : static_cast<int32_t>(static_cast<uint32_t>(v)));
+          break;
+        }
+        case kColDate: {
+          SQL_TIMESTAMP_STRUCT ts{};
+          double d = 0;
+          rc = SQLGetData(st, no, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind);
+          isNull = !SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA || !TimestampToDate(ts, d);
+          col.reals.push_back(isNull ? 0 : d);
+          break;
+        }
+        case kColReal: {
+          double d = 0;
+          rc = SQLGetData(st, no, SQL_C_DOUBLE, &d, sizeof d, &ind);
+          isNull = !SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA;
+          col.reals.push_back(isNull ? 0 : d);
+          break;
+        }
+        default: {
+          const size_t cap = sizeof buf / sizeof buf[0] - 1;
+          for (;;) {
+            rc = SQLGetData(st, no, SQL_C_WCHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) {
+              isNull = col.offsets.back() == col.text.size();
+              break;
+            }
+            size_t got = (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) / sizeof(wchar_t) > cap)
+                             ? cap
+                             : static_cast<size_t>(ind) / sizeof(wchar_t);
+            col.text.insert(col.text.end(), buf, buf + got);
+            if (rc == SQL_SUCCESS || got < cap) break;
+          }
+          col.offsets.push_back(static_cast<uint32_t>(col.text.size()));
+        }
+      }
+      col.nulls.push_back(isNull ? 1 : 0);
+    }
+    ++rs.rows;
+  }
+}
+
+}  // namespace
+
+bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err) {
+  std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
+  if (sql.empty()) {
+    err = "empty statement";
+    return false;
+  }
+  std::vector<SQLWCHAR> text(sql.begin(), sql.end());
+  text.push_back(0);
+  Lock run(conn.RunLock());
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.Dbc(), &st))) {
+    err = "no ODBC statement handle";
+    return false;
+  }
+  if (cancel) {
+    Lock l(cancel->cs);
+    if (cancel->bCancel) {
+      SQLFreeHandle(SQL_HANDLE_STMT, st);
+      err = "cancelled";
+      return false;
+    }
+    cancel->hRunning = st;
+  }
+  bool ok = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SQLRETURN rc = SQLExecDirectW(st, text.data(), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+      err = Cancelled(cancel) ? "cancelled" : DiagText(SQL_HANDLE_STMT, st);
+      break;
+    }
+    if (!rs) {
+      ok = true;
+      break;
+    }
+    rs->Clear();
+    if (!Describe(st, *rs, err)) break;
+    int r = attempt == 0 ? FetchBound(st, *rs, cancel, err) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
+    if (r >= 0) {
+      ok = r == 1;
+      break;
+    }
+    // Read again row by row.
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLFreeStmt(st, SQL_UNBIND);
+    SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  }
+  if (cancel) {
+    Lock l(cancel->cs);
+    cancel->hRunning = SQL_NULL_HSTMT;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  if (!ok && rs) rs->Clear();
+  return ok;
+}
+
+}  // namespace taldb
