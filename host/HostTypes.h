@@ -59,4 +59,6 @@ enum : UINT {
   WM_SD_MSG_REPLEX = 0x8026,
   WM_SD_MSG_PLAY = 0x8027,
   WM_SD_MSG_EXIT = 0x8029,
+  // Minimise/restore of the host dialog, passed on to the quick search window (wParam: SC_ code).
+  WM_SD_HOSTSYSCOMMAND = 0x8040,
 };

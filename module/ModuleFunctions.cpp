@@ -1,0 +1,211 @@
+// Small module functions: host folder, database root, error box, host-mutex wait,
+// auxiliary libraries, current user, day-list release.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "module/Globals.h"
+#include "module/ModuleHooks.h"
+#include "store/DayDbList.h"
+#include "video/RecordingIndex.h"
+
+namespace {
+
+bool DefaultFileMatches(const std::string& pattern) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+std::string DefaultProcessPath() {
+  char buf[MAX_PATH + 1] = {};
+  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  return std::string(buf, n);
+}
+
+ModuleHooks g_hooks = {&DefaultFileMatches, &DefaultProcessPath};
+
+}  // namespace
+
+ModuleHooks& GetModuleHooks() { return g_hooks; }
+void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath}; }
+
+const std::string& GetAppPath() {
+  if (g_strAppPath.empty()) {
+    std::string path = g_hooks.processPath ? g_hooks.processPath() : std::string();
+    size_t slash = path.find_last_of('\\');
+    if (slash != std::string::npos) g_strAppPath = path.substr(0, slash + 1);
+  }
+  return g_strAppPath;
+}
+
+void ApplyNetworkPath(const std::string& appPath) {
+  if (appPath.size() < 2 || appPath[0] != '\\' || appPath[1] != '\\') return;
+  g_bNetwork = true;
+  std::string rest = appPath.substr(2);
+  size_t slash = rest.find('\\');
+  g_strServer = slash == std::string::npos ? rest : rest.substr(0, slash);
+}
+
+static std::string ReadProfileText(const char* section, const char* key, const std::string& file) {
+  char buf[261] = {};
+  GetPrivateProfileStringA(section, key, "", buf, sizeof(buf), file.c_str());
+  return buf;
+}
+
+std::string GetDBRoot() {
+  if (!g_strDBRoot.empty()) return g_strDBRoot;
+  if (!g_bNetwork) {
+    if (g_wDBMode == DBMODE_LOCAL) return std::string();
+    g_strDBRoot = ReadProfileText("MDB", "Location", "TalMulti.ini");
+    return g_strDBRoot;
+  }
+  std::string location = ReadProfileText("MDB", "Location", GetAppPath() + "TalLAN.ini");
+  char buf[600];
+  if (location.empty()) {
+    snprintf(buf, sizeof(buf), "//%s\\", g_strServer.c_str());
+    g_strDBRoot = buf;
+    return g_strDBRoot;
+  }
+  if (location.size() >= 2) location.erase(1, 1);  // drive colon: D:\Rec\ -> D\Rec\ (as stored)
+  for (;;) {
+    snprintf(buf, sizeof(buf), "\\\\%s\\%s%s*.*", g_strServer.c_str(), location.c_str(), "DataBase\\");
+    if (g_hooks.fileMatches && g_hooks.fileMatches(buf)) {
+      snprintf(buf, sizeof(buf), "\\\\%s\\%s", g_strServer.c_str(), location.c_str());
+      break;
+    }
+    size_t slash = location.find('\\');
+    if (slash != std::string::npos && slash >= 1) {
+      location.erase(0, slash + 1);
+      continue;
+    }
+    snprintf(buf, sizeof(buf), "\\\\%s\\", g_strServer.c_str());
+    break;
+  }
+  g_strDBRoot = buf;
+  return g_strDBRoot;
+}
+
+int ShowErrorBox(HWND hWnd, const char* pszText, const char* pszCaption, UINT uStyle) {
+  WaitForSingleObject(g_mtxMessageBox, INFINITE);
+  int result = MessageBoxA(IsWindow(hWnd) ? hWnd : nullptr, pszText, pszCaption, uStyle);
+  ReleaseMutex(g_mtxMessageBox);
+  return result;
+}
+
+bool WaitHostMutex(HANDLE hMutex, DWORD dwTimeout) {
+  DWORD r = WaitForSingleObject(hMutex, dwTimeout);
+  if (r == WAIT_OBJECT_0) return true;
+  if (r == WAIT_ABANDONED) {
+    // The abandoned wait already made us the owner; take it once more and give
+    // one ownership back, so that exactly one release pairs with this call.
+    if (WaitForSingleObject(hMutex, dwTimeout) == WAIT_OBJECT_0) ReleaseMutex(hMutex);
+    return true;
+  }
+  return false;
+}
+
+static void ReportLoadFailure(const std::string& what) {
+  DWORD err = GetLastError();
+  char* sys = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 err, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&sys), 0, nullptr);
+  std::string text = sys ? sys : "";
+  if (sys) LocalFree(sys);
+  text += what;
+  ShowErrorBox(nullptr, text.c_str(), LoadResourceText(174).c_str(), MB_OK | MB_ICONERROR);
+}
+
+template <typename T>
+static bool Lookup(HMODULE h, const char* name, T* out) {
+  if (*out) return true;
+  *out = reinterpret_cast<T>(GetProcAddress(h, name));
+  if (*out) return true;
+  ReportLoadFailure(name);
+  return false;
+}
+
+bool LoadAuxLibraries() {
+  const std::string sentrelPath = GetAppPath() + "Sentrel.Dll";
+  const std::string indexelPath = GetAppPath() + "Indexel.dll";
+  const bool needSentrel = !g_bNetwork && g_wDBMode != DBMODE_LOCAL;
+  if (needSentrel && !g_hSentrelDll) {
+    g_hSentrelDll = LoadLibraryA(sentrelPath.c_str());
+    if (!g_hSentrelDll) {
+      ReportLoadFailure(sentrelPath);
+      return false;
+    }
+  }
+  if (!g_hLoadDBDll) {
+    g_hLoadDBDll = LoadLibraryA(indexelPath.c_str());
+    if (!g_hLoadDBDll) {
+      ReportLoadFailure(indexelPath);
+      return false;
+    }
+  }
+  if (needSentrel) {
+    if (!Lookup(g_hSentrelDll, "GetCurUser", &g_pfnGetCurUser)) return false;
+    if (!Lookup(g_hSentrelDll, "GetTalPWVersion", &g_pfnGetTalPWVersion)) return false;
+    if (!Lookup(g_hSentrelDll, "GetPrivilege", &g_pfnGetPrivilege)) return false;
+  }
+  if (!Lookup(g_hLoadDBDll, "LoadDB", &g_pfnLoadDB)) return false;
+  if (!Lookup(g_hLoadDBDll, "GetDBArray", &g_pfnGetDBArray)) return false;
+  if (!Lookup(g_hLoadDBDll, "SetDBArray", &g_pfnSetDBArray)) return false;
+  if (!Lookup(g_hLoadDBDll, "LoadDBNoReLoad", &g_pfnLoadDBNoReLoad)) return false;
+  if (!Lookup(g_hLoadDBDll, "SeLogMode", &g_pfnSeLogMode)) return false;
+  g_pfnSeLogMode(g_wDBMode == DBMODE_LOCAL ? 2 : 1);
+  return true;
+}
+
+int UserAppNumber(WORD wMode) {
+  if (wMode == 2) return 1002;
+  if (wMode == 8) return 1000;
+  return 1001;
+}
+
+std::string FormatPasswordVersion(DWORD a, DWORD b) {
+  char buf[64];
+  snprintf(buf, sizeof(buf), "%.3d%.2d%.2d%.2d", static_cast<int>(HIWORD(a)), static_cast<int>(LOWORD(a)),
+           static_cast<int>(HIWORD(b)), static_cast<int>(LOWORD(b)));
+  return buf;
+}
+
+UserRefresh RefreshUserRecord(UserRecord& user) {
+  UserRefresh r;
+  if (g_wDBMode == DBMODE_LOCAL || g_bNetwork || !g_pfnGetTalPWVersion || !g_pfnGetCurUser) {
+    // Without the rights library (local mode, network client) every camera may be viewed.
+    user.wCameraMask = 0xFFFF;
+    r.bOk = true;
+    return r;
+  }
+  DWORD a = 0, b = 0;
+  g_pfnGetTalPWVersion(&a, &b);
+  if (FormatPasswordVersion(a, b).compare("005010000") <= 0) {
+    user.wCameraMask = 0xFFFF;
+    r.bOk = true;
+    return r;
+  }
+  user.szName[0] = '\0';
+  g_pfnGetCurUser(UserAppNumber(g_wDBMode), 2015, &user, 0, 0);
+  user.szName[sizeof(user.szName) - 1] = '\0';
+  user.szText[sizeof(user.szText) - 1] = '\0';
+  if (user.szName[0] == '\0') {
+    user.wCameraMask = 0;
+    return r;
+  }
+  snprintf(reinterpret_cast<char*>(r.aExtraData), sizeof(r.aExtraData), "%s:%s", user.szName, user.szText);
+  r.bHasExtraData = true;
+  r.bOk = true;
+  return r;
+}
+
+void ReleaseRecordLists() {
+  for (DayDbList* p : g_RegisterDayLists) {
+    if (p) p->Release();
+  }
+  g_MonitorDayList.Release();
+}

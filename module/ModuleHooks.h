@@ -1,0 +1,18 @@
+// Seams of the module functions: the file-exists probe behind the network rules and
+// the process path behind GetAppPath (tests replace them; these machines have no UNC shares).
+#pragma once
+#include <string>
+
+struct ModuleHooks {
+  bool (*fileMatches)(const std::string& pattern);  // a file matches the wildcard pattern
+  std::string (*processPath)();                     // full path of the host executable
+};
+
+ModuleHooks& GetModuleHooks();
+void ResetModuleHooks();
+
+// Sets g_bNetwork and g_strServer when the host folder is a network path (\\server\...).
+void ApplyNetworkPath(const std::string& appPath);
+
+// Text of a string resource of the library.
+std::string LoadResourceText(unsigned id);

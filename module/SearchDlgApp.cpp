@@ -1,0 +1,103 @@
+#include "module/SearchDlgApp.h"
+
+#include <vfw.h>
+
+#include "host/OverlappedDlg.h"
+#include "module/Globals.h"
+#include "module/ModuleHooks.h"
+#include "quicksearch/Tillscope_Dlg.h"
+#include "store/DayDbList.h"
+#include "video/RecordingIndex.h"
+
+CSearchDlgApp theApp;
+void (*g_pfnLoadSearchWords)() = nullptr;
+void (*g_pfnLoadSkin)() = nullptr;
+void (*g_pfnReleaseSkin)() = nullptr;
+
+BOOL CSearchDlgApp::InitInstance() {
+  if (g_pfnLoadSkin) g_pfnLoadSkin();
+  AVIFileInit();
+
+  const std::string lan = GetAppPath() + "TalLAN.ini";
+  g_bForceReplex600 = GetPrivateProfileIntA("SearchDlg Seting", "ForceReplex600", 0, lan.c_str()) != 0;
+  g_bForceEzReplex600 = GetPrivateProfileIntA("SearchDlg Seting", "ForceEzReplex600", 0, lan.c_str()) != 0;
+
+  ApplyNetworkPath(GetAppPath());
+
+  for (auto& cam : g_LogDbIndex)
+    for (int& i : cam) i = -1;
+
+  WaitForSingleObject(g_hShareMutex, INFINITE);
+  InterlockedIncrement(&g_nInstanceCount);
+  ReleaseMutex(g_hShareMutex);
+
+  EnsureRegisterDayLists();
+  g_MonitorDayList.bRebuild = true;
+  g_MonitorDayList.bChanged = true;
+  g_MonitorDayList.From = SYSTEMTIME{};
+  g_MonitorDayList.To = SYSTEMTIME{};
+  if (g_pfnLoadSearchWords) g_pfnLoadSearchWords();
+
+  GetLocalTime(&g_LimitBegin);
+  g_LimitEnd = g_LimitBegin;
+  return TRUE;
+}
+
+int CSearchDlgApp::ExitInstance(bool bProcessExit) {
+  OutputDebugStringA("AdvSearch ExitInstance in\n");
+  WaitForSingleObject(g_hShareMutex, INFINITE);
+  OutputDebugStringA("AdvSearch ExitInstance Lock Share_Data_Mutex\n");
+  InterlockedDecrement(&g_nInstanceCount);
+  ReleaseMutex(g_hShareMutex);
+  OutputDebugStringA("AdvSearch ExitInstance Unlock Share_Data_Mutex\n");
+  CloseHandle(g_hShareMutex);
+  g_hShareMutex = nullptr;
+  OutputDebugStringA("AdvSearch ExitInstance Close Share_Data_Mutex Handle\n");
+
+  if (g_pfnReleaseSkin) g_pfnReleaseSkin();
+  OutputDebugStringA("AdvSearch ExitInstance ReleaseUIData\n");
+
+  for (HostDBPair* p : g_PosDBArray) delete p;
+  g_PosDBArray.clear();
+  DeleteRegisterDayLists();
+  OutputDebugStringA("AdvSearch ExitInstance ReleaseTalDB_Section\n");
+
+  // At process exit the windows are already gone with their thread.
+  if (!bProcessExit) {
+    if (g_pSearchDlg) {
+      OutputDebugStringA("AdvSearch ExitInstance delete Tillscope_Dlg\n");
+      delete g_pSearchDlg;
+      g_pSearchDlg = nullptr;
+    }
+    if (g_pOverlappedDlg) {
+      OutputDebugStringA("AdvSearch ExitInstance delete Overlapped_Dlg\n");
+      delete g_pOverlappedDlg;
+      g_pOverlappedDlg = nullptr;
+    }
+  }
+  OutputDebugStringA("AdvSearch ExitInstance delete Tillscope_Dlg&Overlapped_Dlg\n");
+
+  if (g_hSentrelDll && !bProcessExit) FreeLibrary(g_hSentrelDll);
+  g_hSentrelDll = nullptr;
+  OutputDebugStringA("AdvSearch ExitInstance FreeLibrary SentrelDLL\n");
+  if (g_hLoadDBDll && !bProcessExit) FreeLibrary(g_hLoadDBDll);
+  g_hLoadDBDll = nullptr;
+  g_pfnGetCurUser = nullptr;
+  g_pfnGetTalPWVersion = nullptr;
+  g_pfnGetPrivilege = nullptr;
+  g_pfnLoadDB = nullptr;
+  g_pfnGetDBArray = nullptr;
+  g_pfnSetDBArray = nullptr;
+  g_pfnLoadDBNoReLoad = nullptr;
+  g_pfnSeLogMode = nullptr;
+  OutputDebugStringA("AdvSearch ExitInstance FreeLibrary DBDLL\n");
+
+  for (RecordingIndex* p : g_LogDB_AllLData) delete p;
+  g_LogDB_AllLData.clear();
+  OutputDebugStringA("AdvSearch ExitInstance Free g_LogDB_AllLData\n");
+
+  AVIFileExit();
+  OutputDebugStringA("AdvSearch ExitInstance AVIFileExit\n");
+  OutputDebugStringA("AdvSearch ExitInstance out\n");
+  return 0;
+}

@@ -1,0 +1,21 @@
+// The application object of the library: module start-up and shut-down.
+#pragma once
+#include <windows.h>
+
+class CSearchDlgApp {
+ public:
+  // Runs at DLL_PROCESS_ATTACH: must not wait for any other thread (loader lock).
+  BOOL InitInstance();
+  // Runs at DLL_PROCESS_DETACH. bProcessExit: the process is ending; windows and
+  // libraries are then left to the system.
+  int ExitInstance(bool bProcessExit = false);
+};
+
+extern CSearchDlgApp theApp;
+
+// Reads the saved search words at start; set by the preferences code when present.
+extern void (*g_pfnLoadSearchWords)();
+// Loads the skin description at start; set by the skin code when present.
+extern void (*g_pfnLoadSkin)();
+// Frees the skin data block at exit.
+extern void (*g_pfnReleaseSkin)();

@@ -1,0 +1,116 @@
+// The quick search window: video of one camera, the POS records around the current
+// time, stepping, playback and search. Template 4001; modal or modeless.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/HostTypes.h"
+#include "module/Globals.h"
+#include "ui/Dialog.h"
+
+struct RecordingIndex;
+
+class Tillscope_Dlg : public ui::Dialog {
+ public:
+  explicit Tillscope_Dlg(HWND hParent);
+  ~Tillscope_Dlg() override;
+
+  // ---- Request and mode -------------------------------------------------------
+  ForceGoRequest m_Request;
+  bool m_bModeless = false;
+  bool m_bExpanded = false;
+  int m_nViewSize = 0;
+  bool m_bShowAdvSearch = false;
+  bool m_bDevicesChanged = false;
+  bool m_bRequestPending = false;
+  bool m_bStepBackAfterRequest = false;
+
+  // ---- Selection --------------------------------------------------------------
+  int m_nSourceMode = 0;  // 0 POS, 1 monitor
+  int m_nPos = -1;
+  int m_nTimeline = -1;
+  int m_nTimelineCount = 0;
+  int m_nRequestPosition = -1;
+  std::vector<std::string> m_strCameraNames;
+
+  // ---- Dates ------------------------------------------------------------------
+  SYSTEMTIME m_Today{};
+  SYSTEMTIME m_PeriodBegin{};
+  SYSTEMTIME m_PeriodEnd{};
+  SYSTEMTIME m_CurTime{};
+
+  // ---- Loading and workers ------------------------------------------------------
+  HANDLE m_hStopLoadEvent = nullptr;
+  HANDLE m_hStopSearchEvent = nullptr;
+  HANDLE m_hLoadingEvent = nullptr;
+  bool m_bLoading = false;  // under g_csLoader
+  CRITICAL_SECTION m_csSearch;
+  bool m_bSearching = false;  // under m_csSearch
+  bool m_bLoadDayLists = false;
+  bool m_bLoadVideoIndex = false;
+  HANDLE m_hLoaderThread = nullptr;
+  HANDLE m_hSearchThreads[7] = {};
+
+  // ---- User and recordings ------------------------------------------------------
+  UserRecord m_User{};
+  RecordingIndex* m_pRecordingIndex = nullptr;
+  bool m_bCodecsInstallable = false;
+  BYTE m_aCodecExtraData[70] = {};
+  bool m_bHasCodecExtraData = false;
+  int m_nFileIndex = -1;
+  int m_nFileCount = 0;
+
+  // ---- Texts and misc ----------------------------------------------------------
+  std::string m_strTime;
+  std::string m_strLoading;
+  std::string m_strSearching;
+  int m_nDotPhase = 0;
+  UINT m_uPackDbMessage = 0;
+  bool m_bDragging = false;
+  SIZE m_FullSize{};
+
+  // ---- Operations used by the exports and other windows -------------------------
+  bool IsBusy();
+  void StartLoad(int nCamera, int nTimeline);
+  void CarryOutRequest(int nAbsolutePosition);
+  void StopVideo();
+  void ShowTime(const SYSTEMTIME& t);
+  bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
+  // Whether a load is needed for the camera and time line (makes its index current).
+  bool SelectRecordSet(int nCamera, int nTimeline);
+  void SetCodecExtraData(const BYTE* pData, int nLength);
+  void LoadCameraNames();
+
+  // ---- Message handlers ----------------------------------------------------------
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  void OnOK() override {}
+  LRESULT OnClose(WPARAM, LPARAM);
+  LRESULT OnDestroy(WPARAM, LPARAM);
+  LRESULT OnShowWindow(WPARAM, LPARAM);
+  LRESULT OnTimer(WPARAM, LPARAM);
+  LRESULT OnForceGo(WPARAM, LPARAM);
+  LRESULT OnUpdateDB(WPARAM, LPARAM);
+  LRESULT OnLoadDbEnd(WPARAM, LPARAM);
+  LRESULT OnHostSysCommand(WPARAM, LPARAM);
+  void OnExit();
+  void OnPosSelEndOk();
+  void OnTimelineSelChange();
+
+  UI_DECLARE_MESSAGE_MAP()
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  static DWORD WINAPI LoaderThread(void* pParam);
+  void RunLoader();
+  void MarkCameraForReload(int nCamera);
+  void ShowLoadingState(bool bLoading);
+  void CentreOnHost();
+  void CloseThreads();
+  int m_nLoadCamera = -1;
+  int m_nLoadTimeline = -1;
+};

@@ -1,0 +1,98 @@
+// Fixture for tests of the exported host interface: fake recorder libraries, a host
+// window, and a clean module state for every test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "host/Exports.h"
+#include "module/Globals.h"
+#include "module/ModuleHooks.h"
+#include "tests/support/TestSupport.h"
+
+namespace hosttest {
+
+inline int g_nLoadCalls = 0;
+
+inline BYTE __stdcall FakeLoadDBNoReLoad(int, int, int) {
+  ++g_nLoadCalls;
+  return 1;
+}
+inline void __stdcall FakeGetDBArray(std::vector<std::string>*, std::vector<BYTE>*, std::vector<std::string>*,
+                                     std::vector<std::string>*, std::vector<DWORD>*, std::vector<std::string>* aPath,
+                                     int, int) {
+  aPath->clear();
+}
+inline int __stdcall FakeSeLogMode(int) { return 1; }
+inline void FakeEntry() {}
+
+// Pretends the index loader is loaded (LoadAuxLibraries keeps loaded libraries).
+inline void InstallFakeIndexLoader() {
+  g_hLoadDBDll = GetModuleHandleA(nullptr);
+  g_pfnLoadDB = reinterpret_cast<FARPROC>(&FakeEntry);
+  g_pfnSetDBArray = reinterpret_cast<FARPROC>(&FakeEntry);
+  g_pfnGetDBArray = reinterpret_cast<void*>(&FakeGetDBArray);
+  g_pfnLoadDBNoReLoad = &FakeLoadDBNoReLoad;
+  g_pfnSeLogMode = &FakeSeLogMode;
+}
+
+inline void ForgetAuxLibraries() {
+  g_hLoadDBDll = g_hSentrelDll = nullptr;
+  g_pfnLoadDB = g_pfnSetDBArray = g_pfnGetPrivilege = nullptr;
+  g_pfnGetDBArray = nullptr;
+  g_pfnLoadDBNoReLoad = nullptr;
+  g_pfnSeLogMode = nullptr;
+  g_pfnGetCurUser = nullptr;
+  g_pfnGetTalPWVersion = nullptr;
+}
+
+inline LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+inline HWND MakeHostWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TillscopeTestHost";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  return CreateWindowA("TillscopeTestHost", "Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                       nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+inline ForceGoRequest Request(int table, int cam, WORD dayOfWeek = 0) {
+  ForceGoRequest r{};
+  r.Table = table;
+  r.Cam = cam;
+  GetLocalTime(&r.Time);
+  r.Time.wDayOfWeek = dayOfWeek;
+  r.AbsolutePosition = -1;
+  return r;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = tstest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    g_strAppPath = m_dir;
+    g_wDBMode = DBMODE_LOCAL;
+    g_bNetwork = false;
+    InstallFakeIndexLoader();
+    m_host = MakeHostWindow();
+  }
+  void TearDown() override {
+    SearchDlg_ForceGoEx(Request(0, 0), SF_CLOSE, nullptr);
+    if (m_host2) DestroyWindow(m_host2);
+    DestroyWindow(m_host);
+    ForgetAuxLibraries();
+    g_hHostWnd = nullptr;
+    g_strAppPath.clear();
+    g_strDBRoot.clear();
+    g_wDBMode = DBMODE_LIVE;
+  }
+  std::string m_dir;
+  HWND m_host = nullptr;
+  HWND m_host2 = nullptr;
+};
+
+}  // namespace hosttest
