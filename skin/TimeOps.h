@@ -34,5 +34,10 @@ SYSTEMTIME DateOf(const SYSTEMTIME& t);  // time of day cleared
 std::string TimeKey(const SYSTEMTIME& t);
 void FormatTimeKey(const SYSTEMTIME& t, char szOut[18]);
 bool ParseTimeKey(const char* pszKey, SYSTEMTIME* pOut);  // exactly 17 digits, valid time
+// Keys compared to the second: their first 14 characters (-1, 0, 1).
+int CompareKeysToSecond(const char* a, const char* b);
+
+// Days since 1970-01-01 of the date of t (negative before).
+long long DayNumber(const SYSTEMTIME& t);
 
 }  // namespace ts
