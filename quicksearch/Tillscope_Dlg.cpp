@@ -438,6 +438,7 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   int timeline = HIBYTE(req.Time.wDayOfWeek);
   if (timeline >= 100) timeline = 0;
   req.Time.wDayOfWeek &= 0x00FF;
+  m_nRequestTimeline = timeline;
 
   if (!wParam) {
     const bool expanded = (g_wForceGoFlags & SF_EXPANDED) != 0;

@@ -33,6 +33,7 @@ class Tillscope_Dlg : public ui::Dialog {
   int m_nTimeline = -1;
   int m_nTimelineCount = 0;
   int m_nRequestPosition = -1;
+  int m_nRequestTimeline = 0;  // time line asked for by the last request
   std::vector<std::string> m_strCameraNames;
 
   // ---- Dates ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "host/Exports.h"
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
+#include "quicksearch/Tillscope_Dlg.h"
 #include "tests/support/TestSupport.h"
 
 namespace hosttest {
@@ -72,6 +73,17 @@ inline ForceGoRequest Request(int table, int cam, WORD dayOfWeek = 0) {
 
 class HostTest : public ::testing::Test {
  protected:
+  // Lets the window finish the load its last request started (a busy window ignores requests).
+  static void WaitIdle() {
+    for (int i = 0; i < 200 && g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy(); ++i) tstest::PumpMessages(10);
+    ASSERT_FALSE(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy());
+  }
+  // Sends a request and waits until the window has carried it out.
+  static WORD Go(const ForceGoRequest& r, WORD flags, HWND host) {
+    WORD result = SearchDlg_ForceGoEx(r, flags, host);
+    WaitIdle();
+    return result;
+  }
   void SetUp() override {
     m_dir = tstest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     g_strAppPath = m_dir;

@@ -1,0 +1,234 @@
+// The exported host interface driven the way the recorder host drives it.
+#include "tests/host/HostFixture.h"
+
+#include "host/OverlappedDlg.h"
+#include "quicksearch/Tillscope_Dlg.h"
+#include "store/DayDbList.h"
+
+using hosttest::HostTest;
+using hosttest::Request;
+
+namespace {
+
+bool WindowExists() { return g_hSearchWnd && IsWindow(g_hSearchWnd); }
+
+UINT_PTR g_modalTimer;
+void CALLBACK CancelModal(HWND, UINT, UINT_PTR, DWORD) {
+  KillTimer(nullptr, g_modalTimer);
+  if (g_hSearchWnd) PostMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+}  // namespace
+
+TEST_F(HostTest, QueryReportsMissingHiddenAndVisibleWindow) {
+  EXPECT_EQ(0, SearchDlg_ForceGoEx(Request(0, 0), SF_QUERY, m_host));
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  ASSERT_TRUE(WindowExists());
+  EXPECT_EQ(3, SearchDlg_ForceGoEx(Request(0, 0), SF_QUERY, m_host));
+  ShowWindow(g_hSearchWnd, SW_HIDE);
+  EXPECT_EQ(1, SearchDlg_ForceGoEx(Request(0, 0), SF_QUERY, m_host));
+  // A query changes nothing, not even the stored host.
+  EXPECT_EQ(1, SearchDlg_ForceGoEx(Request(0, 0), SF_QUERY, nullptr));
+  EXPECT_EQ(m_host, g_hHostWnd);
+}
+
+TEST_F(HostTest, FlagsZeroPositionsAnExistingWindowOnly) {
+  EXPECT_EQ(1, Go(Request(0, 0), 0, m_host));
+  EXPECT_FALSE(WindowExists());
+  EXPECT_EQ(nullptr, g_pSearchDlg);
+
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  HWND first = g_hSearchWnd;
+  ShowWindow(first, SW_HIDE);
+  ForceGoRequest r = Request(0, 1);
+  EXPECT_EQ(0, Go(r, 0, m_host));
+  EXPECT_EQ(first, g_hSearchWnd);
+  EXPECT_TRUE(IsWindowVisible(first));  // shown again by the request
+  EXPECT_EQ(1, g_ForceGoRequest.Cam);
+}
+
+TEST_F(HostTest, OpeningModelessCreatesTheHostDialogOffScreen) {
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS | SF_EXPANDED, m_host));
+  ASSERT_NE(nullptr, g_pOverlappedDlg);
+  ASSERT_TRUE(IsWindow(g_pOverlappedDlg->m_hWnd));
+  RECT rc;
+  GetWindowRect(g_pOverlappedDlg->m_hWnd, &rc);
+  EXPECT_EQ(-500, rc.left);
+  EXPECT_EQ(-500, rc.top);
+  EXPECT_EQ(g_pOverlappedDlg->m_hWnd, GetParent(g_hSearchWnd) ? GetParent(g_hSearchWnd) : GetWindow(g_hSearchWnd, GW_OWNER));
+  EXPECT_TRUE(g_pSearchDlg->m_bModeless);
+  EXPECT_TRUE(g_pSearchDlg->m_bExpanded);
+  EXPECT_EQ(SF_MODELESS | SF_EXPANDED, g_wForceGoFlags);
+  // A second open request while the window exists opens nothing new.
+  EXPECT_EQ(0, SearchDlg_ModelessEx(m_host, nullptr, SF_MODELESS));
+}
+
+TEST_F(HostTest, HostChangeReplacesTheWindowAndNullHostDoesNot) {
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  HWND first = g_hSearchWnd;
+  Tillscope_Dlg* firstObject = g_pSearchDlg;
+
+  EXPECT_EQ(0, Go(Request(0, 0), 0, nullptr));
+  EXPECT_EQ(first, g_hSearchWnd);
+  EXPECT_EQ(firstObject, g_pSearchDlg);
+  EXPECT_EQ(nullptr, g_hHostWnd);  // stored even when null
+
+  m_host2 = hosttest::MakeHostWindow();
+  EXPECT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host2));
+  EXPECT_FALSE(IsWindow(first));
+  ASSERT_TRUE(WindowExists());
+  EXPECT_NE(first, g_hSearchWnd);
+  EXPECT_EQ(m_host2, g_hHostWnd);
+
+  // A host change without an open bit destroys and opens nothing.
+  EXPECT_EQ(1, Go(Request(0, 0), 0, m_host));
+  EXPECT_FALSE(WindowExists());
+  EXPECT_EQ(nullptr, g_pSearchDlg);
+  EXPECT_EQ(nullptr, g_pOverlappedDlg);
+}
+
+TEST_F(HostTest, TimelineComesFromTheHighByteOfDayOfWeek) {
+  struct Case { WORD wDayOfWeek; int timeline; } cases[] = {{0x0305, 3}, {0x6400, 0}, {0x6301, 99}, {0x0006, 0}};
+  ASSERT_EQ(0, Go(Request(0, 0, 0x0200), SF_MODELESS, m_host));
+  EXPECT_EQ(2, g_pSearchDlg->m_nRequestTimeline);  // the opening request, from m_Request
+  EXPECT_EQ(0, g_pSearchDlg->m_Request.Time.wDayOfWeek & 0xFF00);
+  for (const Case& c : cases) {
+    EXPECT_EQ(0, Go(Request(0, 0, c.wDayOfWeek), 0, m_host));
+    EXPECT_EQ(c.timeline, g_pSearchDlg->m_nRequestTimeline) << std::hex << c.wDayOfWeek;
+    EXPECT_EQ(c.wDayOfWeek & 0x00FF, g_ForceGoRequest.Time.wDayOfWeek);
+  }
+}
+
+TEST_F(HostTest, CloseDestroysWindowAndHostDialog) {
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  HWND overlapped = g_pOverlappedDlg->m_hWnd;
+  EXPECT_EQ(0, SearchDlg_ForceGoEx(Request(0, 0), SF_CLOSE, m_host));
+  EXPECT_EQ(nullptr, g_pSearchDlg);
+  EXPECT_EQ(nullptr, g_pOverlappedDlg);
+  EXPECT_EQ(nullptr, g_hHostWnd);
+  EXPECT_FALSE(IsWindow(overlapped));
+  EXPECT_EQ(0, SearchDlg_ForceGoEx(Request(0, 0), SF_QUERY, m_host));
+  EXPECT_EQ(0, SearchDlg_ForceGoEx(Request(0, 0), SF_CLOSE, m_host));  // nothing left to close
+}
+
+TEST_F(HostTest, ReshowOpensAMissingWindowModeless) {
+  EXPECT_EQ(0, Go(Request(0, 0), SF_RESHOW, m_host));
+  ASSERT_TRUE(WindowExists());
+  EXPECT_TRUE(g_pSearchDlg->m_bModeless);
+  EXPECT_EQ(0, Go(Request(0, 0), SF_RESHOW, m_host));
+  EXPECT_TRUE(IsWindowVisible(g_hSearchWnd));
+}
+
+TEST_F(HostTest, BackOneFrameNeedsBothBits) {
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  struct Case { WORD flags; bool back; } cases[] = {{0x8010, true}, {0x8012, true}, {0x0010, false}, {0x8000, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(0, Go(Request(0, 0), c.flags, m_host));
+    EXPECT_EQ(c.back, g_pSearchDlg->m_bStepBackAfterRequest) << std::hex << c.flags;
+  }
+}
+
+TEST_F(HostTest, ModalOpenReturnsWhenTheDialogEnds) {
+  // Ends the modal loop from inside it, as an operator closing the window would.
+  g_modalTimer = SetTimer(nullptr, 0, 200, &CancelModal);
+  EXPECT_EQ(0, Go(Request(0, 0), SF_MODAL, m_host));  // dialog result non-zero
+  EXPECT_FALSE(WindowExists());
+  // The object of an ended modal dialog stays for the next modal open.
+  EXPECT_NE(nullptr, g_pSearchDlg);
+  EXPECT_FALSE(g_pSearchDlg->m_bModeless);
+}
+
+TEST_F(HostTest, SetMdbPosGrowsButNeverShrinks) {
+  CTalDB* dbs[4] = {reinterpret_cast<CTalDB*>(0x10), reinterpret_cast<CTalDB*>(0x20),
+                    reinterpret_cast<CTalDB*>(0x30), reinterpret_cast<CTalDB*>(0x40)};
+  HANDLE mutexes[4] = {reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(2), reinterpret_cast<HANDLE>(3),
+                       reinterpret_cast<HANDLE>(4)};
+  EXPECT_EQ(0, SearchDlg_SetMDB_POS(dbs, 0, mutexes, 4));
+  CTalDB* later[2] = {reinterpret_cast<CTalDB*>(0x50), reinterpret_cast<CTalDB*>(0x60)};
+  EXPECT_EQ(0, SearchDlg_SetMDB_POS(later, 0, mutexes + 2, 2));
+  ASSERT_GE(g_PosDBArray.size(), 4u);
+  EXPECT_EQ(later[0], g_PosDBArray[0]->pDb);
+  EXPECT_EQ(mutexes[3], g_PosDBArray[1]->hMutex);
+  EXPECT_EQ(dbs[2], g_PosDBArray[2]->pDb);
+  EXPECT_EQ(dbs[3], g_PosDBArray[3]->pDb);
+  EXPECT_EQ(mutexes[3], g_PosDBArray[3]->hMutex);
+  for (DWORD mode : {1u, 3u, 0x10000u + 1}) EXPECT_EQ(1, SearchDlg_SetMDB_POS(dbs, mode, mutexes, 4)) << mode;
+  EXPECT_EQ(later[0], g_PosDBArray[0]->pDb);
+  // Mode is a 16-bit value in a 32-bit slot.
+  EXPECT_EQ(0, SearchDlg_SetMDB_POS(dbs, 0x10000u, mutexes, 1));
+  EXPECT_EQ(dbs[0], g_PosDBArray[0]->pDb);
+  for (HostDBPair* p : g_PosDBArray) delete p;
+  g_PosDBArray.clear();
+}
+
+TEST_F(HostTest, SetMdbPosMarksTheWindowsDevicesChanged) {
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  g_pSearchDlg->m_bDevicesChanged = false;
+  EXPECT_EQ(0, SearchDlg_SetMDB_POS(nullptr, 0, nullptr, 0));
+  EXPECT_TRUE(g_pSearchDlg->m_bDevicesChanged);
+  // The next positioning request takes the change and clears the mark.
+  EXPECT_EQ(0, Go(Request(0, 0), 0, m_host));
+  EXPECT_FALSE(g_pSearchDlg->m_bDevicesChanged);
+}
+
+TEST_F(HostTest, SetMdbStoresTheMonitorPairExceptInModeOne) {
+  const HostDBPair before = g_MonitorDB;
+  auto* db = reinterpret_cast<CTalDB*>(0x1234);
+  HANDLE m = reinterpret_cast<HANDLE>(0x99);
+  EXPECT_EQ(1, SearchDlg_SetMDB(db, 1, m));
+  EXPECT_EQ(before.pDb, g_MonitorDB.pDb);
+  EXPECT_EQ(0, SearchDlg_SetMDB(db, 2, m));
+  EXPECT_EQ(db, g_MonitorDB.pDb);
+  EXPECT_EQ(m, g_MonitorDB.hMutex);
+  g_MonitorDB = before;
+}
+
+TEST_F(HostTest, LimitIsCopiedIntoTheWindowOnTheNextRequest) {
+  SYSTEMTIME a{2024, 3, 0, 1, 8, 0, 0, 0}, b{2024, 3, 0, 5, 18, 30, 0, 0};
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  EXPECT_EQ(0, SearchDlg_SetMDBLimit(a, b, 0x10004));
+  EXPECT_EQ(DBMODE_LOCAL, g_wDBMode);
+  EXPECT_EQ(5, g_LimitEnd.wDay);
+  for (DayDbList* p : g_RegisterDayLists) p->bChanged = false;
+  g_MonitorDayList.bChanged = false;
+  EXPECT_EQ(0, Go(Request(0, 0), 0, m_host));
+  EXPECT_EQ(1, g_pSearchDlg->m_PeriodBegin.wDay);
+  EXPECT_EQ(5, g_pSearchDlg->m_PeriodEnd.wDay);
+  EXPECT_EQ(5, g_pSearchDlg->m_Today.wDay);  // not live mode: today follows the limit
+  EXPECT_TRUE(g_MonitorDayList.bChanged);
+  for (DayDbList* p : g_RegisterDayLists) EXPECT_TRUE(p->bChanged);
+}
+
+TEST_F(HostTest, SetInfoRegistersOnlyKindZero) {
+  g_pfnJumpNotify = nullptr;
+  EXPECT_EQ(5u, SearchDlg_SetInfo(5, 0x1234, 7));
+  EXPECT_EQ(nullptr, g_pfnJumpNotify);
+  EXPECT_EQ(0x1234u, SearchDlg_SetInfo(0, 0x1234, 7));
+  EXPECT_EQ(reinterpret_cast<JumpNotifyProc>(0x1234), g_pfnJumpNotify);
+  g_pfnJumpNotify = nullptr;
+}
+
+TEST_F(HostTest, UpdateDbPostsOnlyToAnExistingWindow) {
+  MSG msg;
+  EXPECT_EQ(0, SearchDlg_UpdateDB(2, 7));
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_SD_UPDATEDB, WM_SD_UPDATEDB, PM_NOREMOVE));
+
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  EXPECT_EQ(0, SearchDlg_UpdateDB(2, 7));
+  ASSERT_TRUE(PeekMessageA(&msg, g_hSearchWnd, WM_SD_UPDATEDB, WM_SD_UPDATEDB, PM_NOREMOVE));
+  EXPECT_EQ(2u, msg.wParam);
+  EXPECT_EQ(7, msg.lParam);
+  tstest::PumpMessages(50);
+}
+
+TEST_F(HostTest, OpenFailsWhenTheIndexLoaderIsMissing) {
+  hosttest::ForgetAuxLibraries();
+  g_wDBMode = DBMODE_LOCAL;  // no rights library needed
+  tstest::BoxWatchdog box("Search Dialog");
+  EXPECT_EQ(1, Go(Request(0, 0), SF_MODELESS, m_host));
+  ASSERT_TRUE(box.Wait());
+  const std::string tail = m_dir + "Indexel.dll";
+  EXPECT_GE(box.Text().size(), tail.size());
+  EXPECT_EQ(tail, box.Text().substr(box.Text().size() - tail.size()));
+  EXPECT_FALSE(WindowExists());
+}
