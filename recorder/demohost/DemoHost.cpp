@@ -1,0 +1,260 @@
+// Demo host: loads Tillscope.dll from its own folder like the recorder does, hands it
+// the search period, the live mode and today's open record stores, opens the quick
+// search window modeless and, every few seconds, adds a POS line to today's table of
+// camera 1 and announces it.
+//
+//   demohost.exe [--cameras N] [--png FILE] [--seconds S]
+// --png: write a picture of the window after it has settled, then exit (no display).
+// --seconds: close by itself after S seconds (0 = stay until the window is closed).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/HostTypes.h"
+#include "taldb/TalDB.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using ForceGoExFn = WORD(WINAPI*)(ForceGoRequest, DWORD, HWND);
+using SetMdbLimitFn = WORD(WINAPI*)(SYSTEMTIME, SYSTEMTIME, DWORD);
+using SetMdbPosFn = WORD(WINAPI*)(CTalDB**, DWORD, const HANDLE*, int);
+using SetMdbFn = WORD(WINAPI*)(CTalDB*, DWORD, HANDLE);
+using UpdateDbFn = WORD(WINAPI*)(DWORD, LONG);
+
+struct Host {
+  std::string folder;
+  HMODULE hLib = nullptr;
+  ForceGoExFn ForceGoEx = nullptr;
+  SetMdbLimitFn SetMDBLimit = nullptr;
+  SetMdbPosFn SetMDB_POS = nullptr;
+  SetMdbFn SetMDB = nullptr;
+  UpdateDbFn UpdateDB = nullptr;
+  std::vector<CTalDB*> stores;
+  std::vector<HANDLE> mutexes;
+  CTalDB* monitor = nullptr;
+  HANDLE monitorMutex = nullptr;
+  HWND hWnd = nullptr;
+  HWND hLog = nullptr;
+  long nextId = 1000000;
+  std::string png;
+  int seconds = 0;
+  DWORD started = 0;
+  bool opened = false;
+};
+Host g;
+
+enum : UINT_PTR { kTimerAppend = 1, kTimerPicture = 2, kTimerWatch = 3 };
+enum : int { kIdOpen = 100 };
+
+void Log(const std::string& text) {
+  OutputDebugStringA(("demohost: " + text + "\n").c_str());
+  if (g.hLog) {
+    SendMessageA(g.hLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(g.hLog, LB_SETTOPINDEX, SendMessageA(g.hLog, LB_GETCOUNT, 0, 0) - 1, 0);
+  } else {
+    fprintf(stderr, "demohost: %s\n", text.c_str());
+  }
+}
+
+std::string DayFile(const char* prefix, const SYSTEMTIME& t) {
+  char name[64];
+  snprintf(name, sizeof(name), "DataBase\\%s%.4d%.2d%.2d.mdb", prefix, t.wYear, t.wMonth, t.wDay);
+  return g.folder + name;
+}
+
+// Today's stores as the recorder keeps them: open on today's tables, one mutex each.
+void OpenTodaysStores(int nCameras, const SYSTEMTIME& now) {
+  const std::string pos = DayFile("pos", now);
+  for (int c = 0; c < nCameras; ++c) {
+    char table[32];
+    snprintf(table, sizeof(table), "DATA_REGISTER%.2d", c + 1);
+    auto* db = new CTalDB;
+    db->SetAccessProvider(pos.c_str(), table, "");
+    db->SetSort("ID");
+    if (!db->OpenEx(c == 0 ? nullptr : g.stores[0], 0, 0)) Log(std::string("today's ") + table + ": " + db->GetLastError());
+    g.stores.push_back(db);
+    g.mutexes.push_back(CreateMutexA(nullptr, FALSE, nullptr));
+  }
+  g.monitor = new CTalDB;
+  g.monitor->SetAccessProvider(DayFile("sys", now).c_str(), "DATA_MONITOR", "");
+  g.monitor->SetSort("ID");
+  if (!g.monitor->OpenEx(nullptr, 0, 0)) Log(std::string("today's DATA_MONITOR: ") + g.monitor->GetLastError());
+  g.monitorMutex = CreateMutexA(nullptr, FALSE, nullptr);
+}
+
+bool LoadLibraryExports() {
+  g.hLib = LoadLibraryA((g.folder + "Tillscope.dll").c_str());
+  if (!g.hLib) return false;
+  g.ForceGoEx = reinterpret_cast<ForceGoExFn>(GetProcAddress(g.hLib, "SearchDlg_ForceGoEx"));
+  g.SetMDBLimit = reinterpret_cast<SetMdbLimitFn>(GetProcAddress(g.hLib, "SearchDlg_SetMDBLimit"));
+  g.SetMDB_POS = reinterpret_cast<SetMdbPosFn>(GetProcAddress(g.hLib, "SearchDlg_SetMDB_POS"));
+  g.SetMDB = reinterpret_cast<SetMdbFn>(GetProcAddress(g.hLib, "SearchDlg_SetMDB"));
+  g.UpdateDB = reinterpret_cast<UpdateDbFn>(GetProcAddress(g.hLib, "SearchDlg_UpdateDB"));
+  return g.ForceGoEx && g.SetMDBLimit && g.SetMDB_POS && g.SetMDB && g.UpdateDB;
+}
+
+void OpenSearchWindow() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  ForceGoRequest r{};
+  r.Table = 0;
+  r.Cam = 0;
+  r.Time = now;
+  r.Time.wDayOfWeek = 0;  // time line 0
+  r.AbsolutePosition = -1;
+  const WORD result = g.ForceGoEx(r, SF_MODELESS | SF_EXPANDED, g.hWnd);
+  Log(result == 0 ? "POS Data Search opened" : "POS Data Search did not open");
+  g.opened = result == 0;
+}
+
+// Adds one POS line to today's table of camera 1, as the recorder does while it runs.
+void AppendLine() {
+  if (g.stores.empty()) return;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char sql[512];
+  snprintf(sql, sizeof(sql),
+           "INSERT INTO DATA_REGISTER01 (ID, TIME, TIME_MS, DST, EVENT, DEVICE, CAMERA, CONTENT, NOTE, COLORKEY01_32) "
+           "VALUES (%ld, #%d-%d-%d %d:%d:%d#, %d, 0, 9, 1, 1, 'DEMO ITEM %ld        1.00', '', 0)",
+           g.nextId, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+           g.nextId);
+  WaitForSingleObject(g.mutexes[0], INFINITE);
+  const bool ok = g.stores[0]->Execute(sql) != 0;
+  ReleaseMutex(g.mutexes[0]);
+  ++g.nextId;
+  if (!ok) {
+    Log(std::string("append failed: ") + g.stores[0]->GetLastError());
+    return;
+  }
+  g.UpdateDB(0, 0);
+}
+
+// The quick search window: the visible top-level window of this thread that is not ours.
+BOOL CALLBACK PickSearchWindow(HWND h, LPARAM lp) {
+  RECT rc;
+  if (h != g.hWnd && IsWindowVisible(h) && GetWindowRect(h, &rc) && rc.right - rc.left > 100) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindSearchWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &PickSearchWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_CREATE:
+      CreateWindowA("BUTTON", "POS Data Search", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 160, 28, h,
+                    reinterpret_cast<HMENU>(kIdOpen), nullptr, nullptr);
+      g.hLog = CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 10,
+                             48, 460, 200, h, nullptr, nullptr, nullptr);
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(w) == kIdOpen) OpenSearchWindow();
+      return 0;
+    case WM_TIMER:
+      if (w == kTimerAppend) AppendLine();
+      if (w == kTimerPicture) {
+        KillTimer(h, kTimerPicture);
+        HWND hSearch = FindSearchWindow();
+        const std::string path = hSearch ? tstest::CaptureWindowPng(hSearch, g.png) : std::string();
+        Log(path.empty() ? "no window to picture" : "picture written: " + path);
+        PostMessageA(h, WM_CLOSE, 0, 0);
+      }
+      if (w == kTimerWatch && g.seconds > 0 && GetTickCount() - g.started > static_cast<DWORD>(g.seconds) * 1000)
+        PostMessageA(h, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_CLOSE:
+      if (g.ForceGoEx) {
+        ForceGoRequest r{};
+        r.Table = -1;
+        r.AbsolutePosition = -1;
+        g.ForceGoEx(r, SF_CLOSE, h);
+      }
+      DestroyWindow(h);
+      return 0;
+    case WM_DESTROY:
+      g.hLog = nullptr;
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcA(h, m, w, l);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
+  int nCameras = 4;
+  for (int i = 1; i < __argc; ++i) {
+    std::string a = __argv[i];
+    if (a == "--cameras" && i + 1 < __argc) nCameras = atoi(__argv[++i]);
+    else if (a == "--png" && i + 1 < __argc) g.png = __argv[++i];
+    else if (a == "--seconds" && i + 1 < __argc) g.seconds = atoi(__argv[++i]);
+  }
+  if (nCameras < 1) nCameras = 1;
+  if (nCameras > 64) nCameras = 64;
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  g.folder = exe;
+  g.folder.erase(g.folder.find_last_of('\\') + 1);
+  g.started = GetTickCount();
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostProc;
+  wc.hInstance = hInst;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "TillscopeDemoHost";
+  RegisterClassA(&wc);
+  g.hWnd = CreateWindowA("TillscopeDemoHost", "Demo recorder", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 490, 300,
+                         nullptr, nullptr, hInst, nullptr);
+  if (!g.hWnd) {
+    fprintf(stderr, "demohost: cannot create the host window (error %lu)\n", GetLastError());
+    return 1;
+  }
+  if (!LoadLibraryExports()) {
+    Log("cannot load Tillscope.dll from " + g.folder);
+    return 2;
+  }
+
+  SYSTEMTIME now, from;
+  GetLocalTime(&now);
+  FILETIME ft;
+  SystemTimeToFileTime(&now, &ft);
+  ULARGE_INTEGER u{{ft.dwLowDateTime, ft.dwHighDateTime}};
+  u.QuadPart -= 6ULL * 24 * 3600 * 10000000ULL;  // a week back
+  ft = {u.LowPart, u.HighPart};
+  FileTimeToSystemTime(&ft, &from);
+  from.wHour = from.wMinute = from.wSecond = from.wMilliseconds = 0;
+  g.SetMDBLimit(from, now, 1);  // live: today's tables come from the host
+  OpenTodaysStores(nCameras, now);
+  g.SetMDB_POS(g.stores.data(), 0, g.mutexes.data(), nCameras);
+  g.SetMDB(g.monitor, 0, g.monitorMutex);
+  OpenSearchWindow();
+
+  SetTimer(g.hWnd, kTimerAppend, 5000, nullptr);
+  SetTimer(g.hWnd, kTimerWatch, 500, nullptr);
+  if (!g.png.empty()) SetTimer(g.hWnd, kTimerPicture, 3000, nullptr);
+
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  // The library first: it may still hold the stores it was given.
+  FreeLibrary(g.hLib);
+  for (CTalDB* p : g.stores) delete p;
+  delete g.monitor;
+  for (HANDLE h : g.mutexes) CloseHandle(h);
+  if (g.monitorMutex) CloseHandle(g.monitorMutex);
+  return g.opened ? 0 : 3;
+}

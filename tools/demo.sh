@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Fresh machine to the demo: installs packages, builds, generates a stand-in recorder
+# installation (a week of POS data, recordings, INI files, skin) and starts the demo
+# host, which opens the POS Data Search window on it.
+# With a display ($DISPLAY set, e.g. under xvfb-run) the window stays until closed;
+# without one the demo writes a picture of the window to build/demo/captures/demo.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TS_BUILD_DIR:-$root/build}
+"$root/tools/setup.sh"
+"$root/tools/build.sh"
+source "$root/tools/wineenv.sh" "$build"
+graphics=null
+[ -n "${DISPLAY:-}" ] && graphics=x11
+ts_wine_prefix "$graphics"
+ts_wine_start
+
+demo="$build/demo"
+host="$demo/host"
+rm -rf "$demo"
+mkdir -p "$host" "$demo/captures"
+for f in Tillscope.dll TalDBPlus.dll Sentrel.Dll Indexel.dll TalScaler.dll TalCodec.dll demohost.exe; do
+  [ -f "$build/bin/$f" ] && cp "$build/bin/$f" "$host/"
+done
+from=$(date -d '-6 days' +%Y%m%d)
+to=$(date +%Y%m%d)
+wine "$build/bin/tsgen.exe" "$(winepath -w "$host")\\" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1
+cd "$host"
+if [ "$graphics" = null ]; then
+  wine ./demohost.exe --png demo --seconds 30
+  echo "Picture of the window: $demo/captures/demo.png"
+else
+  wine ./demohost.exe
+fi
