@@ -160,24 +160,41 @@ void Connection::LoadKeywords() {
     int key = intAt(0, 0);
     const Column& kw = rs.cols[2];
     if (key < 1 || key > 32 || kw.nulls[r]) continue;
-    KeywordColour& e = m_keywords.aEntries[m_keywords.nCount];
-    e.nKey = key;
-    e.nOrder = intAt(1, 0);
     std::string text = Narrow(kw.text.data() + kw.offsets[r], kw.offsets[r + 1] - kw.offsets[r]);
     if (text.empty()) continue;
+    KeywordColour e{};
+    e.nKey = key;
+    e.nOrder = intAt(1, 0);
     lstrcpynA(e.szKeyword, text.c_str(), sizeof e.szKeyword);
     e.crColour = static_cast<COLORREF>(intAt(3, 0));
     e.nDevice = intAt(4, 0);
-    ++m_keywords.nCount;
+    m_keywords.aEntries[m_keywords.nCount++] = e;
   }
 }
 
 // ---- Row cache -----------------------------------------------------------------------
 
+namespace {
+
+// Case-insensitive name comparison; ASCII is folded here (field lookups run once per field
+// read), anything else goes to the locale comparison.
+bool SameName(const char* a, const char* b) {
+  for (const char *p = a, *q = b;; ++p, ++q) {
+    unsigned char x = static_cast<unsigned char>(*p), y = static_cast<unsigned char>(*q);
+    if ((x | y) & 0x80) return lstrcmpiA(a, b) == 0;
+    if (static_cast<unsigned>(x - 'a') < 26u) x -= 32;
+    if (static_cast<unsigned>(y - 'a') < 26u) y -= 32;
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+}  // namespace
+
 int RowSet::Find(const char* name) const {
   if (!name) return -1;
   for (size_t i = 0; i < cols.size(); ++i) {
-    if (lstrcmpiA(cols[i].name.c_str(), name) == 0) return static_cast<int>(i);
+    if (SameName(cols[i].name.c_str(), name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -446,6 +463,10 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     }
     rs->Clear();
     if (!Describe(st, *rs, err)) break;
+    if (rs->cols.empty()) {
+      ok = true;  // a statement without a result: done, never run again
+      break;
+    }
     int r = attempt == 0 ? FetchBound(st, *rs, cancel, err) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
     if (r >= 0) {
       ok = r == 1;

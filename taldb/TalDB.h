@@ -56,7 +56,8 @@ class TALDB_API CTalDB {
   // TIME as VT_DATE, integers as VT_I4, texts as VT_BSTR, NULL as VT_NULL.
   int GetFieldValue(const char* pszField, VARIANT* pOut);
 
-  // Keyword colours of the open object's database (empty when it has none).
+  // Keyword colours of the database the object last opened (empty when it has none). The
+  // table stays valid, unchanged, after Close and while the same database is reopened.
   const KeywordColourTable& GetKeywordColourTable() const;
 
   // Host side: runs a statement (INSERT, UPDATE, ...) on the object's database.
