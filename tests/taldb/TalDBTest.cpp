@@ -1,22 +1,475 @@
+// CTalDB through the real component on SQLite day files written through ODBC.
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "taldb/TalDB.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/SqliteFile.h"
-TEST(TalDBSmoke, Opens) {
-  std::string d = tstest::FreshDir("taldb_smoke");
+
+namespace {
+
+const char kRegister[] =
+    "CREATE TABLE DATA_REGISTER01 (ID INTEGER, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, "
+    "DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, COLORKEY01_32 INTEGER)";
+
+// A day file with DATA_REGISTER01 of n records: ID i at 2024-03-05 10:00:0i, written in
+// descending ID order so that only a sort by ID gives ascending IDs.
+std::string RegisterFile(const std::string& tag, int n, std::string extraSql = std::string()) {
+  std::string path = tstest::FreshDir(tag) + "pos20240305.mdb";
   tsgen::SqliteFile f;
-  ASSERT_TRUE(f.Create(d + "a.mdb")) << f.Error();
-  ASSERT_TRUE(f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER, TIME DATETIME, CONTENT TEXT)")) << f.Error();
-  ASSERT_TRUE(f.Exec("INSERT INTO DATA_REGISTER01 VALUES (2, '2024-01-02 03:04:05', 'b'), (1, '2024-01-02 03:04:06', 'a')")) << f.Error();
-  f.Close();
+  EXPECT_TRUE(f.Create(path)) << f.Error();
+  EXPECT_TRUE(f.Exec(kRegister)) << f.Error();
+  EXPECT_TRUE(f.Begin());
+  for (int i = n; i >= 1; --i) {
+    char sql[256];
+    snprintf(sql, sizeof sql,
+             "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-03-05 %02d:%02d:%02d', %d, 0, 5, 1, 1, 'LINE %d', NULL, 0)",
+             i, 10 + i / 3600, i / 60 % 60, i % 60, i % 1000, i);
+    EXPECT_TRUE(f.Exec(sql)) << f.Error();
+  }
+  EXPECT_TRUE(f.Commit());
+  if (!extraSql.empty()) {
+    EXPECT_TRUE(f.Exec(extraSql)) << f.Error();
+  }
+  return path;
+}
+
+bool OpenTable(CTalDB& db, const std::string& path, const char* table = "DATA_REGISTER01", const char* sort = "ID") {
+  if (!db.SetAccessProvider(path.c_str(), table, "")) return false;
+  db.SetSort(sort);
+  return db.OpenEx(nullptr, 1, 1) != 0;
+}
+
+// Field as a VARIANT; VT_EMPTY when the read fails.
+struct Field {
+  VARIANT v;
+  int ok;
+  Field(CTalDB& db, const char* name) {
+    VariantInit(&v);
+    ok = db.GetFieldValue(name, &v);
+  }
+  ~Field() { VariantClear(&v); }
+  long Int() const { return v.vt == VT_I4 ? v.lVal : LONG_MIN; }
+  std::wstring Text() const { return v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"<none>"; }
+};
+
+long Id(CTalDB& db) { return Field(db, "ID").Int(); }
+
+std::vector<long> Ids(CTalDB& db) {
+  std::vector<long> ids;
+  for (db.MoveFirst(); !db.IsEof(); db.MoveNext()) ids.push_back(Id(db));
+  return ids;
+}
+
+// Waits for an asynchronous query (bounded; the watchdog of the test program ends a hang).
+bool WaitDone(CTalDB_V82& db, DWORD ms = 60000) {
+  DWORD t0 = GetTickCount();
+  while (db.IsExecuting()) {
+    if (GetTickCount() - t0 > ms) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+// ---- Moves, BOF/EOF and positions -------------------------------------------------------
+
+enum OpKind { kFirst, kLast, kNext, kPrev, kMove };
+struct Op {
+  OpKind kind;
+  long n;
+};
+struct NavCase {
+  int rows;
+  std::vector<Op> ops;
+  bool bof, eof;
+  int pos;  // expected absolute position (0: none); the record there has ID == pos
+};
+
+std::string Describe(const NavCase& c) {
+  static const char* const names[] = {"First", "Last", "Next", "Prev", "Move"};
+  std::string s = std::to_string(c.rows) + " rows:";
+  for (const Op& o : c.ops) {
+    s += std::string(" ") + names[o.kind];
+    if (o.kind == kMove) s += "(" + std::to_string(o.n) + ")";
+  }
+  return s;
+}
+
+const NavCase kNavCases[] = {
+    {0, {}, true, true, 0},
+    {0, {{kFirst, 0}}, true, true, 0},
+    {0, {{kLast, 0}}, true, true, 0},
+    {0, {{kNext, 0}}, true, true, 0},
+    {0, {{kPrev, 0}}, true, true, 0},
+    {0, {{kMove, 3}}, true, true, 0},
+    {1, {}, false, false, 1},
+    {1, {{kNext, 0}}, false, true, 0},
+    {1, {{kNext, 0}, {kNext, 0}}, false, true, 0},
+    {1, {{kNext, 0}, {kPrev, 0}}, false, false, 1},
+    {1, {{kPrev, 0}}, true, false, 0},
+    {1, {{kPrev, 0}, {kPrev, 0}, {kNext, 0}}, false, false, 1},
+    {1, {{kLast, 0}}, false, false, 1},
+    {1, {{kMove, 1}}, false, true, 0},
+    {1, {{kMove, -1}}, true, false, 0},
+    {1, {{kMove, 0}}, false, false, 1},
+    {1, {{kNext, 0}, {kFirst, 0}}, false, false, 1},
+    {5, {}, false, false, 1},
+    {5, {{kLast, 0}}, false, false, 5},
+    {5, {{kLast, 0}, {kNext, 0}}, false, true, 0},
+    {5, {{kLast, 0}, {kNext, 0}, {kPrev, 0}}, false, false, 5},
+    {5, {{kNext, 0}, {kNext, 0}}, false, false, 3},
+    {5, {{kMove, 3}}, false, false, 4},
+    {5, {{kMove, 4}}, false, false, 5},
+    {5, {{kMove, 5}}, false, true, 0},
+    {5, {{kMove, 100}, {kMove, -1}}, false, false, 5},
+    {5, {{kPrev, 0}, {kMove, 1}}, false, false, 1},
+    {5, {{kMove, -100}}, true, false, 0},
+    {5, {{kMove, -100}, {kMove, 2}}, false, false, 2},
+    {5, {{kLast, 0}, {kMove, -2}}, false, false, 3},
+    {5, {{kMove, LONG_MAX}}, false, true, 0},
+    {5, {{kLast, 0}, {kMove, LONG_MIN}}, true, false, 0},
+    {5, {{kMove, LONG_MIN}, {kMove, LONG_MAX}}, false, true, 0},
+};
+
+TEST(TalDBNavigation, MovesBofEofAndPositions) {
+  std::string files[6];
+  for (int n : {0, 1, 5}) files[n] = RegisterFile("taldb_nav" + std::to_string(n), n);
+  for (const NavCase& c : kNavCases) {
+    CTalDB db;
+    ASSERT_TRUE(OpenTable(db, files[c.rows])) << db.GetLastError();
+    EXPECT_EQ(c.rows, db.GetRecordCount());
+    for (const Op& o : c.ops) {
+      switch (o.kind) {
+        case kFirst: db.MoveFirst(); break;
+        case kLast: db.MoveLast(); break;
+        case kNext: db.MoveNext(); break;
+        case kPrev: db.MovePrevious(); break;
+        case kMove: db.Move(o.n); break;
+      }
+    }
+    EXPECT_EQ(c.bof, db.IsBof() != 0) << Describe(c);
+    EXPECT_EQ(c.eof, db.IsEof() != 0) << Describe(c);
+    EXPECT_EQ(c.pos, db.GetAbsolutePosition()) << Describe(c);
+    if (c.pos) {
+      EXPECT_EQ(c.pos, Id(db)) << Describe(c);
+    } else {
+      EXPECT_FALSE(Field(db, "ID").ok) << Describe(c);
+    }
+  }
+}
+
+TEST(TalDBNavigation, SetAbsolutePositionAcceptsOnlyRecords) {
+  std::string path = RegisterFile("taldb_abspos", 5);
   CTalDB db;
-  ASSERT_TRUE(db.SetAccessProvider((d + "a.mdb").c_str(), "DATA_REGISTER01", ""));
-  db.SetSort("ID");
+  ASSERT_TRUE(OpenTable(db, path)) << db.GetLastError();
+  struct {
+    int set;
+    bool ok;
+    int after;
+  } cases[] = {{3, true, 3}, {1, true, 1}, {5, true, 5}, {0, false, 5}, {6, false, 5}, {-1, false, 5}, {INT_MIN, false, 5}};
+  for (auto& c : cases) {
+    EXPECT_EQ(c.ok, db.SetAbsolutePosition(c.set) != 0) << c.set;
+    EXPECT_EQ(c.after, db.GetAbsolutePosition()) << c.set;
+    EXPECT_EQ(c.after, Id(db)) << c.set;
+  }
+  // From BOF and EOF as well.
+  db.MoveFirst();
+  db.MovePrevious();
+  EXPECT_TRUE(db.SetAbsolutePosition(2));
+  EXPECT_FALSE(db.IsBof());
+  db.MoveLast();
+  db.MoveNext();
+  EXPECT_TRUE(db.SetAbsolutePosition(4));
+  EXPECT_FALSE(db.IsEof());
+  EXPECT_EQ(4, Id(db));
+}
+
+TEST(TalDBNavigation, ClosedObjectIsEmptyAndReopens) {
+  std::string path = RegisterFile("taldb_reopen", 3);
+  CTalDB db;
+  EXPECT_TRUE(db.IsBof() && db.IsEof());
+  EXPECT_EQ(0, db.GetRecordCount());
+  db.MoveNext();  // no effect, no crash
+  ASSERT_TRUE(OpenTable(db, path));
+  db.MoveLast();
+  db.Close();
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_EQ(0, db.GetRecordCount());
+  EXPECT_TRUE(db.IsBof() && db.IsEof());
+  EXPECT_EQ(0, db.GetAbsolutePosition());
+  EXPECT_FALSE(Field(db, "ID").ok);
   ASSERT_TRUE(db.OpenEx(nullptr, 1, 1)) << db.GetLastError();
-  EXPECT_EQ(2, db.GetRecordCount());
-  VARIANT v; VariantInit(&v);
-  ASSERT_TRUE(db.GetFieldValue("CONTENT", &v));
-  EXPECT_EQ(VT_BSTR, v.vt);
-  EXPECT_STREQ(L"a", v.bstrVal);
+  EXPECT_EQ(3, db.GetRecordCount());
+  EXPECT_EQ(1, db.GetAbsolutePosition());
+}
+
+// ---- Bookmarks ---------------------------------------------------------------------------
+
+TEST(TalDBBookmark, ReturnsToTheSameRecord) {
+  std::string path = RegisterFile("taldb_bookmark", 6);
+  CTalDB db;
+  ASSERT_TRUE(OpenTable(db, path));
+  std::vector<VARIANT> marks(6);
+  for (int i = 0; i < 6; ++i) {
+    VariantInit(&marks[i]);
+    ASSERT_TRUE(db.SetAbsolutePosition(i + 1));
+    ASSERT_TRUE(db.GetBookmark(&marks[i]));
+  }
+  for (int i : {3, 0, 5, 2, 4, 1}) {
+    db.MoveFirst();
+    db.MovePrevious();  // from BOF
+    ASSERT_TRUE(db.SetBookmark(marks[i]));
+    EXPECT_EQ(i + 1, Id(db));
+  }
+  // Still valid after the table is closed and opened again.
+  db.Close();
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));
+  db.MoveLast();
+  db.MoveNext();
+  ASSERT_TRUE(db.SetBookmark(marks[2]));
+  EXPECT_EQ(3, Id(db));
+  for (VARIANT& v : marks) VariantClear(&v);
+}
+
+TEST(TalDBBookmark, NoBookmarkOffRecordsAndForeignValuesRefused) {
+  std::string path = RegisterFile("taldb_bookmark_bad", 3);
+  CTalDB db;
+  ASSERT_TRUE(OpenTable(db, path));
+  VARIANT v;
+  VariantInit(&v);
+  db.MoveLast();
+  db.MoveNext();
+  EXPECT_FALSE(db.GetBookmark(&v));
+  EXPECT_EQ(VT_EMPTY, v.vt);
+  db.MoveFirst();
+  db.MovePrevious();
+  EXPECT_FALSE(db.GetBookmark(&v));
+  EXPECT_FALSE(db.GetBookmark(nullptr));
+
+  db.SetAbsolutePosition(2);
+  VARIANT bad;
+  VariantInit(&bad);
+  EXPECT_FALSE(db.SetBookmark(bad));  // VT_EMPTY: no mark
+  bad.vt = VT_BSTR;
+  bad.bstrVal = SysAllocString(L"2");
+  EXPECT_FALSE(db.SetBookmark(bad));
+  VariantClear(&bad);
+  bad.vt = VT_I4;
+  bad.lVal = 4;  // beyond the last record
+  EXPECT_FALSE(db.SetBookmark(bad));
+  EXPECT_EQ(2, Id(db));  // unchanged by the refused bookmarks
+
+  // A bookmark of a larger table does not land on this one.
+  std::string big = RegisterFile("taldb_bookmark_big", 9);
+  CTalDB other;
+  ASSERT_TRUE(OpenTable(other, big));
+  other.SetAbsolutePosition(8);
+  ASSERT_TRUE(other.GetBookmark(&v));
+  EXPECT_FALSE(db.SetBookmark(v));
   VariantClear(&v);
 }
+
+// ---- Field values ------------------------------------------------------------------------
+
+std::string FieldFile() {
+  std::string path = tstest::FreshDir("taldb_fields") + "pos20240229.mdb";
+  tsgen::SqliteFile f;
+  EXPECT_TRUE(f.Create(path)) << f.Error();
+  EXPECT_TRUE(f.Exec(kRegister)) << f.Error();
+  std::string longText(5000, 'x');
+  longText += "END";
+  EXPECT_TRUE(f.Exec(
+      "INSERT INTO DATA_REGISTER01 VALUES "
+      "(1, '2024-02-29 23:59:58', 999, 1, 2, 64, 64, 'K\xC3\xA4se 3,50 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC', NULL, "
+      "4294967295),"
+      "(2, NULL, NULL, NULL, NULL, NULL, NULL, '', 'note', -2147483648),"
+      "(3, '1999-12-31 00:00:00', 0, 0, -1, 1, 1, " +
+      tsgen::SqlQuote(longText) + ", " + tsgen::SqlQuote("it's") + ", 2147483647)"))
+      << f.Error();
+  return path;
+}
+
+TEST(TalDBFields, TypesNullsAndTexts) {
+  CTalDB db;
+  ASSERT_TRUE(OpenTable(db, FieldFile())) << db.GetLastError();
+  ASSERT_EQ(3, db.GetRecordCount());
+
+  ASSERT_TRUE(db.SetAbsolutePosition(1));
+  {
+    Field t(db, "TIME");
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(VT_DATE, t.v.vt);
+    SYSTEMTIME st{};
+    ASSERT_TRUE(VariantTimeToSystemTime(t.v.date, &st));
+    EXPECT_EQ(2024, st.wYear);
+    EXPECT_EQ(2, st.wMonth);
+    EXPECT_EQ(29, st.wDay);
+    EXPECT_EQ(23, st.wHour);
+    EXPECT_EQ(59, st.wMinute);
+    EXPECT_EQ(58, st.wSecond);
+  }
+  struct {
+    const char* name;
+    long value;
+  } ints[] = {{"ID", 1}, {"TIME_MS", 999}, {"DST", 1}, {"EVENT", 2}, {"DEVICE", 64}, {"CAMERA", 64},
+              {"COLORKEY01_32", -1} /* 0xFFFFFFFF: the low 32 bits */};
+  for (auto& i : ints) {
+    Field f(db, i.name);
+    EXPECT_TRUE(f.ok) << i.name;
+    EXPECT_EQ(VT_I4, f.v.vt) << i.name;
+    EXPECT_EQ(i.value, f.Int()) << i.name;
+  }
+  EXPECT_EQ(L"K\u00e4se 3,50 \u20ac \u65e5\u672c", Field(db, "CONTENT").Text());
+  {
+    Field note(db, "NOTE");
+    EXPECT_TRUE(note.ok);
+    EXPECT_EQ(VT_NULL, note.v.vt);
+  }
+  EXPECT_EQ(999, Field(db, "time_ms").Int()) << "field names are case-insensitive";
+  {
+    Field none(db, "NO_SUCH_FIELD");
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(VT_EMPTY, none.v.vt);
+    EXPECT_FALSE(db.GetFieldValue("ID", nullptr));
+    EXPECT_FALSE(db.GetFieldValue(nullptr, &none.v));
+  }
+
+  ASSERT_TRUE(db.SetAbsolutePosition(2));
+  for (const char* name : {"TIME", "TIME_MS", "DST", "EVENT", "DEVICE", "CAMERA"}) {
+    Field f(db, name);
+    EXPECT_TRUE(f.ok) << name;
+    EXPECT_EQ(VT_NULL, f.v.vt) << name;
+  }
+  {
+    Field empty(db, "CONTENT");
+    EXPECT_EQ(VT_BSTR, empty.v.vt) << "an empty text is not NULL";
+    EXPECT_EQ(L"", empty.Text());
+  }
+  EXPECT_EQ(L"note", Field(db, "NOTE").Text());
+  EXPECT_EQ(LONG_MIN, Field(db, "COLORKEY01_32").Int());
+
+  ASSERT_TRUE(db.SetAbsolutePosition(3));
+  {
+    Field t(db, "TIME");
+    ASSERT_EQ(VT_DATE, t.v.vt);
+    DATE expect;
+    SYSTEMTIME st{1999, 12, 0, 31, 0, 0, 0, 0};
+    SystemTimeToVariantTime(&st, &expect);
+    EXPECT_DOUBLE_EQ(expect, t.v.date);
+  }
+  EXPECT_EQ(-1, Field(db, "EVENT").Int());
+  EXPECT_EQ(2147483647, Field(db, "COLORKEY01_32").Int());
+  std::wstring text = Field(db, "CONTENT").Text();
+  EXPECT_EQ(5003u, text.size()) << "a text longer than the block buffers is read whole";
+  EXPECT_EQ(L"END", text.substr(text.size() - 3));
+  EXPECT_EQ(L"it's", Field(db, "NOTE").Text());
+}
+
+TEST(TalDBFields, LookupTablesOnOneReusedObject) {
+  std::string path = tstest::FreshDir("taldb_lookup") + "pos20240305.mdb";
+  {
+    tsgen::SqliteFile f;
+    ASSERT_TRUE(f.Create(path)) << f.Error();
+    ASSERT_TRUE(f.Exec("CREATE TABLE TABLE_EVENT (EVENT INTEGER, EVENT_TYPE TEXT)"));
+    ASSERT_TRUE(f.Exec("INSERT INTO TABLE_EVENT VALUES (0, 'Transaction Start'), (1, 'Transaction Stop'), (2, NULL)"));
+    ASSERT_TRUE(f.Exec("CREATE TABLE TABLE_DEVICE (DEVICE INTEGER, DEVICE_TYPE TEXT)"));
+    ASSERT_TRUE(f.Exec("INSERT INTO TABLE_DEVICE VALUES (1, 'Till 1'), (2, 'Till 2')"));
+  }
+  CTalDB db;
+  ASSERT_TRUE(db.SetAccessProvider(path.c_str(), "TABLE_EVENT", ""));
+  ASSERT_TRUE(db.OpenEx(nullptr, 0, 1)) << db.GetLastError();
+  ASSERT_EQ(3, db.GetRecordCount());
+  db.MoveFirst();
+  EXPECT_EQ(0, Field(db, "EVENT").Int());
+  EXPECT_EQ(L"Transaction Start", Field(db, "EVENT_TYPE").Text());
+  db.MoveLast();
+  EXPECT_EQ(VT_NULL, Field(db, "EVENT_TYPE").v.vt);
+  db.Close();
+  ASSERT_TRUE(db.SetAccessProvider(path.c_str(), "TABLE_DEVICE", ""));
+  ASSERT_TRUE(db.OpenEx(nullptr, 0, 1)) << db.GetLastError();
+  ASSERT_EQ(2, db.GetRecordCount());
+  db.MoveLast();
+  EXPECT_EQ(2, Field(db, "DEVICE").Int());
+  EXPECT_EQ(L"Till 2", Field(db, "DEVICE_TYPE").Text());
+  EXPECT_FALSE(Field(db, "EVENT").ok) << "no column of the previous table";
+}
+
+// ---- Sorting -----------------------------------------------------------------------------
+
+TEST(TalDBSort, SortListOrdersTheRecords) {
+  std::string path = RegisterFile("taldb_sort", 4);  // written as IDs 4, 3, 2, 1
+  struct {
+    const char* sort;
+    std::vector<long> ids;
+  } cases[] = {
+      {"", {4, 3, 2, 1}},
+      {"ID", {1, 2, 3, 4}},
+      {"ID DESC", {4, 3, 2, 1}},
+      {"TIME, ID", {1, 2, 3, 4}},
+  };
+  for (auto& c : cases) {
+    CTalDB db;
+    ASSERT_TRUE(OpenTable(db, path, "DATA_REGISTER01", c.sort)) << c.sort << ": " << db.GetLastError();
+    EXPECT_EQ(c.ids, Ids(db)) << c.sort;
+  }
+}
+
+TEST(TalDBSort, SortThatIsNotAFieldListIsRefused) {
+  std::string path = RegisterFile("taldb_sort_bad", 2);
+  CTalDB db;
+  EXPECT_FALSE(OpenTable(db, path, "DATA_REGISTER01", "ID; DROP TABLE DATA_REGISTER01"));
+  EXPECT_STRNE("", db.GetLastError());
+  EXPECT_FALSE(OpenTable(db, path, "DATA_REGISTER01", "NO_SUCH_FIELD"));
+  EXPECT_STRNE("", db.GetLastError());
+  ASSERT_TRUE(OpenTable(db, path, "DATA_REGISTER01", "ID")) << "the table is untouched";
+  EXPECT_EQ(2, db.GetRecordCount());
+}
+
+// ---- Queries in Jet form -----------------------------------------------------------------
+
+TEST(TalDBQuery, JetDateLiteralsRewrittenQuotedTextKept) {
+  std::string path =
+      RegisterFile("taldb_jet", 6, "INSERT INTO DATA_REGISTER01 (ID, TIME, CONTENT) VALUES (7, '2024-03-05 10:00:09', "
+                                   "'#3/5/2024 10:00:02#')");
+  CTalDB_V81 db;
+  ASSERT_TRUE(db.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  struct {
+    const char* sql;
+    std::vector<long> ids;
+  } cases[] = {
+      {"SELECT ID FROM DATA_REGISTER01 WHERE TIME >= #2024-03-05 10:00:02# AND TIME < #3/5/2024 10:00:04 AM# "
+       "ORDER BY ID",
+       {2, 3}},
+      {"SELECT ID FROM DATA_REGISTER01 WHERE TIME > #2024-3-5 10:0:5# ORDER BY ID", {6, 7}},
+      {"SELECT ID FROM DATA_REGISTER01 WHERE CONTENT = '#3/5/2024 10:00:02#'", {7}},
+      {"SELECT ID FROM DATA_REGISTER01 WHERE CONTENT <> '#3/5/2024 10:00:02#' AND TIME <= #2024-03-05 10:00:01#",
+       {1}},
+      {"SELECT ID FROM DATA_REGISTER01 WHERE TIME >= #2024-03-06#", {}},
+  };
+  for (auto& c : cases) {
+    ASSERT_TRUE(db.Open(nullptr, c.sql, 17, 1)) << c.sql << ": " << db.GetLastError();
+    EXPECT_EQ(static_cast<long>(c.ids.size()), db.GetRecordCount()) << c.sql;
+    EXPECT_EQ(c.ids, Ids(db)) << c.sql;
+  }
+  // A malformed literal reaches the driver as written and fails there.
+  EXPECT_FALSE(db.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE TIME > #2024-02-30#", 17, 1));
+  EXPECT_STRNE("", db.GetLastError());
+}
+
+TEST(TalDBQuery, StatementWithoutResultRunsOnce) {
+  std::string path = RegisterFile("taldb_noresult", 1);
+  CTalDB_V81 db;
+  ASSERT_TRUE(db.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  ASSERT_TRUE(db.Open(nullptr, "INSERT INTO DATA_REGISTER01 (ID, CONTENT) VALUES (50, 'once')", 17, 1))
+      << db.GetLastError();
+  EXPECT_EQ(0, db.GetRecordCount());
+  EXPECT_TRUE(db.IsBof() && db.IsEof());
+  ASSERT_TRUE(db.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID = 50", 17, 1));
+  EXPECT_EQ(1, db.GetRecordCount());
+}
+
+}  // namespace
