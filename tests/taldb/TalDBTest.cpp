@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,15 +66,6 @@ std::vector<long> Ids(CTalDB& db) {
   return ids;
 }
 
-// Waits for an asynchronous query (bounded; the watchdog of the test program ends a hang).
-bool WaitDone(CTalDB_V82& db, DWORD ms = 60000) {
-  DWORD t0 = GetTickCount();
-  while (db.IsExecuting()) {
-    if (GetTickCount() - t0 > ms) return false;
-    Sleep(5);
-  }
-  return true;
-}
 
 // ---- Moves, BOF/EOF and positions -------------------------------------------------------
 
@@ -470,6 +462,363 @@ TEST(TalDBQuery, StatementWithoutResultRunsOnce) {
   EXPECT_TRUE(db.IsBof() && db.IsEof());
   ASSERT_TRUE(db.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID = 50", 17, 1));
   EXPECT_EQ(1, db.GetRecordCount());
+}
+
+// ---- Asynchronous queries ----------------------------------------------------------------
+
+const int kBigRows = 100000;
+
+// One 100,000-record day file for the tests below (written once per run).
+const std::string& BigFile() {
+  static const std::string path = [] {
+    std::string p = tstest::FreshDir("taldb_big") + "pos20240305.mdb";
+    tsgen::SqliteFile f;
+    EXPECT_TRUE(f.Create(p)) << f.Error();
+    EXPECT_TRUE(f.Exec(kRegister));
+    EXPECT_TRUE(f.Begin());
+    std::string sql;
+    for (int i = 1; i <= kBigRows; ++i) {
+      char row[160];
+      snprintf(row, sizeof row, "%s(%d,'2024-03-05 %02d:%02d:%02d',0,0,5,1,1,'ITEM %06d',NULL,0)",
+               sql.empty() ? "INSERT INTO DATA_REGISTER01 VALUES " : ",", i, i / 3600 % 24, i / 60 % 60, i % 60,
+               (i * 7919) % kBigRows);
+      sql += row;
+      if (i % 500 == 0) {
+        EXPECT_TRUE(f.Exec(sql)) << f.Error();
+        sql.clear();
+      }
+    }
+    EXPECT_TRUE(f.Commit());
+    return p;
+  }();
+  return path;
+}
+
+// Quadratic in the table size: runs far longer than any test unless cancelled.
+const char kEndlessQuery[] =
+    "SELECT a.ID FROM DATA_REGISTER01 a WHERE (SELECT COUNT(*) FROM DATA_REGISTER01 b WHERE b.CONTENT < a.CONTENT) < 0";
+
+DWORD WINAPI RunFunction(void* p) {
+  (*static_cast<std::function<void()>*>(p))();
+  return 0;
+}
+
+// Runs fn on a thread; a call that does not return within the bound fails the test and ends
+// the program, which would otherwise hang.
+void Bounded(const char* what, std::function<void()> fn, DWORD ms = 60000) {
+  HANDLE h = CreateThread(nullptr, 0, RunFunction, &fn, 0, nullptr);
+  ASSERT_TRUE(h);
+  if (WaitForSingleObject(h, ms) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << what << " did not return";
+    fflush(stdout);
+    ExitProcess(3);
+  }
+  CloseHandle(h);
+}
+
+void WaitDone(CTalDB_V82& db) {
+  Bounded("the query", [&] {
+    while (db.IsExecuting()) Sleep(5);
+  });
+}
+
+TEST(TalDBAsync, OpenAsyncReturnsAtOnceAndFinishes) {
+  CTalDB_V82 db;
+  ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  db.OpenAsync(nullptr, "SELECT * FROM DATA_REGISTER01 ORDER BY CONTENT", 0, 1);
+  EXPECT_TRUE(db.IsExecuting());
+  // While it runs the object is not open and reads nothing.
+  EXPECT_EQ(0, db.GetRecordCount());
+  EXPECT_TRUE(db.IsBof() && db.IsEof());
+  EXPECT_FALSE(Field(db, "ID").ok);
+  EXPECT_FALSE(db.SetAbsolutePosition(1));
+  EXPECT_STRNE("", db.GetLastError());
+  WaitDone(db);
+  EXPECT_STREQ("", db.GetLastError());
+  ASSERT_EQ(kBigRows, db.GetRecordCount());
+  db.MoveFirst();
+  EXPECT_EQ(L"ITEM 000000", Field(db, "CONTENT").Text());
+  db.MoveLast();
+  EXPECT_EQ(L"ITEM 099999", Field(db, "CONTENT").Text());
+}
+
+TEST(TalDBAsync, CancelStopsARunningQuery) {
+  CTalDB_V82 db;
+  ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  db.OpenAsync(nullptr, kEndlessQuery, 0, 1);
+  Sleep(300);  // well inside the statement
+  ASSERT_TRUE(db.IsExecuting());
+  Bounded("Cancel", [&] { db.Cancel(); });
+  EXPECT_FALSE(db.IsExecuting());
+  EXPECT_LT(db.GetRecordCount(), 1);
+  EXPECT_STRNE("", db.GetLastError());
+  db.Cancel();  // nothing running: no effect
+
+  // The object runs the next query normally.
+  db.OpenAsync(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID <= 10", 0, 1);
+  WaitDone(db);
+  EXPECT_EQ(10, db.GetRecordCount()) << db.GetLastError();
+}
+
+TEST(TalDBAsync, CloseOrDestroyWhileRunning) {
+  CTalDB_V82 db;
+  ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  db.OpenAsync(nullptr, kEndlessQuery, 0, 1);
+  Bounded("Close", [&] { db.Close(); });
+  EXPECT_FALSE(db.IsExecuting());
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1)) << db.GetLastError();
+  EXPECT_EQ(kBigRows, db.GetRecordCount());
+
+  CTalDB_V82* p = new CTalDB_V82;
+  ASSERT_TRUE(p->SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  p->OpenAsync(nullptr, kEndlessQuery, 0, 1);
+  Bounded("delete", [&] { delete p; });
+}
+
+TEST(TalDBAsync, FailingQueryEndsWithAnError) {
+  CTalDB_V82 db;
+  ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  db.OpenAsync(nullptr, "SELECT * FROM NO_SUCH_TABLE", 0, 1);
+  WaitDone(db);
+  EXPECT_LT(db.GetRecordCount(), 1);
+  EXPECT_NE(nullptr, strstr(db.GetLastError(), "NO_SUCH_TABLE")) << db.GetLastError();
+  db.OpenAsync(nullptr, "", 0, 1);
+  EXPECT_FALSE(db.IsExecuting());
+  EXPECT_STRNE("", db.GetLastError());
+}
+
+// ---- Shared connections ------------------------------------------------------------------
+
+TEST(TalDBShared, ObjectsOfOneOwnerUseItsConnection) {
+  std::string path = RegisterFile("taldb_shared", 3);
+  CTalDB_V81 owner;
+  ASSERT_TRUE(owner.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  ASSERT_TRUE(owner.Open(nullptr, "SELECT * FROM DATA_REGISTER01", 17, 1)) << owner.GetLastError();
+  // A temporary table exists only on the connection that made it.
+  ASSERT_TRUE(owner.Execute("CREATE TEMP TABLE ONLY_HERE AS SELECT 7 AS V")) << owner.GetLastError();
+
+  CTalDB_V81 borrower;  // no file of its own
+  ASSERT_TRUE(borrower.Open(&owner, "SELECT V FROM ONLY_HERE", 17, 1)) << borrower.GetLastError();
+  EXPECT_EQ(7, Field(borrower, "V").Int());
+
+  CTalDB_V82 async;
+  ASSERT_TRUE(async.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  async.OpenAsync(&owner, "SELECT V FROM ONLY_HERE", 0, 1);
+  WaitDone(async);
+  EXPECT_EQ(1, async.GetRecordCount()) << async.GetLastError();
+
+  CTalDB_V81 stranger;  // a connection of its own
+  ASSERT_TRUE(stranger.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  EXPECT_FALSE(stranger.Open(nullptr, "SELECT V FROM ONLY_HERE", 17, 1));
+  EXPECT_NE(nullptr, strstr(stranger.GetLastError(), "ONLY_HERE")) << stranger.GetLastError();
+
+  // Reopening a borrower (a result chunk shown again) keeps to the owner's connection, and
+  // the connection outlives the owner's own result.
+  borrower.Close();
+  ASSERT_TRUE(borrower.Open(&owner, "SELECT V FROM ONLY_HERE", 17, 1)) << borrower.GetLastError();
+  owner.Close();
+  ASSERT_TRUE(borrower.Execute("INSERT INTO ONLY_HERE VALUES (8)")) << borrower.GetLastError();
+  ASSERT_TRUE(borrower.Open(&borrower, "SELECT V FROM ONLY_HERE ORDER BY V", 17, 1)) << borrower.GetLastError();
+  EXPECT_EQ(2, borrower.GetRecordCount());
+}
+
+TEST(TalDBShared, QueriesOfOneOwnerRunOneAtATime) {
+  CTalDB_V81 owner;
+  ASSERT_TRUE(owner.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  ASSERT_TRUE(owner.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID = 1", 17, 1)) << owner.GetLastError();
+  const int kQueries = 4;
+  CTalDB_V82 q[kQueries];
+  for (int i = 0; i < kQueries; ++i) {
+    ASSERT_TRUE(q[i].SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+    char sql[128];
+    snprintf(sql, sizeof sql, "SELECT * FROM DATA_REGISTER01 WHERE ID %% %d = 0 ORDER BY CONTENT", i + 1);
+    q[i].OpenAsync(&owner, sql, 0, 1);
+  }
+  for (int i = 0; i < kQueries; ++i) {
+    WaitDone(q[i]);
+    EXPECT_EQ(kBigRows / (i + 1), q[i].GetRecordCount()) << i << ": " << q[i].GetLastError();
+  }
+}
+
+TEST(TalDBShared, CancelOnASharedConnectionLeavesItUsable) {
+  CTalDB_V81 owner;
+  ASSERT_TRUE(owner.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  ASSERT_TRUE(owner.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID <= 3", 17, 1)) << owner.GetLastError();
+  CTalDB_V82 endless, queued;
+  endless.OpenAsync(&owner, kEndlessQuery, 0, 1);
+  queued.OpenAsync(&owner, "SELECT ID FROM DATA_REGISTER01 WHERE ID <= 20", 0, 1);  // waits for the connection
+  Sleep(300);
+  ASSERT_TRUE(endless.IsExecuting());
+  Bounded("Cancel", [&] { endless.Cancel(); });
+  WaitDone(queued);
+  EXPECT_EQ(20, queued.GetRecordCount()) << "the cancel reached only the running statement: "
+                                         << queued.GetLastError();
+  EXPECT_EQ(3, owner.GetRecordCount());
+  CTalDB_V81 after;
+  ASSERT_TRUE(after.Open(&owner, "SELECT COUNT(*) AS N FROM DATA_REGISTER01", 17, 1)) << after.GetLastError();
+  EXPECT_EQ(kBigRows, Field(after, "N").Int());
+}
+
+// ---- Failures ----------------------------------------------------------------------------
+
+TEST(TalDBErrors, BadFilesTablesAndStatementsFailWithAText) {
+  std::string dir = tstest::FreshDir("taldb_errors");
+  std::string good = RegisterFile("taldb_errors_good", 2);
+  ASSERT_TRUE(tstest::WriteTextFile(dir + "text.mdb", "this is not a database file, just some text\n"));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* table;
+    const char* sql;  // null: OpenEx of the table
+    const char* expect;
+  } cases[] = {
+      {"missing file", dir + "pos19990101.mdb", "DATA_REGISTER01", nullptr, "not found"},
+      {"folder instead of a file", dir, "DATA_REGISTER01", nullptr, "not found"},
+      {"not a database", dir + "text.mdb", "DATA_REGISTER01", nullptr, ""},
+      {"missing table", good, "DATA_REGISTER02", nullptr, "DATA_REGISTER02"},
+      {"bad SQL", good, "DATA_REGISTER01", "SELEC ID FRM DATA_REGISTER01", ""},
+      {"unknown column", good, "DATA_REGISTER01", "SELECT NO_SUCH_FIELD FROM DATA_REGISTER01", "NO_SUCH_FIELD"},
+      {"empty SQL", good, "DATA_REGISTER01", "", ""},
+      {"missing file, query", dir + "pos19990101.mdb", "DATA_REGISTER01", "SELECT 1", "not found"},
+  };
+  for (const Case& c : cases) {
+    CTalDB_V81 db;
+    ASSERT_TRUE(db.SetAccessProvider(c.path.c_str(), c.table, "")) << c.what;
+    int ok = c.sql ? db.Open(nullptr, c.sql, 17, 1) : db.OpenEx(nullptr, 1, 1);
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_STRNE("", db.GetLastError()) << c.what;
+    EXPECT_NE(nullptr, strstr(db.GetLastError(), c.expect)) << c.what << ": " << db.GetLastError();
+    EXPECT_FALSE(db.IsOpen()) << c.what;
+    EXPECT_LT(db.GetRecordCount(), 1) << c.what;
+    EXPECT_TRUE(db.IsBof() && db.IsEof()) << c.what;
+    EXPECT_FALSE(Field(db, "ID").ok) << c.what;
+  }
+  EXPECT_FALSE(tstest::FileExists(dir + "pos19990101.mdb")) << "a wrong path must not create a database";
+}
+
+TEST(TalDBErrors, ProviderArgumentsChecked) {
+  CTalDB db;
+  EXPECT_FALSE(db.SetAccessProvider("", "DATA_REGISTER01", ""));
+  EXPECT_FALSE(db.SetAccessProvider(nullptr, "DATA_REGISTER01", ""));
+  EXPECT_STRNE("", db.GetLastError());
+  EXPECT_FALSE(db.SetAccessProvider("C:\\x.mdb", "DATA_REGISTER01; DROP TABLE X", ""));
+  EXPECT_FALSE(db.SetAccessProvider("C:\\x.mdb", "[DATA]", ""));
+  EXPECT_FALSE(db.OpenEx(nullptr, 1, 1));
+  EXPECT_STRNE("", db.GetLastError());
+  EXPECT_FALSE(db.Execute(nullptr));
+  EXPECT_FALSE(db.Execute(""));
+  // A path that would add attributes to the connection string is refused.
+  std::string dir = tstest::FreshDir("taldb_badpath");
+  std::string odd = dir + "a;Driver={x}.mdb";
+  ASSERT_TRUE(tstest::WriteTextFile(odd, "x"));
+  ASSERT_TRUE(db.SetAccessProvider(odd.c_str(), "DATA_REGISTER01", ""));
+  EXPECT_FALSE(db.OpenEx(nullptr, 1, 1));
+  EXPECT_NE(nullptr, strstr(db.GetLastError(), "connection string")) << db.GetLastError();
+}
+
+// ---- Keyword colours ---------------------------------------------------------------------
+
+TEST(TalDBKeywords, NoKeywordTableGivesAnEmptyTable) {
+  CTalDB db;
+  ASSERT_TRUE(OpenTable(db, RegisterFile("taldb_nokeywords", 2)));
+  EXPECT_EQ(0, db.GetKeywordColourTable().nCount);
+}
+
+TEST(TalDBKeywords, ReadFromTheFileAndCappedAt32) {
+  std::string sql = "CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, DEVICE "
+                    "INTEGER); INSERT INTO TABLE_KEYWORD VALUES ";
+  // 40 definitions written in reverse key order, plus two the store passes over.
+  for (int k = 40; k >= 1; --k) {
+    char row[160];
+    std::string word = k == 3 ? std::string(80, 'W') : k == 5 ? "K\xC3\xA4se" : "WORD" + std::to_string(k);
+    snprintf(row, sizeof row, "(%d, %d, '%s', %d, %d),", k, 100 - k, word.c_str(), 0x010203 * k, k % 4);
+    sql += row;
+  }
+  sql += "(0, 1, 'KEY ZERO', 255, 1), (7, 0, NULL, 255, 1)";
+  std::string path = RegisterFile("taldb_keywords", 2, sql);
+
+  CTalDB db;
+  ASSERT_TRUE(OpenTable(db, path)) << db.GetLastError();
+  const KeywordColourTable& t = db.GetKeywordColourTable();
+  ASSERT_EQ(32, t.nCount);
+  for (int i = 0; i < 32; ++i) {
+    const KeywordColour& e = t.aEntries[i];
+    EXPECT_EQ(i + 1, e.nKey);
+    EXPECT_EQ(100 - (i + 1), e.nOrder);
+    EXPECT_EQ(static_cast<COLORREF>(0x010203 * (i + 1)), e.crColour);
+    EXPECT_EQ((i + 1) % 4, e.nDevice);
+  }
+  EXPECT_STREQ("WORD1", t.aEntries[0].szKeyword);
+  EXPECT_STREQ("WORD32", t.aEntries[31].szKeyword);
+  EXPECT_EQ(std::string(63, 'W'), t.aEntries[2].szKeyword) << "keywords are cut at 63 characters";
+  EXPECT_STREQ("K\xE4se", t.aEntries[4].szKeyword) << "keywords come in the ANSI code page";
+
+  // Rows read before a close keep pointing at the table: it stays as it was.
+  KeywordColourTable copy;
+  memcpy(&copy, &t, sizeof copy);
+  db.Close();
+  EXPECT_EQ(&t, &db.GetKeywordColourTable());
+  EXPECT_EQ(0, memcmp(&copy, &t, sizeof copy));
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));
+  EXPECT_EQ(0, memcmp(&copy, &db.GetKeywordColourTable(), sizeof copy));
+
+  // An object on the owner's connection has the same definitions.
+  CTalDB_V81 chunk;
+  ASSERT_TRUE(chunk.Open(&db, "SELECT * FROM DATA_REGISTER01", 17, 1)) << chunk.GetLastError();
+  EXPECT_EQ(0, memcmp(&copy, &chunk.GetKeywordColourTable(), sizeof copy));
+
+  // Opening a database without definitions empties the table.
+  ASSERT_TRUE(OpenTable(db, RegisterFile("taldb_keywords_none", 1)));
+  EXPECT_EQ(0, db.GetKeywordColourTable().nCount);
+}
+
+// ---- Host scenario -----------------------------------------------------------------------
+
+TEST(TalDBHost, RecordsAddedByTheHostAreSeenByLaterOpens) {
+  std::string path = RegisterFile("taldb_host", 3);
+  CTalDB host;  // today's table, kept open by the host
+  ASSERT_TRUE(OpenTable(host, path)) << host.GetLastError();
+  ASSERT_EQ(3, host.GetRecordCount());
+  ASSERT_TRUE(host.Execute("INSERT INTO DATA_REGISTER01 (ID, TIME, TIME_MS, DST, EVENT, DEVICE, CAMERA, CONTENT) "
+                           "VALUES (4, #2024-03-05 11:00:00#, 250, 0, 0, 1, 1, 'Sale #1/2/2024# K\xE4se')"))
+      << host.GetLastError();
+  ASSERT_TRUE(host.Execute("INSERT INTO DATA_REGISTER01 (ID, TIME, TIME_MS, CONTENT) VALUES "
+                           "(5, #3/5/2024 11:00:01 AM#, 0, 'second')"))
+      << host.GetLastError();
+  EXPECT_STREQ("", host.GetLastError());
+  EXPECT_FALSE(host.Execute("INSERT INTO NO_SUCH_TABLE VALUES (1)"));
+  EXPECT_NE(nullptr, strstr(host.GetLastError(), "NO_SUCH_TABLE")) << host.GetLastError();
+  EXPECT_EQ(3, host.GetRecordCount()) << "the open result is a snapshot";
+
+  CTalDB reader;  // opened afterwards
+  ASSERT_TRUE(OpenTable(reader, path)) << reader.GetLastError();
+  ASSERT_EQ(5, reader.GetRecordCount());
+  reader.SetAbsolutePosition(4);
+  EXPECT_EQ(4, Id(reader));
+  EXPECT_EQ(L"Sale #1/2/2024# K\u00e4se", Field(reader, "CONTENT").Text());
+  EXPECT_EQ(250, Field(reader, "TIME_MS").Int());
+  {
+    Field t(reader, "TIME");
+    ASSERT_EQ(VT_DATE, t.v.vt);
+    SYSTEMTIME st{};
+    VariantTimeToSystemTime(t.v.date, &st);
+    EXPECT_EQ(11, st.wHour);
+    EXPECT_EQ(0, st.wMinute);
+  }
+  reader.MoveLast();
+  EXPECT_EQ(5, Id(reader));
+
+  // The host sees its own records once it reopens its table.
+  host.Close();
+  ASSERT_TRUE(host.OpenEx(nullptr, 1, 1));
+  EXPECT_EQ(5, host.GetRecordCount());
+
+  // Execute on an object that is not open uses a connection of its own for the statement.
+  CTalDB idle;
+  ASSERT_TRUE(idle.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  ASSERT_TRUE(idle.Execute("DELETE FROM DATA_REGISTER01 WHERE ID = 1")) << idle.GetLastError();
+  ASSERT_TRUE(OpenTable(reader, path));
+  EXPECT_EQ(4, reader.GetRecordCount());
 }
 
 }  // namespace
