@@ -575,6 +575,23 @@ TEST(TalDBAsync, CloseOrDestroyWhileRunning) {
   Bounded("delete", [&] { delete p; });
 }
 
+TEST(TalDBAsync, CancelAtAnyPointGivesAllRowsOrNone) {
+  // Cancels land in the statement, in the middle of the fetch, or after the end.
+  for (int delay = 0; delay <= 330; delay += 30) {
+    CTalDB_V82 db;
+    ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+    db.OpenAsync(nullptr, "SELECT * FROM DATA_REGISTER01 WHERE ID % 3 <> 1", 0, 1);
+    Sleep(delay);
+    Bounded("Cancel", [&] { db.Cancel(); });
+    long n = db.GetRecordCount();
+    EXPECT_TRUE(n == 0 || n == kBigRows / 3 * 2) << delay << " ms: " << n;
+    EXPECT_EQ(n == 0, db.IsBof() && db.IsEof()) << delay;
+    if (n == 0) {
+      EXPECT_STREQ("cancelled", db.GetLastError()) << delay;
+    }
+  }
+}
+
 TEST(TalDBAsync, FailingQueryEndsWithAnError) {
   CTalDB_V82 db;
   ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
