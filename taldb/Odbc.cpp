@@ -65,7 +65,10 @@ ConnectionSettings ReadConnectionSettings() {
   GetPrivateProfileStringW(L"Connection", L"ConnectionString", L"", buf, 1024, ini.c_str());
   cs.templ = buf[0] ? buf : DefaultConnectionTemplate();
   cs.bAccess = IsAccessTemplate(cs.templ);
-  cs.bUnixPath = RunningUnderWine() && !cs.bAccess;
+  wchar_t flag[8] = {};
+  GetPrivateProfileStringW(L"Connection", L"UnixPath", L"", flag, 8, ini.c_str());
+  int unixPath = lstrcmpW(flag, L"1") == 0 ? 1 : lstrcmpW(flag, L"0") == 0 ? 0 : -1;  // else: automatic
+  cs.bUnixPath = UsesUnixPath(cs.templ, unixPath, RunningUnderWine());
   return cs;
 }
 

@@ -102,6 +102,24 @@ TEST(ConnectionString, AccessTemplatesAreRecognised) {
   EXPECT_FALSE(taldb::IsAccessTemplate(taldb::DefaultConnectionTemplate()));
 }
 
+TEST(ConnectionString, UnixPathsOnlyUnderWine) {
+  const std::wstring sqlite = taldb::DefaultConnectionTemplate();
+  const std::wstring access = L"Driver={Microsoft Access Driver (*.mdb)};Dbq={path};";
+  struct {
+    const std::wstring* templ;
+    int setting;
+    bool wine;
+    bool unixPath;
+  } cases[] = {
+      {&sqlite, -1, true, true},  {&access, -1, true, false}, {&sqlite, 0, true, false}, {&access, 1, true, true},
+      {&sqlite, -1, false, false}, {&sqlite, 1, false, false}, {&sqlite, 7, true, true},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(c.unixPath, taldb::UsesUnixPath(*c.templ, c.setting, c.wine))
+        << (c.templ == &sqlite ? "sqlite" : "access") << " setting " << c.setting << " wine " << c.wine;
+  }
+}
+
 TEST(ConnectionString, PathsThatWouldAddAttributesAreRefused) {
   EXPECT_TRUE(taldb::IsSafeConnectionValue(L"/tmp/db/pos20240305.mdb"));
   EXPECT_TRUE(taldb::IsSafeConnectionValue(L"C:\\Rec (1)\\pos20240305.mdb"));

@@ -839,3 +839,78 @@ TEST(TalDBHost, RecordsAddedByTheHostAreSeenByLaterOpens) {
 }
 
 }  // namespace
+
+// ---- Connection setting ------------------------------------------------------------------
+// "TalDBPlus.ini" is read beside the component. Each case copies this program and the
+// component into a folder with its own INI file and runs the child test below there.
+
+namespace {
+
+TEST(TalDBSettingChild, OpensAsExpected) {
+  char db[MAX_PATH] = {}, expect[256] = {};
+  if (!GetEnvironmentVariableA("TALDB_CHILD_DB", db, MAX_PATH) ||
+      !GetEnvironmentVariableA("TALDB_CHILD_EXPECT", expect, sizeof expect))
+    GTEST_SKIP() << "run by TalDBSetting.ConnectionStringComesFromTheIniBesideTheComponent";
+  CTalDB t;
+  ASSERT_TRUE(t.SetAccessProvider(db, "DATA_REGISTER01", ""));
+  int ok = t.OpenEx(nullptr, 1, 1);
+  if (strcmp(expect, "open") == 0) {
+    EXPECT_TRUE(ok) << t.GetLastError();
+    EXPECT_EQ(2, t.GetRecordCount());
+  } else {
+    ASSERT_EQ(0, strncmp(expect, "fail:", 5)) << expect;
+    EXPECT_FALSE(ok);
+    EXPECT_STRNE("", t.GetLastError());
+    EXPECT_NE(nullptr, strstr(t.GetLastError(), expect + 5)) << t.GetLastError();
+  }
+}
+
+bool CopyBeside(const std::string& dir, const char* name) {
+  return CopyFileA((tstest::ExeDir() + name).c_str(), (dir + name).c_str(), FALSE) != 0;
+}
+
+TEST(TalDBSetting, ConnectionStringComesFromTheIniBesideTheComponent) {
+  std::string path = RegisterFile("taldb_setting_db", 2);
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string exeName = std::string(exe).substr(std::string(exe).find_last_of('\\') + 1);
+  struct {
+    const char* what;
+    const char* ini;  // null: no INI file
+    const char* expect;
+  } cases[] = {
+      {"no INI: the SQLite default", nullptr, "open"},
+      {"explicit template", "[Connection]\r\nConnectionString=Driver={SQLite3};Database={path};NoCreat=1;\r\n", "open"},
+      {"template of another driver", "[Connection]\r\nConnectionString=Driver={No Such Driver 42};Dbq={path};\r\n",
+       "fail:river"},
+      {"Windows path forced for a Unix driver",
+       "[Connection]\r\nConnectionString=Driver={SQLite3};Database={path};NoCreat=1;\r\nUnixPath=0\r\n", "fail:"},
+      {"malformed UnixPath: automatic",
+       "[Connection]\r\nConnectionString=Driver={SQLite3};Database={path};NoCreat=1;\r\nUnixPath=yes\r\n", "open"},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    std::string dir = tstest::FreshDir("taldb_setting" + std::to_string(n++));
+    ASSERT_TRUE(CopyBeside(dir, exeName.c_str()) && CopyBeside(dir, "TalDBPlus.dll")) << c.what;
+    if (c.ini) {
+      ASSERT_TRUE(tstest::WriteTextFile(dir + "TalDBPlus.ini", c.ini)) << c.what;
+    }
+    SetEnvironmentVariableA("TALDB_CHILD_DB", path.c_str());
+    SetEnvironmentVariableA("TALDB_CHILD_EXPECT", c.expect);
+    std::string cmd = "\"" + dir + exeName + "\" --gtest_filter=TalDBSettingChild.*";
+    STARTUPINFOA si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+    SetEnvironmentVariableA("TALDB_CHILD_DB", nullptr);
+    SetEnvironmentVariableA("TALDB_CHILD_EXPECT", nullptr);
+    ASSERT_TRUE(started) << c.what;
+    DWORD code = 99;
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 98);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(0u, code) << c.what;
+  }
+}
+
+}  // namespace
