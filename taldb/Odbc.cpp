@@ -100,8 +100,12 @@ Connection::~Connection() {
 }
 
 bool Connection::Open(const std::wstring& path, std::string& err) {
+  if (path.empty()) {
+    err = "no database path";
+    return false;
+  }
   DWORD attr = GetFileAttributesW(path.c_str());
-  if (path.empty() || attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     err = "database file not found: " + Narrow(path.c_str(), path.size());
     return false;
   }
