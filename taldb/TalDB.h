@@ -16,7 +16,7 @@ struct KeywordColour {
   int nOrder;          // order value
   char szKeyword[64];  // keyword, up to 63 characters
   COLORREF crColour;   // text colour
-  int nDevice;         // POS device number (1-based), 0 = every device
+  int nDevice;         // POS device number (1-based) the entry belongs to
 };
 
 struct KeywordColourTable {
