@@ -432,6 +432,34 @@ bool FetchRows(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
   }
 }
 
+// Holds the connection's statement lock. A query that can be cancelled waits for it in short
+// steps, so that a cancel also ends the wait behind another object's statement.
+class RunLockHolder {
+ public:
+  RunLockHolder(CRITICAL_SECTION& cs, CancelState* cancel) : m_cs(cs) {
+    if (!cancel) {
+      EnterCriticalSection(&m_cs);
+      m_bHeld = true;
+      return;
+    }
+    while (!TryEnterCriticalSection(&m_cs)) {
+      if (Cancelled(cancel)) return;
+      Sleep(1);
+    }
+    m_bHeld = true;
+  }
+  ~RunLockHolder() {
+    if (m_bHeld) LeaveCriticalSection(&m_cs);
+  }
+  bool Held() const { return m_bHeld; }
+  RunLockHolder(const RunLockHolder&) = delete;
+  RunLockHolder& operator=(const RunLockHolder&) = delete;
+
+ private:
+  CRITICAL_SECTION& m_cs;
+  bool m_bHeld = false;
+};
+
 }  // namespace
 
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err) {
@@ -442,7 +470,11 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
   }
   std::vector<SQLWCHAR> text(sql.begin(), sql.end());
   text.push_back(0);
-  Lock run(conn.RunLock());
+  RunLockHolder run(conn.RunLock(), cancel);
+  if (!run.Held()) {
+    err = "cancelled";
+    return false;
+  }
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.Dbc(), &st))) {
     err = "no ODBC statement handle";

@@ -676,6 +676,23 @@ TEST(TalDBShared, CancelOnASharedConnectionLeavesItUsable) {
   EXPECT_EQ(kBigRows, Field(after, "N").Int());
 }
 
+TEST(TalDBShared, CancelOfAQueryWaitingForTheConnection) {
+  CTalDB_V81 owner;
+  ASSERT_TRUE(owner.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  ASSERT_TRUE(owner.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID = 1", 17, 1)) << owner.GetLastError();
+  CTalDB_V82 endless, queued;
+  endless.OpenAsync(&owner, kEndlessQuery, 0, 1);
+  Sleep(100);
+  queued.OpenAsync(&owner, "SELECT ID FROM DATA_REGISTER01", 0, 1);
+  Sleep(100);
+  ASSERT_TRUE(endless.IsExecuting());
+  ASSERT_TRUE(queued.IsExecuting());
+  Bounded("Cancel of the waiting query", [&] { queued.Cancel(); }, 20000);
+  EXPECT_STREQ("cancelled", queued.GetLastError());
+  EXPECT_TRUE(endless.IsExecuting()) << "the running statement is not disturbed";
+  Bounded("Cancel", [&] { endless.Cancel(); });
+}
+
 // ---- Failures ----------------------------------------------------------------------------
 
 TEST(TalDBErrors, BadFilesTablesAndStatementsFailWithAText) {
