@@ -277,7 +277,16 @@ bool Describe(SQLHSTMT st, RowSet& rs, std::string& err) {
   return true;
 }
 
-// Block fetch into bound column arrays. Returns 1 when done, 0 on an error, -1 when the
+// Asks for block fetches (before the statement runs); false when the driver cannot do them.
+bool UseBlocks(SQLHSTMT st) {
+  if (SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
+      SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) == SQL_SUCCESS)
+    return true;
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  return false;
+}
+
+// Block fetch into bound column arrays (after UseBlocks). Returns 1 when done, 0 on an error, -1 when the
 // driver or the data (a longer text) needs the row-by-row path.
 int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
   struct Binding {
@@ -285,10 +294,6 @@ int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
     std::vector<SQLLEN> ind;
     SQLLEN width = 0;  // bytes per cell
   };
-  if (!SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)))
-    return -1;
-  if (SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) != SQL_SUCCESS)
-    return -1;
   SQLULEN fetched = 0;
   std::vector<SQLUSMALLINT> status(kBlockRows);
   SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -490,7 +495,9 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     cancel->hRunning = st;
   }
   bool ok = false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Attempt 0 reads in blocks, attempt 1 (or the only one, when the driver has no block
+  // fetches) row by row.
+  for (int attempt = rs && UseBlocks(st) ? 0 : 1; attempt < 2; ++attempt) {
     SQLRETURN rc = SQLExecDirectW(st, text.data(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
       err = Cancelled(cancel) ? "cancelled" : DiagText(SQL_HANDLE_STMT, st);
