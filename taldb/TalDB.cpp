@@ -15,7 +15,7 @@ namespace {
 bool Busy(TalDBImpl* p) { return InterlockedCompareExchange(&p->bExecuting, 0, 0) != 0; }
 
 // Usable result: open and no query running.
-bool Ready(TalDBImpl* p) { return p->bOpen && !Busy(p); }
+bool Ready(TalDBImpl* p) { return !Busy(p) && p->bOpen; }  // Busy first: the worker writes bOpen
 
 std::shared_ptr<Connection> ConnectionOf(TalDBImpl* p) {
   Lock l(p->csConn);
