@@ -16,6 +16,15 @@ inline bool IsAccessTemplate(const std::wstring& templ) {
          up.find(L"*.ACCDB") != std::wstring::npos;
 }
 
+// Whether the database path goes to the driver as a Unix path. Under Wine every driver but
+// the Windows Access driver is a Unix library; the setting "UnixPath" (1 or 0; -1 when
+// absent) overrides that guess. Outside Wine paths stay Windows paths.
+inline bool UsesUnixPath(const std::wstring& templ, int setting, bool bUnderWine) {
+  if (!bUnderWine) return false;
+  if (setting == 0 || setting == 1) return setting == 1;
+  return !IsAccessTemplate(templ);
+}
+
 // A path can be placed into a connection string only if it cannot end the attribute or
 // add one of its own.
 inline bool IsSafeConnectionValue(const std::wstring& v) {

@@ -65,7 +65,10 @@ ConnectionSettings ReadConnectionSettings() {
   GetPrivateProfileStringW(L"Connection", L"ConnectionString", L"", buf, 1024, ini.c_str());
   cs.templ = buf[0] ? buf : DefaultConnectionTemplate();
   cs.bAccess = IsAccessTemplate(cs.templ);
-  cs.bUnixPath = RunningUnderWine() && !cs.bAccess;
+  wchar_t flag[8] = {};
+  GetPrivateProfileStringW(L"Connection", L"UnixPath", L"", flag, 8, ini.c_str());
+  int unixPath = lstrcmpW(flag, L"1") == 0 ? 1 : lstrcmpW(flag, L"0") == 0 ? 0 : -1;  // else: automatic
+  cs.bUnixPath = UsesUnixPath(cs.templ, unixPath, RunningUnderWine());
   return cs;
 }
 
@@ -97,8 +100,12 @@ Connection::~Connection() {
 }
 
 bool Connection::Open(const std::wstring& path, std::string& err) {
+  if (path.empty()) {
+    err = "no database path";
+    return false;
+  }
   DWORD attr = GetFileAttributesW(path.c_str());
-  if (path.empty() || attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     err = "database file not found: " + Narrow(path.c_str(), path.size());
     return false;
   }
@@ -160,24 +167,41 @@ void Connection::LoadKeywords() {
     int key = intAt(0, 0);
     const Column& kw = rs.cols[2];
     if (key < 1 || key > 32 || kw.nulls[r]) continue;
-    KeywordColour& e = m_keywords.aEntries[m_keywords.nCount];
-    e.nKey = key;
-    e.nOrder = intAt(1, 0);
     std::string text = Narrow(kw.text.data() + kw.offsets[r], kw.offsets[r + 1] - kw.offsets[r]);
     if (text.empty()) continue;
+    KeywordColour e{};
+    e.nKey = key;
+    e.nOrder = intAt(1, 0);
     lstrcpynA(e.szKeyword, text.c_str(), sizeof e.szKeyword);
     e.crColour = static_cast<COLORREF>(intAt(3, 0));
     e.nDevice = intAt(4, 0);
-    ++m_keywords.nCount;
+    m_keywords.aEntries[m_keywords.nCount++] = e;
   }
 }
 
 // ---- Row cache -----------------------------------------------------------------------
 
+namespace {
+
+// Case-insensitive name comparison; ASCII is folded here (field lookups run once per field
+// read), anything else goes to the locale comparison.
+bool SameName(const char* a, const char* b) {
+  for (const char *p = a, *q = b;; ++p, ++q) {
+    unsigned char x = static_cast<unsigned char>(*p), y = static_cast<unsigned char>(*q);
+    if ((x | y) & 0x80) return lstrcmpiA(a, b) == 0;
+    if (static_cast<unsigned>(x - 'a') < 26u) x -= 32;
+    if (static_cast<unsigned>(y - 'a') < 26u) y -= 32;
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+}  // namespace
+
 int RowSet::Find(const char* name) const {
   if (!name) return -1;
   for (size_t i = 0; i < cols.size(); ++i) {
-    if (lstrcmpiA(cols[i].name.c_str(), name) == 0) return static_cast<int>(i);
+    if (SameName(cols[i].name.c_str(), name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -253,7 +277,16 @@ bool Describe(SQLHSTMT st, RowSet& rs, std::string& err) {
   return true;
 }
 
-// Block fetch into bound column arrays. Returns 1 when done, 0 on an error, -1 when the
+// Asks for block fetches (before the statement runs); false when the driver cannot do them.
+bool UseBlocks(SQLHSTMT st) {
+  if (SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
+      SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) == SQL_SUCCESS)
+    return true;
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  return false;
+}
+
+// Block fetch into bound column arrays (after UseBlocks). Returns 1 when done, 0 on an error, -1 when the
 // driver or the data (a longer text) needs the row-by-row path.
 int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
   struct Binding {
@@ -261,10 +294,6 @@ int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
     std::vector<SQLLEN> ind;
     SQLLEN width = 0;  // bytes per cell
   };
-  if (!SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)))
-    return -1;
-  if (SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) != SQL_SUCCESS)
-    return -1;
   SQLULEN fetched = 0;
   std::vector<SQLUSMALLINT> status(kBlockRows);
   SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -408,6 +437,34 @@ bool FetchRows(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
   }
 }
 
+// Holds the connection's statement lock. A query that can be cancelled waits for it in short
+// steps, so that a cancel also ends the wait behind another object's statement.
+class RunLockHolder {
+ public:
+  RunLockHolder(CRITICAL_SECTION& cs, CancelState* cancel) : m_cs(cs) {
+    if (!cancel) {
+      EnterCriticalSection(&m_cs);
+      m_bHeld = true;
+      return;
+    }
+    while (!TryEnterCriticalSection(&m_cs)) {
+      if (Cancelled(cancel)) return;
+      Sleep(1);
+    }
+    m_bHeld = true;
+  }
+  ~RunLockHolder() {
+    if (m_bHeld) LeaveCriticalSection(&m_cs);
+  }
+  bool Held() const { return m_bHeld; }
+  RunLockHolder(const RunLockHolder&) = delete;
+  RunLockHolder& operator=(const RunLockHolder&) = delete;
+
+ private:
+  CRITICAL_SECTION& m_cs;
+  bool m_bHeld = false;
+};
+
 }  // namespace
 
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err) {
@@ -418,7 +475,11 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
   }
   std::vector<SQLWCHAR> text(sql.begin(), sql.end());
   text.push_back(0);
-  Lock run(conn.RunLock());
+  RunLockHolder run(conn.RunLock(), cancel);
+  if (!run.Held()) {
+    err = "cancelled";
+    return false;
+  }
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.Dbc(), &st))) {
     err = "no ODBC statement handle";
@@ -434,7 +495,9 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     cancel->hRunning = st;
   }
   bool ok = false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Attempt 0 reads in blocks, attempt 1 (or the only one, when the driver has no block
+  // fetches) row by row.
+  for (int attempt = rs && UseBlocks(st) ? 0 : 1; attempt < 2; ++attempt) {
     SQLRETURN rc = SQLExecDirectW(st, text.data(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
       err = Cancelled(cancel) ? "cancelled" : DiagText(SQL_HANDLE_STMT, st);
@@ -446,6 +509,10 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     }
     rs->Clear();
     if (!Describe(st, *rs, err)) break;
+    if (rs->cols.empty()) {
+      ok = true;  // a statement without a result: done, never run again
+      break;
+    }
     int r = attempt == 0 ? FetchBound(st, *rs, cancel, err) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
     if (r >= 0) {
       ok = r == 1;

@@ -2,6 +2,7 @@
 #include "taldb/TalDB.h"
 
 #include <climits>
+#include <cstring>
 
 #include "taldb/Internal.h"
 #include "taldb/JetDialect.h"
@@ -11,12 +12,10 @@ using taldb::RowSet;
 
 namespace {
 
-const KeywordColourTable kNoKeywords{};
-
 bool Busy(TalDBImpl* p) { return InterlockedCompareExchange(&p->bExecuting, 0, 0) != 0; }
 
 // Usable result: open and no query running.
-bool Ready(TalDBImpl* p) { return p->bOpen && !Busy(p); }
+bool Ready(TalDBImpl* p) { return !Busy(p) && p->bOpen; }  // Busy first: the worker writes bOpen
 
 std::shared_ptr<Connection> ConnectionOf(TalDBImpl* p) {
   Lock l(p->csConn);
@@ -53,7 +52,6 @@ void ReleaseResult(TalDBImpl* p) {
   p->rs.Clear();
   p->nCur = -1;
   p->bOpen = false;
-  p->keywords.nCount = 0;
   Lock l(p->csConn);
   p->conn.reset();
 }
@@ -81,7 +79,9 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
     return false;
   }
   p->rs = std::move(rs);
-  p->keywords = conn->Keywords();
+  // Callers keep pointers to the table of a closed object (rows read before a close);
+  // reopening the same database must not rewrite it under them.
+  if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
   p->nCur = p->rs.rows > 0 ? 0 : -1;
   p->strError.clear();
   p->bOpen = true;
@@ -250,9 +250,7 @@ int CTalDB::GetFieldValue(const char* pszField, VARIANT* pOut) {
   }
 }
 
-const KeywordColourTable& CTalDB::GetKeywordColourTable() const {
-  return Ready(m_pImpl) ? m_pImpl->keywords : kNoKeywords;
-}
+const KeywordColourTable& CTalDB::GetKeywordColourTable() const { return m_pImpl->keywords; }
 
 int CTalDB::Execute(const char* pszSql) {
   TalDBImpl* p = m_pImpl;
@@ -278,6 +276,7 @@ int CTalDB::Execute(const char* pszSql) {
     p->strError = err;
     return 0;
   }
+  p->strError.clear();
   return 1;
 }
 

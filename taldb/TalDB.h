@@ -16,7 +16,7 @@ struct KeywordColour {
   int nOrder;          // order value
   char szKeyword[64];  // keyword, up to 63 characters
   COLORREF crColour;   // text colour
-  int nDevice;         // POS device number (1-based), 0 = every device
+  int nDevice;         // POS device number (1-based) the entry belongs to
 };
 
 struct KeywordColourTable {
@@ -32,11 +32,12 @@ class TALDB_API CTalDB {
   CTalDB();
   virtual ~CTalDB();
 
-  // Names the database file and table (or view) that OpenEx opens.
+  // Names the database file and table (or view) that OpenEx opens; the third text is unused.
   int SetAccessProvider(const char* pszPath, const char* pszTable, const char* pszExtra);
   // Sort field for OpenEx ("ID"); empty = the table's own order.
   void SetSort(const char* pszField);
   // Opens the table named by SetAccessProvider; pOwner (may be null) lends its connection.
+  // nMode and nOptions are accepted for compatibility and have no effect.
   int OpenEx(CTalDB* pOwner, int nMode, int nOptions);
   void Close();
   int IsOpen() const;
@@ -51,12 +52,16 @@ class TALDB_API CTalDB {
   int IsEof();
   int GetAbsolutePosition();          // 1..GetRecordCount(); 0 on BOF/EOF
   int SetAbsolutePosition(int nPos);  // non-zero when nPos is a record
+  // Bookmarks are VT_I4 positions; they stay valid for the same table reopened with the same
+  // sort. Out-variants must be initialised (they are cleared first).
   int GetBookmark(VARIANT* pOut);
   int SetBookmark(const VARIANT& vBookmark);
-  // TIME as VT_DATE, integers as VT_I4, texts as VT_BSTR, NULL as VT_NULL.
+  // Field values: date/time columns as VT_DATE, integer columns as VT_I4 (the low 32 bits),
+  // other numbers as VT_R8, texts as VT_BSTR, NULL as VT_NULL. Field names ignore case.
   int GetFieldValue(const char* pszField, VARIANT* pOut);
 
-  // Keyword colours of the open object's database (empty when it has none).
+  // Keyword colours of the database the object last opened (empty when it has none). The
+  // table stays valid, unchanged, after Close and while the same database is reopened.
   const KeywordColourTable& GetKeywordColourTable() const;
 
   // Host side: runs a statement (INSERT, UPDATE, ...) on the object's database.
