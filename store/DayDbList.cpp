@@ -199,6 +199,7 @@ struct Builder {
 
   void Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
+    if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
     if (list.bRebuild) {
       Rebuild(from, to);
       return;

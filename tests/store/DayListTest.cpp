@@ -62,6 +62,16 @@ TEST_F(DayListTest, OneDayWithoutFileStaysEmptyAndToBeRebuilt) {
   EXPECT_EQ(Names({0}), probes.Names());
 }
 
+TEST_F(DayListTest, UnsetPeriodProbesNothing) {
+  PosFile(0);
+  ProbeLog probes;
+  BuildRegisterDayList(list, SYSTEMTIME{}, Day(0), 0);  // search period never set
+  BuildRegisterDayList(list, Day(0), SYSTEMTIME{}, 0);
+  EXPECT_EQ(0, probes.Count());
+  EXPECT_TRUE(list.Days.empty());
+  EXPECT_TRUE(list.bRebuild);
+}
+
 TEST_F(DayListTest, MissingEmptyAndForeignTablesAreAbsent) {
   PosFile(0);
   std::string err;
