@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "store/PosRecord.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tests/store/StoreFixture.h"
@@ -200,6 +201,43 @@ TEST(Seek, RecordTimeCarriesMilliseconds) {
   EXPECT_EQ(0, rt.wDayOfWeek);
   ASSERT_TRUE(ReadRecordTime(db.get(), &rt, false));
   EXPECT_EQ(0, rt.wMilliseconds);
+}
+
+TEST(Seek, PosRecordReadsEveryField) {
+  std::string path = tstest::FreshDir("store_posrecord") + "t.mdb";
+  std::string err;
+  ASSERT_TRUE(WriteDayFile(path, {"DATA_REGISTER01"},
+                           {At(kDate, 10, 0, 0, 250, "TOTAL 5.00", POSEVENT_VOID), At(kDate, 10, 0, 1)}, &err))
+      << err;
+  {
+    tsgen::SqliteFile f;
+    ASSERT_TRUE(f.Create(path, false));
+    ASSERT_TRUE(f.Exec("UPDATE DATA_REGISTER01 SET DST = 1, DEVICE = 7, CAMERA = 3, NOTE = 'n', "
+                       "COLORKEY01_32 = 2147483649 WHERE ID = 1"))
+        << f.Error();
+    ASSERT_TRUE(f.Exec("UPDATE DATA_REGISTER01 SET EVENT = NULL, CONTENT = NULL WHERE ID = 2")) << f.Error();
+  }
+  std::unique_ptr<CTalDB> db(OpenTable(path, "DATA_REGISTER01", true));
+  ASSERT_TRUE(db);
+  db->MoveFirst();
+  PosRecord r;
+  ASSERT_TRUE(ReadPosRecord(db.get(), &r));
+  EXPECT_EQ(0, ts::CompareTime(T(10, 0, 0, 250), r.Time));
+  EXPECT_EQ(1, r.Timeline);
+  EXPECT_EQ(POSEVENT_VOID, r.Event);
+  EXPECT_EQ(7, r.Device);
+  EXPECT_EQ(3, r.Camera);
+  EXPECT_EQ("TOTAL 5.00", r.Content);
+  EXPECT_EQ("n", r.Note);
+  EXPECT_EQ(static_cast<int>(0x80000001u), r.ColorKey);
+  EXPECT_EQ(1, r.AbsolutePosition);
+  db->MoveNext();
+  ASSERT_TRUE(ReadPosRecord(db.get(), &r));
+  EXPECT_EQ(0, r.Event);
+  EXPECT_EQ("", r.Content);
+  EXPECT_EQ(2, r.Bookmark);
+  db->MoveNext();
+  EXPECT_FALSE(ReadPosRecord(db.get(), &r)) << "EOF";
 }
 
 }  // namespace
