@@ -1,17 +1,43 @@
 #include "store/DayDbList.h"
 
+#include <cstdio>
+
+#include "module/Globals.h"
+#include "skin/TimeOps.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 
 std::vector<DayDbList*> g_RegisterDayLists;
 DayDbList g_MonitorDayList;
 
-void DayDbList::Release() {
-  for (DayDbEntry& e : Days) {
-    if (e.pDb) {
-      e.pDb->Close();
-      delete e.pDb;
-    }
+const char kPosFilePattern[] = "pos%.4d%.2d%.2d.mdb";
+const char kMonitorFilePattern[] = "sys%.4d%.2d%.2d.mdb";
+const char kMonitorTable[] = "DATA_MONITOR";
+
+namespace {
+
+void DestroyTable(CTalDB*& p) {
+  if (p) {
+    p->Close();
+    delete p;
+    p = nullptr;
   }
+}
+
+bool FileSystemExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+StoreHooks& Hooks() {
+  static StoreHooks h = {nullptr};
+  return h;
+}
+
+}  // namespace
+
+void DayDbList::Release() {
+  for (DayDbEntry& e : Days) DestroyTable(e.pDb);
   Days.clear();
   bRebuild = true;
   bChanged = true;
@@ -26,4 +52,194 @@ void EnsureRegisterDayLists() {
 void DeleteRegisterDayLists() {
   for (DayDbList* p : g_RegisterDayLists) delete p;
   g_RegisterDayLists.clear();
+}
+
+StoreHooks& GetStoreHooks() { return Hooks(); }
+void ResetStoreHooks() { Hooks() = StoreHooks{nullptr}; }
+
+bool StoreFileExists(const std::string& path) {
+  return Hooks().fileExists ? Hooks().fileExists(path) : FileSystemExists(path);
+}
+
+std::string RegisterTableName(int nCamera) {
+  char buf[32];
+  snprintf(buf, sizeof(buf), "DATA_REGISTER%.2d", nCamera + 1);
+  return buf;
+}
+
+std::string FormatDayFileName(const char* pszPattern, const SYSTEMTIME& day) {
+  char buf[MAX_PATH];
+  snprintf(buf, sizeof(buf), pszPattern, day.wYear, day.wMonth, day.wDay);
+  return buf;
+}
+
+std::string ResolveDayFilePath(const std::string& root, const std::string& fileName, WORD wMode) {
+  if (wMode == DBMODE_LOCAL) {
+    std::string beside = root + fileName;
+    if (StoreFileExists(beside)) return beside;
+  }
+  return root + "DataBase\\" + fileName;
+}
+
+CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
+                     const char* pszTable, bool bSortById) {
+  std::string path = ResolveDayFilePath(root, FormatDayFileName(pszPattern, day), wMode);
+  return OpenTable(path, pszTable, bSortById);
+}
+
+namespace {
+
+struct Builder {
+  DayDbList& list;
+  const char* pattern;
+  std::string table;
+  int camera;  // -1: monitor table
+  RecordAccess* access;
+  std::string root;
+  SYSTEMTIME today;
+  bool live;
+
+  // The day's table, closed, or null when the day has none (today in live mode is skipped).
+  CTalDB* Probe(const SYSTEMTIME& d) const {
+    if (live && ts::CompareDate(d, today) == 0) return nullptr;
+    CTalDB* p = OpenDayTable(root, pattern, d, g_wDBMode, table.c_str(), true);
+    if (p) p->Close();
+    return p;
+  }
+
+  void ReleaseCursorIfOnList() {
+    if (access && access->UsesList(list, camera)) access->ResetCursor();
+  }
+
+  void ClearEntries() {
+    for (DayDbEntry& e : list.Days) DestroyTable(e.pDb);
+    list.Days.clear();
+  }
+
+  void Rebuild(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+    if (!list.Days.empty()) {
+      ReleaseCursorIfOnList();
+      ClearEntries();
+    }
+    list.From = SYSTEMTIME{};
+    list.To = SYSTEMTIME{};
+    bool hit = false;
+    for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+      CTalDB* p = Probe(d);
+      if (!p) continue;
+      list.Days.push_back(DayDbEntry{d, p});
+      if (!hit) list.From = d;
+      list.To = d;
+      hit = true;
+    }
+    list.bRebuild = !hit;
+  }
+
+  void Refill(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+    size_t used = 0;
+    list.From = SYSTEMTIME{};
+    list.To = SYSTEMTIME{};
+    for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+      CTalDB* p = Probe(d);
+      if (!p) continue;
+      if (used < list.Days.size()) {
+        DestroyTable(list.Days[used].pDb);
+        list.Days[used] = DayDbEntry{d, p};
+      } else {
+        list.Days.push_back(DayDbEntry{d, p});
+      }
+      if (used == 0) list.From = d;
+      list.To = d;
+      ++used;
+    }
+    for (size_t i = used; i < list.Days.size(); ++i) DestroyTable(list.Days[i].pDb);
+    list.Days.resize(used);
+    list.bRebuild = used == 0;
+  }
+
+  void Adjust(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+    // Front.
+    if (ts::CompareDate(list.From, from) < 0) {
+      size_t n = 0;
+      while (n < list.Days.size() && ts::CompareDate(list.Days[n].Day, from) < 0) DestroyTable(list.Days[n++].pDb);
+      list.Days.erase(list.Days.begin(), list.Days.begin() + n);
+      if (!list.Days.empty()) list.From = list.Days.front().Day;
+    } else if (ts::CompareDate(list.From, from) > 0) {
+      SYSTEMTIME d = list.From;
+      for (ts::AddDays(d, -1); ts::CompareDate(d, from) >= 0; ts::AddDays(d, -1)) {
+        CTalDB* p = Probe(d);
+        if (!p) continue;
+        list.Days.insert(list.Days.begin(), DayDbEntry{d, p});
+        list.From = d;
+      }
+    }
+    // Back.
+    if (ts::CompareDate(list.To, to) < 0) {
+      SYSTEMTIME d = list.To;
+      for (ts::AddDays(d, 1); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+        CTalDB* p = Probe(d);
+        if (!p) continue;
+        list.Days.push_back(DayDbEntry{d, p});
+        list.To = d;
+      }
+    } else if (ts::CompareDate(list.To, to) > 0) {
+      while (!list.Days.empty() && ts::CompareDate(list.Days.back().Day, to) > 0) {
+        DestroyTable(list.Days.back().pDb);
+        list.Days.pop_back();
+      }
+      if (!list.Days.empty()) list.To = list.Days.back().Day;
+    }
+    if (list.Days.empty()) {
+      list.From = SYSTEMTIME{};
+      list.To = SYSTEMTIME{};
+      list.bRebuild = false;
+      list.bChanged = false;
+    }
+  }
+
+  void Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
+    SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
+    if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
+    if (list.bRebuild) {
+      Rebuild(from, to);
+      return;
+    }
+    if (ts::CompareDate(list.From, from) == 0 && ts::CompareDate(list.To, to) == 0) {
+      list.bChanged = false;
+      return;
+    }
+    ReleaseCursorIfOnList();
+    if (ts::CompareDate(list.From, to) > 0 || ts::CompareDate(list.To, from) < 0)
+      Refill(from, to);
+    else
+      Adjust(from, to);
+    list.bChanged = false;
+  }
+};
+
+SYSTEMTIME LocalToday() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return ts::DateOf(t);
+}
+
+void Build(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* pattern, std::string table,
+           int camera, RecordAccess* access) {
+  std::string root = GetDBRoot();
+  if (root.empty()) root = GetAppPath();
+  Builder b{list, pattern, std::move(table), camera, access, root,
+            access ? ts::DateOf(access->Today()) : LocalToday(), g_wDBMode == DBMODE_LIVE};
+  b.Run(from, to);
+}
+
+}  // namespace
+
+void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
+                          RecordAccess* pAccess) {
+  if (nCamera < 0 || nCamera >= kRegisterDayListCount) return;
+  Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, pAccess);
+}
+
+void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, RecordAccess* pAccess) {
+  Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, pAccess);
 }

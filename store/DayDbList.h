@@ -2,9 +2,11 @@
 // search period that have a database with a non-empty table.
 #pragma once
 #include <windows.h>
+#include <string>
 #include <vector>
 
 class CTalDB;
+class RecordAccess;
 
 struct DayDbEntry {
   SYSTEMTIME Day{};       // date of the day (time of day zero)
@@ -37,3 +39,40 @@ extern DayDbList g_MonitorDayList;
 void EnsureRegisterDayLists();
 // Deletes every register list and empties the array (ExitInstance).
 void DeleteRegisterDayLists();
+
+// ---- Daily database files ----------------------------------------------------------
+extern const char kPosFilePattern[];      // "pos%.4d%.2d%.2d.mdb"
+extern const char kMonitorFilePattern[];  // "sys%.4d%.2d%.2d.mdb"
+extern const char kMonitorTable[];        // "DATA_MONITOR"
+
+// Seam for the file-exists probe behind the day files (tests count and redirect probes).
+struct StoreHooks {
+  bool (*fileExists)(const std::string& path);
+};
+StoreHooks& GetStoreHooks();
+void ResetStoreHooks();
+// The probe in use (the hook, else the file system).
+bool StoreFileExists(const std::string& path);
+
+// "DATA_REGISTER%.2d" of camera index + 1 (camera 0 -> DATA_REGISTER01).
+std::string RegisterTableName(int nCamera);
+// The file name pattern formatted with the day's year, month and day.
+std::string FormatDayFileName(const char* pszPattern, const SYSTEMTIME& day);
+// Where a day's file lies: mode 4 (DBMODE_LOCAL) root + name when that file exists,
+// else (and in every other mode) root + "DataBase\" + name.
+std::string ResolveDayFilePath(const std::string& root, const std::string& fileName, WORD wMode);
+// Opens the table of a day's file (OpenTable: null unless it opens and holds a record).
+CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
+                     const char* pszTable, bool bSortById);
+
+// Brings a list up to date for the dates [from, to]: rebuilt from scratch when bRebuild is
+// set, otherwise trimmed and extended at both ends or, for a disjoint period, refilled
+// reusing the existing entries. Days are probed with OpenDayTable under GetDBRoot() (or
+// GetAppPath() when the root is empty); in live mode today is never probed.
+// pAccess is the record access of the window (may be null): its date of today is used,
+// and its cursor is closed and reset when it is on the list being changed. Without it the
+// local date is today.
+void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
+                          RecordAccess* pAccess = nullptr);
+void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to,
+                         RecordAccess* pAccess = nullptr);

@@ -1,0 +1,56 @@
+#include "store/PosRecord.h"
+
+#include <oleauto.h>
+
+#include "store/RecordAccess.h"
+#include "taldb/TalDB.h"
+
+namespace {
+
+int ReadInt(CTalDB* pDb, const char* pszField) {
+  VARIANT v;
+  VariantInit(&v);
+  int n = 0;
+  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
+      SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)))
+    n = v.lVal;
+  VariantClear(&v);
+  return n;
+}
+
+std::string ReadText(CTalDB* pDb, const char* pszField) {
+  VARIANT v;
+  VariantInit(&v);
+  std::string s;
+  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
+      SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) && v.bstrVal) {
+    int len = static_cast<int>(SysStringLen(v.bstrVal));
+    int n = WideCharToMultiByte(CP_ACP, 0, v.bstrVal, len, nullptr, 0, nullptr, nullptr);
+    s.assign(n, '\0');
+    if (n) WideCharToMultiByte(CP_ACP, 0, v.bstrVal, len, &s[0], n, nullptr, nullptr);
+  }
+  VariantClear(&v);
+  return s;
+}
+
+}  // namespace
+
+bool ReadPosRecord(CTalDB* pDb, PosRecord* pOut) {
+  if (!pDb || !pOut) return false;
+  PosRecord r;
+  r.AbsolutePosition = pDb->GetAbsolutePosition();
+  if (!r.AbsolutePosition || !ReadRecordTime(pDb, &r.Time, true)) return false;
+  r.Timeline = static_cast<short>(ReadInt(pDb, "DST"));
+  r.Event = ReadInt(pDb, "EVENT");
+  r.Device = ReadInt(pDb, "DEVICE");
+  r.Camera = ReadInt(pDb, "CAMERA");
+  r.Content = ReadText(pDb, "CONTENT");
+  r.Note = ReadText(pDb, "NOTE");
+  r.ColorKey = ReadInt(pDb, "COLORKEY01_32");
+  VARIANT b;
+  VariantInit(&b);
+  if (pDb->GetBookmark(&b) && b.vt == VT_I4) r.Bookmark = b.lVal;
+  VariantClear(&b);
+  *pOut = r;
+  return true;
+}

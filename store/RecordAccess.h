@@ -1,0 +1,229 @@
+// Record access of the quick search window: the table it is on (one day of a register
+// or of the monitor table), moving between days, finding records by time, remembering
+// a record, and scanning for a text or a value. Tables handed over by the host are used
+// only while their host mutex is held.
+//
+// Use from the window: keep one RecordAccess as a member and bind it to the window's
+// own state once (Bind), so every operation sees the current date of today, table
+// selection, selected camera, stop event and camera mask:
+//
+//   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
+//   bool load = m_Store.SelectRecordSet(cam, tl);          // then m_Store.m_pRecordingIndex,
+//                                                         // m_bLoadVideoIndex, m_bLoadDayLists
+//   m_Store.SetDayList(...);                              // at load end / register change
+//   BuildRegisterDayList(*g_RegisterDayLists[cam], from, to, cam, &m_Store);   // loader
+//   if (m_Store.OpenDayExact(day, cam)) {
+//     RecordCursor& c = m_Store.m_Cursor;
+//     HostLock lock(c.Mutex);                             // no-op for day-list tables
+//     SeekFirstAtOrAfter(c.Db, t, m_hStopSearchEvent);    // or m_Store.SeekFirstAtOrAfter(c.Db, t)
+//     ...; m_Store.MarkCurrent();
+//   }
+//
+// Without Bind the object uses its own values (SetToday etc.), which is how it is
+// tested without a window. Nothing here is thread-safe by itself: the window lets one
+// worker at a time use it.
+#pragma once
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+#include "store/DayDbList.h"
+
+class CTalDB;
+struct RecordingIndex;
+struct HostDBPair;
+
+// The table the window is on.
+struct RecordCursor {
+  bool bOpen = false;        // opened by the window, which must close it
+  bool bReopenable = false;  // a day-list table, reopened with OpenEx when closed
+  SYSTEMTIME Day{};          // date of the table (wYear 0: none)
+  int Camera = -1;           // camera index of the register table
+  int DayIndex = -2;         // entry in the current day list; -1 host table of today; -2 none
+  CTalDB* Db = nullptr;
+  HANDLE Mutex = nullptr;    // host mutex of Db; null for day-list tables
+  void Clear() { *this = RecordCursor(); }
+};
+
+// A remembered record (also the playback cursor of the record list).
+struct RecordMark {
+  bool bReopenable = false;
+  SYSTEMTIME Day{};
+  int Camera = -1;
+  int DayIndex = -2;
+  CTalDB* Db = nullptr;
+  HANDLE Mutex = nullptr;
+  VARIANT Bookmark;  // VT_EMPTY: no mark
+
+  RecordMark() { VariantInit(&Bookmark); }
+  ~RecordMark() { VariantClear(&Bookmark); }
+  RecordMark(const RecordMark&) = delete;
+  RecordMark& operator=(const RecordMark&) = delete;
+  bool IsSet() const { return Bookmark.vt != VT_EMPTY; }
+  void Clear();
+};
+
+// State of the last record scan.
+struct FindState {
+  enum { kText = 0, kValue = 1 };
+  std::string Field;
+  std::string Text;  // upper case
+  int Value = 0;
+  CTalDB* Db = nullptr;
+  HANDLE Mutex = nullptr;
+  bool bForward = true;
+  int Mode = kText;
+  bool bFound = false;
+  int Position = 0;  // absolute position reached
+  // Set when the scan gave up (stop event) during a mutex yield: the caller no longer
+  // holds the host mutex and must not release it.
+  bool bMutexReleased = false;
+  void Clear() { *this = FindState(); }
+};
+
+// Holds a host mutex for a scope (WaitHostMutex without limit); null handle: nothing.
+class HostLock {
+ public:
+  explicit HostLock(HANDLE h);
+  ~HostLock();
+  bool Owned() const { return m_owned; }
+  void Release();
+  HostLock(const HostLock&) = delete;
+  HostLock& operator=(const HostLock&) = delete;
+
+ private:
+  HANDLE m_h;
+  bool m_owned = false;
+};
+
+// Opens a table of a database file: null when the file does not exist, the table does
+// not open, or it holds no record. Sorted by ID when bSortById.
+CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById);
+
+// Time of the current record from TIME (whole seconds, VT_DATE) and, when bWithMs,
+// TIME_MS. False when TIME is missing or not a date.
+bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs = true);
+
+// ---- Finding by time (the caller holds the table's mutex; positions 1..count) ---------
+// hStop: stop event tested with a zero wait (null: never signalled). All false on an
+// empty table, a record without TIME, or the stop event.
+bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop);  // first TIME >= t (seconds)
+bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop);  // last TIME <= t (seconds)
+// As above; with bRefine, within t's second walk on comparing milliseconds until a record
+// lies after t (before t for the second), or equals t when bInclusive. The end of the
+// table takes the last (first) record.
+bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop);
+bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop);
+// Strictly past t (to the second, or to the millisecond with bRefine). Running off the
+// table leaves it on the last (first) record and fails.
+bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop);
+bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop);
+
+class RecordAccess {
+ public:
+  RecordAccess();
+  ~RecordAccess();  // closes a table it opened
+  RecordAccess(const RecordAccess&) = delete;
+  RecordAccess& operator=(const RecordAccess&) = delete;
+
+  // Links to the window's values (any null pointer keeps the object's own value).
+  void Bind(const SYSTEMTIME* pToday, const int* pSourceMode, const int* pCamera, const HANDLE* phStopEvent,
+            const WORD* pCameraMask);
+  void SetToday(const SYSTEMTIME& t) { m_OwnToday = t; }
+  void SetSourceMode(int n) { m_nOwnSourceMode = n; }  // 0 POS registers, 1 monitor table
+  void SetCamera(int n) { m_nOwnCamera = n; }          // selected camera index
+  void SetStopEvent(HANDLE h) { m_hOwnStop = h; }
+  void SetCameraMask(WORD w) { m_wOwnCameraMask = w; }
+  const SYSTEMTIME& Today() const { return *m_pToday; }
+  int SourceMode() const { return *m_pSourceMode; }
+  int SelectedCamera() const { return *m_pCamera; }
+  HANDLE StopEvent() const { return *m_phStop; }
+  bool Stopped() const;
+
+  // ---- Current day list and record set ----------------------------------------------
+  DayDbList* CurrentDayList() const { return m_pDayList; }
+  void SetDayList(DayDbList* pList) { m_pDayList = pList; }
+  // The register list of the camera (POS) or the monitor list; a register change clears the mark.
+  void SelectDayListFor(int nCamera);
+  void UseEmptyDayList();
+  // Whether the camera and timeline need a load; makes their recording index current
+  // (m_pRecordingIndex) and sets m_bLoadVideoIndex / m_bLoadDayLists. A camera the user
+  // may not view gets the empty index and the empty day list.
+  bool SelectRecordSet(int nCamera, int nTimeline);
+  RecordingIndex* m_pRecordingIndex = nullptr;
+  bool m_bLoadVideoIndex = false;
+  bool m_bLoadDayLists = false;
+  DayDbList m_EmptyDayList;
+
+  // ---- Cursor -------------------------------------------------------------------------
+  RecordCursor m_Cursor;
+  RecordMark m_Mark;
+  FindState m_Find;
+  // Closes the cursor's table when the window opened it (clears the mark).
+  void CloseCurrentTable();
+  // Closes and clears the cursor (request, camera change, host tables changed).
+  void ResetCursor();
+  // Whether the cursor (or the mark, or the last scan) uses a table of the list.
+  bool UsesList(const DayDbList& list, int nCamera) const;
+
+  // ---- Day selection: true when the cursor ends on a usable table ---------------------
+  bool OpenDayExact(const SYSTEMTIME& day, int nCamera);
+  bool OpenDayAtOrAfter(const SYSTEMTIME& day);
+  bool OpenDayAtOrBefore(const SYSTEMTIME& day);
+  bool OpenFirstDay();
+  bool OpenLastDay();
+  bool MoveToPreviousDay();
+  bool MoveToNextDay();
+
+  // ---- Seeks with the bound stop event --------------------------------------------------
+  bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekFirstAtOrAfter(pDb, t, StopEvent()); }
+  bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekLastAtOrBefore(pDb, t, StopEvent()); }
+  bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive) const {
+    return ::SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, StopEvent());
+  }
+  bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive) const {
+    return ::SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, StopEvent());
+  }
+  bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine) const {
+    return ::SeekFirstAfterMs(pDb, t, bRefine, StopEvent());
+  }
+  bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine) const {
+    return ::SeekLastBeforeMs(pDb, t, bRefine, StopEvent());
+  }
+
+  // ---- Marks (reopen a closed day-list table; hold the host mutex while moving) --------
+  bool MarkCurrent();
+  bool MarkPrevious();
+  bool RestoreMark();
+
+  // ---- Scans (the caller holds the table's mutex) ----------------------------------------
+  // Case-insensitive plain substring of the field's text (no wildcards).
+  bool FindText(const char* pszField, const char* pszText, CTalDB* pDb, HANDLE hMutex, bool bForward);
+  // The field as a 32-bit integer equal to the value.
+  bool FindValue(const char* pszField, int nValue, CTalDB* pDb, HANDLE hMutex, bool bForward);
+  // Continues the last successful scan past the record it found.
+  bool FindAgain();
+  enum { kScanYieldRecords = 5000, kScanYieldMs = 10 };
+
+ private:
+  bool Live() const;
+  const HostDBPair* HostTable(int nCamera, bool bMonitor) const;
+  bool TakeHostToday(int nCamera, bool bRequireRecords);
+  bool OpenEntry(int k, int nCamera);
+  bool ListUsable() const;
+  bool EnsureOpen();
+  bool Scan();
+
+  SYSTEMTIME m_OwnToday{};
+  int m_nOwnSourceMode = 0;
+  int m_nOwnCamera = -1;
+  HANDLE m_hOwnStop = nullptr;
+  WORD m_wOwnCameraMask = 0xFFFF;
+  const SYSTEMTIME* m_pToday;
+  const int* m_pSourceMode;
+  const int* m_pCamera;
+  const HANDLE* m_phStop;
+  const WORD* m_pCameraMask;
+  DayDbList* m_pDayList;
+};

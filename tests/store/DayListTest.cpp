@@ -1,0 +1,270 @@
+// Day lists built from real SQLite day files through CTalDB.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "module/Globals.h"
+#include "store/DayDbList.h"
+#include "store/RecordAccess.h"
+#include "taldb/TalDB.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/TestSupport.h"
+
+using namespace storetest;
+
+namespace {
+
+const SYSTEMTIME kBase = ts::MakeTime(2024, 2, 26);  // day 0; day 3 is 29 February
+
+SYSTEMTIME Day(int n) {
+  SYSTEMTIME d = kBase;
+  ts::AddDays(d, n);
+  return d;
+}
+
+std::vector<int> DaysOf(const DayDbList& l) {
+  std::vector<int> v;
+  for (const DayDbEntry& e : l.Days) v.push_back(static_cast<int>(ts::DayNumber(e.Day) - ts::DayNumber(kBase)));
+  return v;
+}
+
+class DayListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tstest::FreshDir("store_daylist_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    db = dir + "DataBase\\";
+    CreateDirectoryA(db.c_str(), nullptr);
+    g_strDBRoot = dir;
+    g_wDBMode = 2;
+  }
+  // A POS day file in DataBase\ with one line in each table given.
+  void PosFile(int n, std::vector<std::string> tables = {"DATA_REGISTER01"}, const std::string& folder = "") {
+    std::string err;
+    ASSERT_TRUE(WriteDayFile((folder.empty() ? db : folder) + PosName(Day(n)), tables, {At(Day(n), 12, 0, 0)}, &err))
+        << err;
+  }
+  std::set<std::string> Names(std::initializer_list<int> days) {
+    std::set<std::string> s;
+    for (int n : days) s.insert(PosName(Day(n)));
+    return s;
+  }
+  ModuleState saved;
+  std::string dir, db;
+  DayDbList list;
+};
+
+TEST_F(DayListTest, OneDayWithoutFileStaysEmptyAndToBeRebuilt) {
+  ProbeLog probes;
+  BuildRegisterDayList(list, Day(0), Day(0), 0);
+  EXPECT_TRUE(list.Days.empty());
+  EXPECT_TRUE(list.bRebuild);
+  EXPECT_EQ(0, list.From.wYear);
+  EXPECT_EQ(Names({0}), probes.Names());
+}
+
+TEST_F(DayListTest, UnsetPeriodProbesNothing) {
+  PosFile(0);
+  ProbeLog probes;
+  BuildRegisterDayList(list, SYSTEMTIME{}, Day(0), 0);  // search period never set
+  BuildRegisterDayList(list, Day(0), SYSTEMTIME{}, 0);
+  EXPECT_EQ(0, probes.Count());
+  EXPECT_TRUE(list.Days.empty());
+  EXPECT_TRUE(list.bRebuild);
+}
+
+TEST_F(DayListTest, MissingEmptyAndForeignTablesAreAbsent) {
+  PosFile(0);
+  std::string err;
+  ASSERT_TRUE(WriteDayFile(db + PosName(Day(1)), {"DATA_REGISTER01"}, {}, &err)) << err;  // empty table
+  PosFile(2, {"DATA_REGISTER02"});                                                     // other register only
+  ASSERT_TRUE(tstest::WriteTextFile(db + PosName(Day(3)), "not a database"));          // corrupt file
+  PosFile(4);
+  BuildRegisterDayList(list, Day(0), Day(5), 0);
+  EXPECT_EQ((std::vector<int>{0, 4}), DaysOf(list));
+  EXPECT_FALSE(list.bRebuild);
+  EXPECT_EQ(0, ts::CompareDate(Day(0), list.From));
+  EXPECT_EQ(0, ts::CompareDate(Day(4), list.To));
+  for (const DayDbEntry& e : list.Days) EXPECT_FALSE(e.pDb->IsOpen());
+}
+
+TEST_F(DayListTest, CameraIndexSelectsRegisterTable) {
+  PosFile(0, {"DATA_REGISTER01"});
+  PosFile(1, {"DATA_REGISTER64"});
+  PosFile(2, {"DATA_REGISTER10"});
+  DayDbList last, tenth;
+  BuildRegisterDayList(list, Day(0), Day(2), 0);
+  BuildRegisterDayList(last, Day(0), Day(2), 63);
+  BuildRegisterDayList(tenth, Day(0), Day(2), 9);
+  EXPECT_EQ(std::vector<int>{0}, DaysOf(list));
+  EXPECT_EQ(std::vector<int>{1}, DaysOf(last));
+  EXPECT_EQ(std::vector<int>{2}, DaysOf(tenth));
+  EXPECT_EQ("DATA_REGISTER01", RegisterTableName(0));
+  EXPECT_EQ("DATA_REGISTER64", RegisterTableName(63));
+}
+
+TEST_F(DayListTest, LiveModeNeverProbesToday) {
+  g_wDBMode = DBMODE_LIVE;
+  for (int n = 0; n <= 3; ++n) PosFile(n);  // today's file exists, but the host owns today
+  RecordAccess access;
+  access.SetToday(Day(3));
+  ProbeLog probes;
+  BuildRegisterDayList(list, Day(0), Day(3), 0, &access);
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), DaysOf(list));
+  EXPECT_EQ(0u, probes.Names().count(PosName(Day(3))));
+  // Widening past today still skips it.
+  probes.Clear();
+  BuildRegisterDayList(list, Day(-1), Day(3), 0, &access);
+  EXPECT_EQ(Names({-1}), probes.Names());
+}
+
+// A sequence of periods over files on days -5..12 except 9 and 11: each step shows the
+// days probed and the list that results; reused entries keep their table objects.
+TEST_F(DayListTest, PeriodChangesProbeOnlyNewDays) {
+  for (int n = -5; n <= 12; ++n)
+    if (n != 9 && n != 11) PosFile(n);
+  struct Step {
+    const char* what;
+    int from, to;
+    std::set<int> probed;
+    std::vector<int> days;
+  };
+  const Step steps[] = {
+      {"first build", 0, 4, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+      {"unchanged", 0, 4, {}, {0, 1, 2, 3, 4}},
+      {"widened by one day at each end", -1, 5, {-1, 5}, {-1, 0, 1, 2, 3, 4, 5}},
+      {"narrowed", 1, 3, {}, {1, 2, 3}},
+      {"shifted later", 2, 6, {4, 5, 6}, {2, 3, 4, 5, 6}},
+      {"shifted earlier", -2, 3, {-2, -1, 0, 1}, {-2, -1, 0, 1, 2, 3}},
+      {"disjoint", 8, 12, {8, 9, 10, 11, 12}, {8, 10, 12}},
+      {"disjoint, shorter", -5, -4, {-5, -4}, {-5, -4}},
+  };
+  ProbeLog probes;
+  std::map<int, CTalDB*> tables;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    probes.Clear();
+    bool reuse = !list.bRebuild;
+    BuildRegisterDayList(list, Day(s.from), Day(s.to), 0);
+    std::set<std::string> names;
+    for (int n : s.probed) names.insert(PosName(Day(n)));
+    EXPECT_EQ(names, probes.Names());
+    EXPECT_EQ(s.days, DaysOf(list));
+    if (reuse) {
+      EXPECT_FALSE(list.bChanged);
+    }
+    EXPECT_EQ(0, ts::CompareDate(Day(s.days.front()), list.From));
+    EXPECT_EQ(0, ts::CompareDate(Day(s.days.back()), list.To));
+    bool disjoint = std::string(s.what).find("disjoint") == 0;
+    if (reuse && !disjoint) {
+      for (const DayDbEntry& e : list.Days) {
+        int n = static_cast<int>(ts::DayNumber(e.Day) - ts::DayNumber(kBase));
+        if (tables.count(n)) {
+          EXPECT_EQ(tables[n], e.pDb) << "day " << n;
+        }
+      }
+    }
+    tables.clear();
+    for (size_t i = 0; i < list.Days.size(); ++i) tables[s.days[i]] = list.Days[i].pDb;
+  }
+}
+
+TEST_F(DayListTest, DisjointPeriodWithoutFilesEmptiesTheList) {
+  PosFile(0);
+  PosFile(1);
+  BuildRegisterDayList(list, Day(0), Day(1), 0);
+  ASSERT_EQ(2, list.Count());
+  BuildRegisterDayList(list, Day(20), Day(21), 0);
+  EXPECT_TRUE(list.Days.empty());
+  EXPECT_TRUE(list.bRebuild);
+  EXPECT_EQ(0, list.From.wYear);
+  EXPECT_EQ(0, list.To.wYear);
+}
+
+TEST_F(DayListTest, LocalModePrefersFileBesideRoot) {
+  std::string err;
+  // Day 0: beside the root (one line) and in DataBase\ (two lines); day 1: DataBase\ only.
+  ASSERT_TRUE(WriteDayFile(dir + PosName(Day(0)), {"DATA_REGISTER01"}, {At(Day(0), 1, 0, 0)}, &err)) << err;
+  ASSERT_TRUE(WriteDayFile(db + PosName(Day(0)), {"DATA_REGISTER01"}, {At(Day(0), 1, 0, 0), At(Day(0), 2, 0, 0)}, &err))
+      << err;
+  PosFile(1);
+  struct Case {
+    WORD mode;
+    long day0Records;
+  } cases[] = {{DBMODE_LOCAL, 1}, {2, 2}, {DBMODE_LIVE, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    g_wDBMode = c.mode;
+    RecordAccess access;
+    access.SetToday(Day(30));
+    DayDbList l;
+    BuildRegisterDayList(l, Day(0), Day(1), 0, &access);
+    ASSERT_EQ((std::vector<int>{0, 1}), DaysOf(l));
+    ASSERT_TRUE(l.Days[0].pDb->OpenEx(nullptr, 1, 1));
+    EXPECT_EQ(c.day0Records, l.Days[0].pDb->GetRecordCount());
+    l.Days[0].pDb->Close();
+  }
+}
+
+TEST_F(DayListTest, MonitorListReadsSysFiles) {
+  std::string err;
+  ASSERT_TRUE(WriteDayFile(db + SysName(Day(0)), {"DATA_MONITOR"}, {At(Day(0), 1, 0, 0)}, &err)) << err;
+  ASSERT_TRUE(WriteDayFile(db + SysName(Day(1)), {"DATA_REGISTER01"}, {At(Day(1), 1, 0, 0)}, &err)) << err;
+  PosFile(2, {"DATA_MONITOR"});  // a pos file does not count
+  BuildMonitorDayList(list, Day(0), Day(2));
+  EXPECT_EQ(std::vector<int>{0}, DaysOf(list));
+}
+
+// A changed period closes the window's table when it belongs to the list being changed.
+TEST_F(DayListTest, ChangeResetsCursorOnThatList) {
+  for (int n = 0; n <= 3; ++n) PosFile(n);
+  DayDbList other;
+  BuildRegisterDayList(list, Day(0), Day(2), 0);
+  BuildRegisterDayList(other, Day(0), Day(2), 1);
+  RecordAccess access;
+  access.SetToday(Day(30));
+  access.SetCamera(0);
+  access.SetDayList(&list);
+  ASSERT_TRUE(access.OpenDayExact(Day(1), 0));
+  ASSERT_TRUE(access.MarkCurrent());
+  CTalDB* onDay1 = access.m_Cursor.Db;
+
+  BuildRegisterDayList(other, Day(0), Day(3), 1, &access);  // another register: cursor kept
+  EXPECT_EQ(onDay1, access.m_Cursor.Db);
+  EXPECT_TRUE(access.m_Mark.IsSet());
+
+  BuildRegisterDayList(list, Day(0), Day(2), 0, &access);  // unchanged: kept
+  EXPECT_EQ(onDay1, access.m_Cursor.Db);
+
+  BuildRegisterDayList(list, Day(1), Day(3), 0, &access);
+  EXPECT_EQ(nullptr, access.m_Cursor.Db);
+  EXPECT_EQ(-1, access.m_Cursor.Camera);
+  EXPECT_EQ(-2, access.m_Cursor.DayIndex);
+  EXPECT_EQ(0, access.m_Cursor.Day.wYear);
+  EXPECT_FALSE(access.m_Cursor.bOpen);
+  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(onDay1->IsOpen());
+}
+
+TEST_F(DayListTest, ReleaseDestroysEntriesAndResets) {
+  PosFile(0);
+  BuildRegisterDayList(list, Day(0), Day(0), 0);
+  ASSERT_EQ(1, list.Count());
+  list.Release();
+  EXPECT_TRUE(list.Days.empty());
+  EXPECT_TRUE(list.bRebuild);
+  EXPECT_TRUE(list.bChanged);
+  EXPECT_EQ(0, list.From.wYear);
+}
+
+TEST(DayFiles, NamesAndPlaces) {
+  EXPECT_EQ("pos20080129.mdb", FormatDayFileName(kPosFilePattern, ts::MakeTime(2008, 1, 29)));
+  EXPECT_EQ("sys20100305.mdb", FormatDayFileName(kMonitorFilePattern, ts::MakeTime(2010, 3, 5)));
+  ProbeLog probes;  // nothing exists under this root
+  EXPECT_EQ("C:\\r\\DataBase\\pos.mdb", ResolveDayFilePath("C:\\r\\", "pos.mdb", DBMODE_LOCAL));
+  EXPECT_EQ(1, probes.Count());
+  probes.Clear();
+  EXPECT_EQ("C:\\r\\DataBase\\pos.mdb", ResolveDayFilePath("C:\\r\\", "pos.mdb", 2));
+  EXPECT_EQ(0, probes.Count());
+}
+
+}  // namespace

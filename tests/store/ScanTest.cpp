@@ -1,0 +1,219 @@
+// Record scans for a text or a value, over day tables and host tables.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "module/Globals.h"
+#include "store/RecordAccess.h"
+#include "taldb/TalDB.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/TestSupport.h"
+
+using namespace storetest;
+
+namespace {
+
+const SYSTEMTIME kDate = ts::MakeTime(2024, 3, 1);
+
+std::unique_ptr<CTalDB> Table(const std::string& tag, const std::vector<std::string>& contents,
+                              const std::vector<int>& events = {}) {
+  std::vector<Line> lines;
+  for (size_t i = 0; i < contents.size(); ++i)
+    lines.push_back(At(kDate, 10, 0, static_cast<int>(i), 0, contents[i].c_str(),
+                       i < events.size() ? events[i] : 9));
+  std::string path = tstest::FreshDir("store_scan_" + tag) + "t.mdb";
+  std::string err;
+  EXPECT_TRUE(WriteDayFile(path, {"DATA_REGISTER01"}, lines, &err)) << err;
+  std::unique_ptr<CTalDB> db(OpenTable(path, "DATA_REGISTER01", true));
+  EXPECT_TRUE(db);
+  return db;
+}
+
+TEST(Scan, TextIsPlainCaseInsensitiveSubstring) {
+  auto db = Table("text", {"xABCy", "50% off", "5 off", "a_b", "axb", "ab", "Ab%"});
+  ASSERT_TRUE(db);
+  struct Case {
+    const char* text;
+    std::vector<int> found;  // positions, scanning forwards from the first record
+  } cases[] = {
+      {"abc", {1}}, {"ABC", {1}}, {"%", {2, 7}}, {"_", {4}}, {"a_b", {4}}, {"0%", {2}},
+      {"b%", {7}},  {"ab", {1, 6, 7}}, {"off", {2, 3}}, {"zzz", {}}, {"'", {}},
+  };
+  RecordAccess access;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    db->MoveFirst();
+    std::vector<int> found;
+    for (bool ok = access.FindText("CONTENT", c.text, db.get(), nullptr, true); ok; ok = access.FindAgain())
+      found.push_back(db->GetAbsolutePosition());
+    EXPECT_EQ(c.found, found);
+    EXPECT_FALSE(access.m_Find.bFound);
+  }
+}
+
+TEST(Scan, BackwardsAndFromTheCurrentRecord) {
+  auto db = Table("back", {"abc", "x", "abc", "x", "abc"});
+  ASSERT_TRUE(db);
+  RecordAccess access;
+  db->SetAbsolutePosition(4);
+  std::vector<int> found;
+  for (bool ok = access.FindText("CONTENT", "ABC", db.get(), nullptr, false); ok; ok = access.FindAgain())
+    found.push_back(db->GetAbsolutePosition());
+  EXPECT_EQ((std::vector<int>{3, 1}), found);
+
+  db->SetAbsolutePosition(3);  // the current record counts
+  ASSERT_TRUE(access.FindText("CONTENT", "abc", db.get(), nullptr, true));
+  EXPECT_EQ(3, db->GetAbsolutePosition());
+  db->MoveFirst();  // moved elsewhere since: continues after the record found
+  ASSERT_TRUE(access.FindAgain());
+  EXPECT_EQ(5, db->GetAbsolutePosition());
+  EXPECT_EQ(5, access.m_Find.Position);
+  EXPECT_FALSE(access.FindAgain());
+  EXPECT_EQ(5, db->GetAbsolutePosition()) << "back on the last record";
+}
+
+TEST(Scan, ValueScanAndNothingToDo) {
+  auto db = Table("value", {"a", "b", "c", "d"}, {0, 2, 1, 2});
+  ASSERT_TRUE(db);
+  RecordAccess access;
+  db->MoveFirst();
+  ASSERT_TRUE(access.FindValue("EVENT", 2, db.get(), nullptr, true));
+  EXPECT_EQ(2, db->GetAbsolutePosition());
+  ASSERT_TRUE(access.FindAgain());
+  EXPECT_EQ(4, db->GetAbsolutePosition());
+  EXPECT_FALSE(access.FindAgain());
+  db->MoveFirst();
+  EXPECT_FALSE(access.FindValue("EVENT", 7, db.get(), nullptr, true));
+  EXPECT_FALSE(access.FindAgain()) << "needs a successful scan";
+
+  EXPECT_FALSE(access.FindText("CONTENT", "", db.get(), nullptr, true));
+  EXPECT_FALSE(access.FindText("", "a", db.get(), nullptr, true));
+  EXPECT_FALSE(access.FindText("CONTENT", "a", nullptr, nullptr, true));
+  EXPECT_FALSE(access.FindValue("NOSUCHFIELD", 2, db.get(), nullptr, true));
+}
+
+TEST(Scan, StopEventEndsTheScan) {
+  auto db = Table("stop", {"x", "x", "abc"});
+  ASSERT_TRUE(db);
+  HANDLE stop = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  RecordAccess access;
+  access.SetStopEvent(stop);
+  db->MoveFirst();
+  EXPECT_FALSE(access.FindText("CONTENT", "abc", db.get(), nullptr, true));
+  EXPECT_EQ(1, db->GetAbsolutePosition());
+  ResetEvent(stop);
+  EXPECT_TRUE(access.FindText("CONTENT", "abc", db.get(), nullptr, true));
+  CloseHandle(stop);
+}
+
+double NowMs() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+// A second thread that waits for the host mutex and measures, each time the scan lets
+// go, how long it can keep taking it before the scan has it back.
+struct MutexWatcher {
+  HANDLE mutex = nullptr;
+  HANDLE stopOnFirst = nullptr;  // signalled at the first release when set
+  std::atomic<bool> done{false};
+  std::vector<double> spans;  // releases that ended with the scan taking the mutex back
+  std::atomic<int> releases{0};
+  HANDLE thread = nullptr;
+
+  void Start() { thread = CreateThread(nullptr, 0, &Run, this, 0, nullptr); }
+  void Join() {
+    WaitForSingleObject(thread, 20000);
+    CloseHandle(thread);
+  }
+  static DWORD WINAPI Run(void* p) {
+    auto* w = static_cast<MutexWatcher*>(p);
+    for (;;) {
+      WaitForSingleObject(w->mutex, INFINITE);
+      if (w->done) {
+        ReleaseMutex(w->mutex);
+        return 0;
+      }
+      double t0 = NowMs();
+      ++w->releases;
+      if (w->stopOnFirst) SetEvent(w->stopOnFirst);
+      ReleaseMutex(w->mutex);
+      for (;;) {
+        Sleep(1);
+        if (WaitForSingleObject(w->mutex, 0) != WAIT_OBJECT_0) break;
+        bool end = w->done;
+        ReleaseMutex(w->mutex);
+        if (end) return 0;
+      }
+      w->spans.push_back(NowMs() - t0);
+    }
+  }
+};
+
+class HostScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string dir = tstest::FreshDir("store_scan_host");
+    std::string err;
+    ASSERT_TRUE(WriteManyLines(dir + "host.mdb", "DATA_REGISTER01", ts::MakeTime(2024, 3, 1, 6), kRows, &err)) << err;
+    ASSERT_TRUE(host.Open(dir + "host.mdb", "DATA_REGISTER01"));
+    ASSERT_EQ(static_cast<long>(kRows), host.pDb->GetRecordCount());
+  }
+  static constexpr int kRows = 12000;
+  HostTable host;
+};
+
+TEST_F(HostScanTest, LongScanGivesUpTheHostMutexEvery5000Records) {
+  RecordAccess access;
+  MutexWatcher watcher;
+  watcher.mutex = host.hMutex;
+  ASSERT_TRUE(WaitHostMutex(host.hMutex));  // the caller locks the table
+  watcher.Start();
+  host.pDb->MoveFirst();
+  EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
+  EXPECT_FALSE(access.m_Find.bMutexReleased);
+  watcher.done = true;
+  EXPECT_TRUE(ReleaseMutex(host.hMutex)) << "the scan returns with the mutex held";
+  watcher.Join();
+  EXPECT_EQ(2, watcher.releases.load());
+  ASSERT_EQ(2u, watcher.spans.size());
+  // The watcher starts timing when it wakes, a little after the release.
+  for (double ms : watcher.spans) EXPECT_GE(ms, 9.0);
+
+  // A match after the first yield: found at its own position despite the yield.
+  ASSERT_TRUE(WaitHostMutex(host.hMutex));
+  host.pDb->MoveFirst();
+  EXPECT_TRUE(access.FindText("CONTENT", "line 7001", host.pDb, host.hMutex, true));
+  EXPECT_EQ(7001, host.pDb->GetAbsolutePosition());
+  host.pDb->MoveLast();
+  EXPECT_TRUE(access.FindText("CONTENT", "LINE 4999", host.pDb, host.hMutex, false));
+  EXPECT_EQ(4999, host.pDb->GetAbsolutePosition());
+  ReleaseMutex(host.hMutex);
+}
+
+TEST_F(HostScanTest, StopDuringYieldLeavesMutexReleased) {
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  RecordAccess access;
+  access.SetStopEvent(stop);
+  MutexWatcher watcher;
+  watcher.mutex = host.hMutex;
+  watcher.stopOnFirst = stop;
+  ASSERT_TRUE(WaitHostMutex(host.hMutex));
+  watcher.Start();
+  host.pDb->MoveFirst();
+  EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
+  EXPECT_TRUE(access.m_Find.bMutexReleased);
+  EXPECT_EQ(5001, access.m_Find.Position);
+  watcher.done = true;
+  EXPECT_FALSE(ReleaseMutex(host.hMutex)) << "not held after giving up";
+  watcher.Join();
+  EXPECT_EQ(1, watcher.releases.load());
+  EXPECT_TRUE(watcher.spans.empty()) << "the scan did not take the mutex back";
+  CloseHandle(stop);
+}
+
+}  // namespace
