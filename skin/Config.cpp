@@ -1,6 +1,8 @@
 // INI catalogue: placements, value forms and the readers and writers of every key.
 #include "skin/Config.h"
 
+#include "module/Globals.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,20 +24,6 @@ const char kReplexServiceIni[] = "ReplexService.ini";
 namespace {
 
 ConfigPaths s_paths;
-HostFolderProvider s_pfnHostFolder = nullptr;
-
-// Folder of the process executable, up to and including its last backslash.
-const std::string& ProcessFolder() {
-  static std::string s_folder;
-  if (s_folder.empty()) {
-    char sz[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameA(nullptr, sz, MAX_PATH);
-    std::string path(sz, n);
-    size_t slash = path.find_last_of('\\');
-    s_folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  }
-  return s_folder;
-}
 
 std::string WinFile(const char* name) { return ConfigFilePath(name, Placement::WindowsFolder); }
 std::string HostFile(const char* name) { return ConfigFilePath(name, Placement::HostFolder); }
@@ -55,12 +43,10 @@ const char kDebug[] = "Debug";
 
 void SetConfigPaths(const ConfigPaths& paths) { s_paths = paths; }
 const ConfigPaths& GetConfigPaths() { return s_paths; }
-void SetHostFolderProvider(HostFolderProvider pfn) { s_pfnHostFolder = pfn; }
 
 std::string HostFolder() {
   if (!s_paths.hostDir.empty()) return s_paths.hostDir;
-  if (s_pfnHostFolder) return s_pfnHostFolder();
-  return ProcessFolder();
+  return GetAppPath();
 }
 
 std::string WindowsFolderExplicit() {
@@ -116,14 +102,7 @@ std::string ReadIniText(const std::string& file, const char* section, const char
 }
 
 int ReadIniInt(const std::string& file, const char* section, const char* key, int def) {
-  // Read as text so that a value without any digits can take the default (the integer
-  // profile function would turn it into 0).
-  std::string v = ReadIniText(file, section, key, "");
-  const char* p = v.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  const char* digits = (*p == '-' || *p == '+') ? p + 1 : p;
-  if (*digits < '0' || *digits > '9') return def;
-  return static_cast<int>(strtol(p, nullptr, 10));
+  return static_cast<int>(GetPrivateProfileIntA(section, key, def, file.c_str()));
 }
 
 bool WriteIniText(const std::string& file, const char* section, const char* key,

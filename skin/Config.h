@@ -13,18 +13,13 @@ namespace ts {
 // Folders used to place the files. Empty members take the process defaults:
 // windowsDir empty = bare names for the Windows folder (the profile functions resolve
 // them) and GetWindowsDirectoryA for the explicit placement; hostDir empty = the host
-// folder provider (see SetHostFolderProvider). Both, when set, end with a backslash.
+// folder of the module (GetAppPath). Both, when set, end with a backslash.
 struct ConfigPaths {
   std::string windowsDir;
   std::string hostDir;
 };
 void SetConfigPaths(const ConfigPaths& paths);
 const ConfigPaths& GetConfigPaths();
-
-// Where the host folder comes from when ConfigPaths::hostDir is empty. The module
-// installs GetAppPath; until then the folder of the process executable is used.
-typedef const std::string& (*HostFolderProvider)();
-void SetHostFolderProvider(HostFolderProvider pfn);
 
 enum class Placement { WindowsFolder, HostFolder, WindowsFolderExplicit };
 
@@ -59,7 +54,8 @@ std::vector<int> CommaListNumbers(const std::string& text);
 // Text value, at most 259 characters.
 std::string ReadIniText(const std::string& file, const char* section, const char* key,
                         const char* def = "");
-// Integer value; a missing key or a value without digits gives the default.
+// Integer value (GetPrivateProfileIntA); the default applies when the key or file is
+// missing.
 int ReadIniInt(const std::string& file, const char* section, const char* key, int def);
 bool WriteIniText(const std::string& file, const char* section, const char* key,
                   const std::string& value);

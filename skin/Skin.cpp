@@ -78,8 +78,11 @@ class SkinFile {
   std::string Text(const char* section, const char* key) const {
     return ReadIniText(m_path, section, key, "");
   }
+  // Integers are read as text (default given as text) and converted with atoi.
   int Int(const char* section, const char* key, int def) const {
-    return ReadIniInt(m_path, section, key, def);
+    char szDef[16];
+    snprintf(szDef, sizeof(szDef), "%d", def);
+    return atoi(ReadIniText(m_path, section, key, szDef).c_str());
   }
   bool Pair(const char* section, const char* key, int* pa, int* pb) const {
     return ParseSkinPair(Text(section, key), pa, pb);
