@@ -288,9 +288,13 @@ TEST_F(ConfigFiles, CustomDeviceWordOnlyWithFlagOne) {
       {"[DeivceNewModify]\r\nIsUseCusText=2\r\nPOS=Kasse\r\n", "POS"},
       {"[DeivceNewModify]\r\nIsUseCusText=1\r\n", "POS"},
   };
+  int n = 0;
   for (const WordCase& c : cases) {
-    DeleteFileA((m_host + "POSTailor.ini").c_str());
-    if (c.ini) Host("POSTailor.ini", c.ini);
+    // A folder per case: the profile functions cache files by their write time.
+    const std::string host = m_host + "case" + std::to_string(n++) + "\\";
+    CreateDirectoryA(host.c_str(), nullptr);
+    ts::SetConfigPaths(ts::ConfigPaths{m_win, host});
+    if (c.ini) ASSERT_TRUE(tstest::WriteTextFile(host + "POSTailor.ini", c.ini));
     EXPECT_EQ(ts::ReadPosWord("POS"), c.word) << (c.ini ? c.ini : "no file");
   }
   EXPECT_EQ(ts::DefaultPosName("Kasse", 3), "Kasse 3");
@@ -415,11 +419,14 @@ TEST_F(ConfigFiles, SkinStyleHostFileFirstThenWindowsFolder) {
       {"host without key", "[Panel]\r\nnRes=1\r\n", "[Skin]\r\nStyle=Blue\r\n", "Metal_Style"},
       {"empty style", "[Skin]\r\nStyle=\r\n", nullptr, ""},
   };
+  int n = 0;
   for (const StyleCase& c : cases) {
-    DeleteFileA((m_host + "TalPal.INI").c_str());
-    DeleteFileA((m_win + "TalPal.INI").c_str());
-    if (c.host) Host("TalPal.INI", c.host);
-    if (c.win) Win("TalPal.INI", c.win);
+    const std::string host = m_host + "case" + std::to_string(n++) + "\\";
+    const std::string win = host + "Windows\\";
+    ASSERT_TRUE(tstest::WriteTextFile(win + "keep.txt", ""));
+    ts::SetConfigPaths(ts::ConfigPaths{win, host});
+    if (c.host) ASSERT_TRUE(tstest::WriteTextFile(host + "TalPal.INI", c.host));
+    if (c.win) ASSERT_TRUE(tstest::WriteTextFile(win + "TalPal.INI", c.win));
     EXPECT_EQ(ts::ReadSkinStyle(), c.style) << c.what;
   }
 }

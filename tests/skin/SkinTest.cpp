@@ -93,7 +93,10 @@ TEST_F(SkinFiles, LoadSkinJoinsBitmapsToTheSkinFolder) {
   EXPECT_EQ(t.Entry("Button_Exit").strBitmap, m_host + "Blue\\QuickSearch_CommRes\\Exit.bmp");
 
   // No skin file for the style now: nothing is read, the table keeps its values.
-  ASSERT_TRUE(tstest::WriteTextFile(m_host + "TalPal.INI", "[Skin]\r\nStyle=Gone\r\n"));
+  const std::string other = m_host + "other\\";
+  ASSERT_TRUE(tstest::WriteTextFile(other + "TalPal.INI", "[Skin]\r\nStyle=Gone\r\n"));
+  ts::SetConfigPaths(ts::ConfigPaths{m_win, other});
+  ASSERT_EQ(ts::GetSkinStyle(), "Gone");
   EXPECT_FALSE(ts::LoadSkin());
   EXPECT_EQ(ts::GetSkinTable().nUseAdvSearch, 1);
   EXPECT_TRUE(ts::GetSkinTable().Entry("Button_Exit").bUsable);
