@@ -294,7 +294,9 @@ TEST_F(ConfigFiles, CustomDeviceWordOnlyWithFlagOne) {
     const std::string host = m_host + "case" + std::to_string(n++) + "\\";
     CreateDirectoryA(host.c_str(), nullptr);
     ts::SetConfigPaths(ts::ConfigPaths{m_win, host});
-    if (c.ini) ASSERT_TRUE(tstest::WriteTextFile(host + "POSTailor.ini", c.ini));
+    if (c.ini) {
+      ASSERT_TRUE(tstest::WriteTextFile(host + "POSTailor.ini", c.ini));
+    }
     EXPECT_EQ(ts::ReadPosWord("POS"), c.word) << (c.ini ? c.ini : "no file");
   }
   EXPECT_EQ(ts::DefaultPosName("Kasse", 3), "Kasse 3");
@@ -425,8 +427,12 @@ TEST_F(ConfigFiles, SkinStyleHostFileFirstThenWindowsFolder) {
     const std::string win = host + "Windows\\";
     ASSERT_TRUE(tstest::WriteTextFile(win + "keep.txt", ""));
     ts::SetConfigPaths(ts::ConfigPaths{win, host});
-    if (c.host) ASSERT_TRUE(tstest::WriteTextFile(host + "TalPal.INI", c.host));
-    if (c.win) ASSERT_TRUE(tstest::WriteTextFile(win + "TalPal.INI", c.win));
+    if (c.host) {
+      ASSERT_TRUE(tstest::WriteTextFile(host + "TalPal.INI", c.host));
+    }
+    if (c.win) {
+      ASSERT_TRUE(tstest::WriteTextFile(win + "TalPal.INI", c.win));
+    }
     EXPECT_EQ(ts::ReadSkinStyle(), c.style) << c.what;
   }
 }

@@ -146,7 +146,9 @@ TEST_P(GeneratedInstallation, SkinIsCompleteAndFitsItsWindows) {
         EXPECT_EQ(bmp.topLeft, e->crKey) << name;
       }
     }
-    if (e->eKind == ts::SkinKind::Label) EXPECT_TRUE(e->bHasFont) << name;
+    if (e->eKind == ts::SkinKind::Label) {
+      EXPECT_TRUE(e->bHasFont) << name;
+    }
     for (int s = 0; s < ts::SKIN_SIZES; ++s) {
       const bool adv = IsAdvancedControl(name);
       const SIZE win = adv ? t.advDlg[s].szSize : t.szExpand[s];
@@ -155,7 +157,9 @@ TEST_P(GeneratedInstallation, SkinIsCompleteAndFitsItsWindows) {
       EXPECT_GE(r.top, 0) << name << " " << s;
       EXPECT_LE(r.right, win.cx) << name << " " << s;
       // Combo boxes give their dropped-down height.
-      if (r.bottom - r.top < 200) EXPECT_LE(r.bottom, win.cy) << name << " " << s;
+      if (r.bottom - r.top < 200) {
+        EXPECT_LE(r.bottom, win.cy) << name << " " << s;
+      }
       EXPECT_LT(r.top, win.cy) << name << " " << s;
     }
   }

@@ -140,7 +140,9 @@ TEST_F(SkinFiles, BitmapButtonRules) {
       EXPECT_EQ(e.Size(ts::SKIN_640).cy, c.h) << c.what;
       EXPECT_EQ(e.strBitmap, m_folder + "Exit.bmp") << c.what;
     }
-    if (c.key) EXPECT_EQ(e.crKey, RGB(255, 0, 255)) << c.what;
+    if (c.key) {
+      EXPECT_EQ(e.crKey, RGB(255, 0, 255)) << c.what;
+    }
   }
 }
 
