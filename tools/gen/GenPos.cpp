@@ -54,6 +54,7 @@ const Article kArticles[] = {
     {"CRISPS PAPRIKA", 139},  {"TOOTHPASTE", 199},      {"SHAMPOO", 349},       {"NEWSPAPER", 250},
     {"CIGARETTES", 790},      {"BATTERIES AA 4", 499},  {"PASTA 500G", 109},    {"TOMATOES 500G", 229},
     {"YOGHURT", 59},          {"RICE 1KG", 189},        {"TEA 20 BAGS", 159},   {"WINDSCREEN WASH", 399},
+    {"KID'S JUICE 0.2L", 79},
 };
 const int kArticleCount = sizeof kArticles / sizeof kArticles[0];
 
@@ -63,7 +64,7 @@ const COLORREF kKeywordColours[] = {RGB(192, 0, 0),  RGB(255, 0, 255), RGB(0, 12
 const int kKeywordCount = 6;
 
 const char* const kEventNames[] = {"Transaction Start", "Transaction Stop", "Transaction Void", "Item",
-                                   "Total",             "Payment",          "Drawer",           "Cashier",
+                                   "Total",             "Payment",          "Drawer",           "Clerk",
                                    "Motion",            "Alarm",            "System"};
 
 // Appends lines in arrival order; each line is at least 1 ms after the one before.
@@ -112,8 +113,8 @@ long long ElapsedOfLocal(const SYSTEMTIME& day, long long localMs) {
 }
 
 // One receipt from `start`; returns the time of its last line.
-long long EmitReceipt(GenRng& rng, LineSink& sink, long long start, int trx, int reg, int cashier) {
-  long long t = sink.Emit(start, kEvStart, Fmt("START TRX %04d  REG %02d  CSH %02d", trx, reg, cashier));
+long long EmitReceipt(GenRng& rng, LineSink& sink, long long start, int trx, int reg, int clerk) {
+  long long t = sink.Emit(start, kEvStart, Fmt("START TRX %04d  REG %02d  CLERK %02d", trx, reg, clerk));
   t += rng.Range(2 * kSecMs, 8 * kSecMs);
   const int nItems = static_cast<int>(rng.Range(1, 9));
   const bool bVoid = rng.Chance(6);
@@ -290,18 +291,18 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
 
   const std::vector<GenKeyword> keywords = GenKeywords(opt);
   LineSink sink(day, camera + 1, camera + 1, keywords, &out);
-  int cashier = static_cast<int>(rng.Range(1, 12));
-  sink.Emit(std::max(open, starts.front() - rng.Range(kMinMs, 10 * kMinMs)), kEvCashier,
-            Fmt("CASHIER %02d SIGN ON", cashier));
+  int clerk = static_cast<int>(rng.Range(1, 12));
+  sink.Emit(std::max(open, starts.front() - rng.Range(kMinMs, 10 * kMinMs)), kEvClerk,
+            Fmt("CLERK %02d SIGN ON", clerk));
   int trx = 0;
   for (long long s : starts) {
     long long t = std::max(s, sink.Last() + rng.Range(3 * kSecMs, 30 * kSecMs));
     if (t > close - kReceiptRoom) break;
     if (rng.Chance(3)) t = sink.Emit(t, kEvDrawer, "NO SALE  DRAWER OPEN") + rng.Range(5 * kSecMs, 40 * kSecMs);
-    EmitReceipt(rng, sink, t, ++trx, camera + 1, cashier);
+    EmitReceipt(rng, sink, t, ++trx, camera + 1, clerk);
   }
-  sink.Emit(std::min(close - 1, sink.Last() + rng.Range(kMinMs, 3 * kMinMs)), kEvCashier,
-            Fmt("CASHIER %02d SIGN OFF", cashier));
+  sink.Emit(std::min(close - 1, sink.Last() + rng.Range(kMinMs, 3 * kMinMs)), kEvClerk,
+            Fmt("CLERK %02d SIGN OFF", clerk));
   return out;
 }
 
@@ -335,7 +336,8 @@ std::vector<GenPosLine> GenMonitorLines(const GenOptions& opt, const SYSTEMTIME&
                    Fmt("ALARM INPUT %d OFF", input)});
   }
   std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.t < b.t; });
-  LineSink sink(day, 1, 1, std::vector<GenKeyword>(), &out);
+  const std::vector<GenKeyword> noKeywords;
+  LineSink sink(day, 1, 1, noKeywords, &out);
   for (const Ev& e : evs) sink.Emit(e.t, e.event, e.text, "", e.camera);
   return out;
 }

@@ -63,7 +63,7 @@ bool GenDayHasData(const GenOptions& opt, const SYSTEMTIME& day);
 // EVENT codes written (0..2 are the codes the search looks for; the rest are ordinary lines).
 enum GenEvent {
   kEvStart = 0, kEvStop = 1, kEvVoid = 2, kEvItem = 3, kEvTotal = 4, kEvPayment = 5,
-  kEvDrawer = 6, kEvCashier = 7, kEvMotion = 8, kEvAlarm = 9, kEvSystem = 10
+  kEvDrawer = 6, kEvClerk = 7, kEvMotion = 8, kEvAlarm = 9, kEvSystem = 10
 };
 
 struct GenPosLine {
