@@ -199,6 +199,10 @@ TEST_F(GenPosTest, TablesHaveTheRecorderColumnsAndAnIndexOnTime) {
                                     "tbl_name = '" + c.table + "' AND sql LIKE '%(TIME)'");
     EXPECT_EQ(c.bIndexed ? 1u : 0u, idx.size());
   }
+  // TIME is text of the form 'YYYY-MM-DD HH:MM:SS'.
+  const std::vector<std::vector<std::string>> timeText = {{"text", "19"}};
+  EXPECT_EQ(timeText, Query(pos, "SELECT DISTINCT typeof(TIME) AS c1, length(TIME) AS c2 FROM DATA_REGISTER01"));
+  EXPECT_EQ(timeText, Query(sys, "SELECT DISTINCT typeof(TIME) AS c1, length(TIME) AS c2 FROM DATA_MONITOR"));
   // Every register table exists in the POS file, also those of registers the installation lacks.
   EXPECT_EQ(64u, Query(pos, "SELECT name AS c1 FROM sqlite_master WHERE type = 'table' AND "
                             "name LIKE 'DATA_REGISTER__'").size());
