@@ -64,7 +64,9 @@ struct Step {
 const Step kSteps[] = {
     {"POS data", tsgen::GenPosData},
     {"users", tsgen::GenUsers},
-    // INI files, recordings and the recording index are added here as those writers join.
+    // Further writers join here: GenIniFiles fits as it stands; GenRecordings and
+    // GenRecordingIndex share the list of recordings, so they join as one step whose
+    // function calls both.
 };
 
 }  // namespace
