@@ -41,4 +41,59 @@ bool GenRecordingIndex(const GenOptions& opt, const std::vector<GenRecording>& r
 // Users and rights read by the user/rights stand-in.
 bool GenUsers(const GenOptions& opt, std::string* pError);
 
+// ---- Calendar of the generated installation (shared by every part) -------------------
+
+// The installation's clock follows the European rule: forward 02:00 -> 03:00 on the last
+// Sunday of March (local 02:00..02:59 does not exist), back 03:00 -> 02:00 on the last
+// Sunday of October (local 02:00..02:59 happens twice; the second pass is timeline 1).
+enum ClockChange { kClockNone = 0, kClockForward = 1, kClockBack = 2 };
+ClockChange ClockChangeOn(const SYSTEMTIME& day);
+// Local time and timeline of a moment given as milliseconds since the day's midnight
+// counted on a clock that never changes (0 .. DayLengthMs(day) - 1).
+void LocalTimeOf(const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal, int* pTimeline);
+long long DayLengthMs(const SYSTEMTIME& day);  // 23, 24 or 25 hours
+// 0 = Sunday .. 6 = Saturday.
+int WeekdayOf(const SYSTEMTIME& day);
+// Days on which the recorder was off: no POS or monitor file, no recording. One day in
+// every block of ten day numbers (chosen by the seed), never a clock-change day.
+bool GenDayHasData(const GenOptions& opt, const SYSTEMTIME& day);
+
+// ---- POS data shapes -------------------------------------------------------------------
+
+// EVENT codes written (0..2 are the codes the search looks for; the rest are ordinary lines).
+enum GenEvent {
+  kEvStart = 0, kEvStop = 1, kEvVoid = 2, kEvItem = 3, kEvTotal = 4, kEvPayment = 5,
+  kEvDrawer = 6, kEvClerk = 7, kEvMotion = 8, kEvAlarm = 9, kEvSystem = 10
+};
+
+struct GenPosLine {
+  int nId = 0;
+  SYSTEMTIME time{};  // local time including milliseconds (TIME + TIME_MS)
+  int nTimeline = 0;  // DST
+  int nEvent = 0;
+  int nDevice = 0;
+  int nCamera = 0;
+  std::string content;
+  std::string note;
+  int nColorKey = 0;  // COLORKEY01_32
+};
+
+struct GenKeyword {
+  int nKey;        // KEYNO 1..32
+  int nOrder;      // KEYORDER
+  std::string keyword;
+  COLORREF colour;
+  int nDevice;     // 1-based POS device
+};
+
+// Lines of register `camera` (DATA_REGISTERnn, nn = camera + 1) on a day, in ID order.
+// Empty when the register was closed that day or the recorder was off.
+std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME& day, int camera);
+// Lines of DATA_MONITOR on a day, in ID order.
+std::vector<GenPosLine> GenMonitorLines(const GenOptions& opt, const SYSTEMTIME& day);
+// TABLE_KEYWORD of every POS file of the installation.
+std::vector<GenKeyword> GenKeywords(const GenOptions& opt);
+// Where the day's POS (or monitor) file is written for the options' database mode.
+std::string GenDayFilePath(const GenOptions& opt, const SYSTEMTIME& day, bool bMonitor);
+
 }  // namespace tsgen
