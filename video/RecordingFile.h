@@ -41,6 +41,11 @@ int TimeLineCountFromNames(const std::vector<std::string>& names);
 
 // ---- Readers -------------------------------------------------------------------
 
+// True when sample n of the stream is in the file's index with data. Check before
+// reading: a damaged file may claim more samples than it holds, and Wine's reader
+// aborts the process on a read past its index.
+bool StreamHasSample(PAVISTREAM ps, LONG n);
+
 // Reads the "TIME" chunk of an open file.
 TimeChunkTimes ReadTimeChunk(PAVIFILE pFile);
 
