@@ -196,6 +196,9 @@ bool CRecordingFile::Open(const char* pszPath) {
     return false;
   }
   m_nStreams = TakeRecordingStreams(m_pFile, m_Streams);
+  // Short texts before any full one take the file's start date.
+  const TimeChunkTimes tc = ReadTimeChunk(m_pFile);
+  if (tc.bStart) m_FileTime = tc.start;
   for (int i = 0; i < m_nStreams; ++i) {
     AVISTREAMINFOA si{};
     if (AVIStreamInfoA(m_Streams[i], &si, sizeof(si)) == AVIERR_OK && si.fccType == streamtypeTEXT) {

@@ -528,3 +528,56 @@ TEST(EngineExtraData, SeventyBytesAtMost) {
 }
 
 }  // namespace
+
+// ---- TalScaler.dll ------------------------------------------------------------------
+
+namespace {
+
+class TalScaler : public ::testing::Test {
+ protected:
+  typedef int(__stdcall* PFN_Open)(int, int, int, int, int);
+  typedef int(__stdcall* PFN_Process)(int, int, const BYTE*, BYTE*);
+  typedef int(__stdcall* PFN_Close)(int);
+  void SetUp() override {
+    m_lib = LoadLibraryA((tstest::ExeDir() + "TalScaler.dll").c_str());
+    ASSERT_NE(nullptr, m_lib);
+    m_open = reinterpret_cast<PFN_Open>(reinterpret_cast<void*>(GetProcAddress(m_lib, "TalScalerOpen")));
+    m_process = reinterpret_cast<PFN_Process>(reinterpret_cast<void*>(GetProcAddress(m_lib, "TalScalerProcess")));
+    m_close = reinterpret_cast<PFN_Close>(reinterpret_cast<void*>(GetProcAddress(m_lib, "TalScalerClose")));
+    ASSERT_TRUE(m_open && m_process && m_close);
+  }
+  void TearDown() override { FreeLibrary(m_lib); }
+  HMODULE m_lib = nullptr;
+  PFN_Open m_open = nullptr;
+  PFN_Process m_process = nullptr;
+  PFN_Close m_close = nullptr;
+};
+
+TEST_F(TalScaler, AveragesAreasAndPadsRows) {
+  // 6 x 2 source, rows of 18 bytes padded to 20: pixel values 10 * x + 100 * y in every channel.
+  const int sw = 6, sh = 2, ss = 20;
+  std::vector<BYTE> src(ss * sh, 0xAB);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) memset(&src[ss * y + 3 * x], 10 * x + 100 * y, 3);
+  // Down to 3 x 1 (rows of 9 bytes padded to 12): each target pixel averages a 2 x 2 block.
+  ASSERT_EQ(1, m_open(0, sw, sh, 3, 1));
+  std::vector<BYTE> dst(12, 0xCD);
+  ASSERT_EQ(1, m_process(0, 1, src.data(), dst.data()));
+  const int want[3] = {55, 75, 95};
+  for (int x = 0; x < 3; ++x)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(want[x], dst[3 * x + k]) << x;
+  for (int i = 9; i < 12; ++i) EXPECT_EQ(0, dst[i]) << "padding";
+  // Up to 12 x 4: every source pixel becomes a 2 x 2 block.
+  ASSERT_EQ(1, m_open(0, sw, sh, 12, 4));
+  std::vector<BYTE> up(36 * 4);
+  ASSERT_EQ(1, m_process(0, 1, src.data(), up.data()));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(10 * (x / 2) + 100 * (y / 2), up[36 * y + 3 * x]) << x << "," << y;
+  EXPECT_EQ(1, m_close(0));
+  EXPECT_EQ(0, m_process(0, 1, src.data(), up.data())) << "closed";
+  EXPECT_EQ(0, m_open(0, 0, 2, 3, 1));
+  EXPECT_EQ(0, m_open(-1, 6, 2, 3, 1));
+  EXPECT_EQ(0, m_process(0, 2, src.data(), up.data()));
+}
+
+}  // namespace

@@ -141,6 +141,10 @@ TEST_F(RecordingFileTest, FrameTimesFromChunkFullAndShortTexts) {
   f.Close();
   EXPECT_FALSE(f.IsOpen());
   EXPECT_TRUE(IsZeroTime(f.Time(1)));
+  // A short text read first takes the file's start date.
+  CRecordingFile g;
+  ASSERT_TRUE(g.Open((m_dir + "rec.avi").c_str()));
+  EXPECT_TRUE(SameTime(g.Time(1), 2008, 11, 2, 12, 5, 0, 500));
 }
 
 TEST_F(RecordingFileTest, FirstFrameWithoutUsableChunk) {
