@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <objbase.h>
+
 namespace {
 
 // atoi of n characters starting at p.
@@ -191,8 +193,12 @@ bool MustLoadCodecLibraries() {
 bool CRecordingFile::Open(const char* pszPath) {
   Close();
   if (!pszPath) return false;
+  // The file handler is a COM object: worker threads (the index loader's) have no COM yet.
+  const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  m_bComInit = SUCCEEDED(hrCom);
   if (AVIFileOpenA(&m_pFile, pszPath, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
     m_pFile = nullptr;
+    Close();
     return false;
   }
   m_nStreams = TakeRecordingStreams(m_pFile, m_Streams);
@@ -228,4 +234,6 @@ void CRecordingFile::Close() {
     AVIFileRelease(m_pFile);
     m_pFile = nullptr;
   }
+  if (m_bComInit) CoUninitialize();
+  m_bComInit = false;
 }

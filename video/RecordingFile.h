@@ -66,7 +66,8 @@ int CountTimeLines(const std::string& hostFolder, int nCamera, int nDBMode);
 // so the codec libraries must be loaded and used directly.
 bool MustLoadCodecLibraries();
 
-// A small reader of a recording's times (no picture decoding).
+// A small reader of a recording's times (no picture decoding). Usable on any
+// thread (it initialises COM for itself); open and close it on the same thread.
 class CRecordingFile {
  public:
   CRecordingFile() = default;
@@ -93,4 +94,5 @@ class CRecordingFile {
   PAVISTREAM m_pText = nullptr;
   int m_nTextLength = 0;
   SYSTEMTIME m_FileTime{};
+  bool m_bComInit = false;
 };

@@ -373,3 +373,33 @@ TEST_F(RecordingFileTest, WriterOutputReadByFfprobe) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ThreadOpen {
+  std::string path;
+  bool opened = false;
+  SYSTEMTIME t{};
+};
+
+DWORD WINAPI OpenOnThread(void* p) {
+  ThreadOpen* o = static_cast<ThreadOpen*>(p);
+  CRecordingFile f;
+  o->opened = f.Open(o->path.c_str());
+  o->t = f.Time(2);
+  return 0;
+}
+
+TEST_F(RecordingFileTest, OpensOnAWorkerThread) {
+  // The index loader reads recordings on its own thread.
+  ThreadOpen o;
+  o.path = Write(vfix::RecOptions());
+  HANDLE h = CreateThread(nullptr, 0, OpenOnThread, &o, 0, nullptr);
+  ASSERT_NE(nullptr, h);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 10000));
+  CloseHandle(h);
+  EXPECT_TRUE(o.opened);
+  EXPECT_TRUE(SameTime(o.t, 2008, 11, 2, 12, 5, 2, 0));
+}
+
+}  // namespace
