@@ -75,8 +75,12 @@ TEST(TimeChunk, EachValueNeedsExactly17Digits) {
     TimeChunkTimes t = ParseTimeChunk(buf);
     EXPECT_EQ(c.bStart, t.bStart);
     EXPECT_EQ(c.bEnd, t.bEnd);
-    if (t.bStart) EXPECT_TRUE(SameTime(t.start, 2008, 11, 2, 12, 5, 0, 123));
-    if (t.bEnd) EXPECT_TRUE(SameTime(t.end, 2008, 11, 2, 13, 0, 0, 0));
+    if (t.bStart) {
+      EXPECT_TRUE(SameTime(t.start, 2008, 11, 2, 12, 5, 0, 123));
+    }
+    if (t.bEnd) {
+      EXPECT_TRUE(SameTime(t.end, 2008, 11, 2, 13, 0, 0, 0));
+    }
   }
 }
 
@@ -214,6 +218,7 @@ TEST_F(RecordingFileTest, NoTextStream) {
 class FakeStream : public IAVIStream {
  public:
   explicit FakeStream(int* pReleased) : m_pReleased(pReleased) {}
+  virtual ~FakeStream() = default;
   STDMETHODIMP QueryInterface(REFIID, LPVOID* p) override { *p = nullptr; return E_NOINTERFACE; }
   STDMETHODIMP_(ULONG) AddRef() override { return ++m_ref; }
   STDMETHODIMP_(ULONG) Release() override {
@@ -296,7 +301,9 @@ TEST_F(RecordingFileTest, ManyStreamsOpenOrFailCleanly) {
     } else {
       EXPECT_FALSE(f.IsOpen());
     }
-    if (extra == 6) EXPECT_TRUE(f.IsOpen()) << "8 streams open";
+    if (extra == 6) {
+      EXPECT_TRUE(f.IsOpen()) << "8 streams open";
+    }
   }
 }
 
