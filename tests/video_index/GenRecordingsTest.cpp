@@ -1,0 +1,195 @@
+// Generated recordings and their index, read back through Video for Windows and
+// the index loader library.
+#include <windows.h>
+#include <vfw.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "recorder/indexel/IndexFormat.h"
+#include "tests/support/TestSupport.h"
+#include "tools/gen/Generator.h"
+#include "video/RecordingIndex.h"
+#include "video/RecordingLookup.h"
+#include "video/VideoTime.h"
+
+namespace {
+
+typedef void(__stdcall* PFN_SetRootT)(const char*);
+
+// What an AVI file holds, read without any of the product's readers.
+struct AviFacts {
+  bool opened = false;
+  int videoFrames = 0, textSamples = 0;
+  int width = 0, height = 0;
+  DWORD rate = 0, handler = 0;
+  std::string firstText, lastText;
+  std::string timeStart, timeEnd;
+  bool hasTime = false;
+};
+
+std::string TextSample(PAVISTREAM s, LONG n) {
+  char buf[256] = {};
+  LONG bytes = 0, samples = 0;
+  if (AVIStreamRead(s, n, 1, buf, sizeof(buf) - 1, &bytes, &samples) != 0) return std::string();
+  return buf;
+}
+
+AviFacts ReadAvi(const std::string& path) {
+  AviFacts f;
+  PAVIFILE file = nullptr;
+  if (AVIFileOpenA(&file, path.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0) return f;
+  f.opened = true;
+  for (LONG i = 0; i < 10; ++i) {
+    PAVISTREAM s = nullptr;
+    if (AVIFileGetStream(file, &s, 0, i) != 0) break;
+    AVISTREAMINFOA si{};
+    AVIStreamInfoA(s, &si, sizeof(si));
+    if (si.fccType == streamtypeVIDEO) {
+      f.videoFrames = AVIStreamLength(s);
+      f.width = si.rcFrame.right;
+      f.height = si.rcFrame.bottom;
+      f.rate = si.dwScale ? si.dwRate / si.dwScale : 0;
+      f.handler = si.fccHandler;
+    } else if (si.fccType == mmioFOURCC('t', 'x', 't', 's')) {
+      f.textSamples = AVIStreamLength(s);
+      f.firstText = TextSample(s, 0);
+      f.lastText = TextSample(s, f.textSamples - 1);
+    }
+    AVIStreamRelease(s);
+  }
+  char t[36] = {};
+  LONG size = sizeof(t);
+  if (AVIFileReadData(file, mmioFOURCC('T', 'I', 'M', 'E'), t, &size) == 0) {
+    f.hasTime = true;
+    f.timeStart.assign(t, strnlen(t, 17));
+    f.timeEnd.assign(t + 18, strnlen(t + 18, 17));
+  }
+  AVIFileRelease(file);
+  return f;
+}
+
+class GenRecordingsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    AVIFileInit();
+    s_opt.root = tstest::FreshDir("gen_recordings_small");
+    s_opt.from = vtime::Make(2026, 3, 14);
+    s_opt.to = vtime::Make(2026, 3, 16);
+    s_opt.nCameras = 4;
+    s_opt.bSmall = true;
+    s_ok = tsgen::GenRecordings(s_opt, &s_recs, &s_error) && tsgen::GenRecordingIndex(s_opt, s_recs, &s_error);
+  }
+  static void TearDownTestSuite() { AVIFileExit(); }
+  void SetUp() override { ASSERT_TRUE(s_ok) << s_error; }
+
+  static tsgen::GenOptions s_opt;
+  static std::vector<tsgen::GenRecording> s_recs;
+  static std::string s_error;
+  static bool s_ok;
+};
+tsgen::GenOptions GenRecordingsTest::s_opt;
+std::vector<tsgen::GenRecording> GenRecordingsTest::s_recs;
+std::string GenRecordingsTest::s_error;
+bool GenRecordingsTest::s_ok = false;
+
+TEST_F(GenRecordingsTest, FilesMatchWhatTheyList) {
+  std::map<std::string, int> sizes;
+  int open = 0, missing = 0, corrupt = 0, midnight = 0, noTimeChunk = 0, fps30 = 0;
+  for (const tsgen::GenRecording& r : s_recs) {
+    SCOPED_TRACE(r.path);
+    ASSERT_EQ(r.beginKey.size(), 17u);
+    ASSERT_EQ(r.endKey.size(), 17u);
+    if (!r.bWritten) {
+      EXPECT_FALSE(tstest::FileExists(r.path));
+      ++missing;
+      continue;
+    }
+    const AviFacts f = ReadAvi(r.path);
+    if (!f.opened) {
+      ++corrupt;
+      continue;
+    }
+    EXPECT_GT(f.videoFrames, 0);
+    EXPECT_EQ(f.videoFrames, f.textSamples);  // sample n stamps frame n
+    EXPECT_GE(f.rate, 1u);
+    EXPECT_LE(f.rate, 30u);
+    if (f.rate == 30) ++fps30;
+    sizes[std::to_string(f.width) + "x" + std::to_string(f.height)]++;
+    // Frame 0 always carries the full form; so it can stand in for a missing chunk.
+    EXPECT_EQ(f.firstText.compare(0, 8, "Event#1-"), 0) << f.firstText;
+    if (f.hasTime) {
+      EXPECT_EQ(f.timeStart, r.beginKey);
+      if (!r.bOpen) EXPECT_EQ(f.timeEnd, r.endKey);
+    } else {
+      ++noTimeChunk;
+    }
+    if (r.bOpen) {
+      ++open;
+      EXPECT_EQ(r.endKey, r.beginKey);
+    }
+    if (r.beginKey.compare(0, 8, r.endKey, 0, 8) != 0) {
+      ++midnight;
+      EXPECT_EQ(f.lastText[0], '#');  // after midnight only the short form, without a date
+    }
+  }
+  EXPECT_EQ(open, 1);
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(corrupt, 1);
+  EXPECT_EQ(midnight, 1);
+  EXPECT_GE(noTimeChunk, 1);
+  EXPECT_GE(fps30, 1);
+  for (const char* s : {"320x240", "640x480", "704x480", "720x288"}) EXPECT_GT(sizes[s], 0) << s;
+  EXPECT_TRUE(tstest::FileExists(s_opt.root + "Cam1.dst01"));
+}
+
+TEST_F(GenRecordingsTest, SmallSetRecordsOnlyTheFirstDay) {
+  for (const tsgen::GenRecording& r : s_recs) EXPECT_EQ(r.beginKey.substr(0, 8), "20260314") << r.path;
+}
+
+TEST_F(GenRecordingsTest, IndexLoaderDeliversTheGeneratedIndex) {
+  HMODULE h = LoadLibraryA((tstest::ExeDir() + "Indexel.dll").c_str());
+  ASSERT_NE(h, nullptr);
+  auto pfnSetRoot = reinterpret_cast<PFN_SetRootT>(GetProcAddress(h, "IndexelSetRoot"));
+  auto pfnLoad = reinterpret_cast<PFN_LoadDBNoReLoad>(GetProcAddress(h, "LoadDBNoReLoad"));
+  auto pfnGet = reinterpret_cast<PFN_GetDBArray>(GetProcAddress(h, "GetDBArray"));
+  ASSERT_TRUE(pfnSetRoot && pfnLoad && pfnGet);
+  pfnSetRoot(s_opt.root.c_str());
+
+  std::map<std::pair<int, int>, int> expected;
+  for (const tsgen::GenRecording& r : s_recs) expected[{r.nCamera, r.nTimeline}]++;
+  EXPECT_EQ(expected.size(), 5u);  // four cameras, one with a second time line
+  for (const auto& e : expected) {
+    RecordingIndex x;
+    ASSERT_TRUE(FetchRecordingIndex(pfnLoad, pfnGet, e.first.first, e.first.second, &x));
+    EXPECT_EQ(x.FileCount(), e.second);
+    for (int k = 1; k < x.FileCount(); ++k) EXPECT_LT(x.aBegin[k - 1], x.aBegin[k]);
+  }
+
+  // Camera 1 at 10:00:21 (just after its 30 fps file): the lookups walk its files.
+  RecordingIndex x;
+  ASSERT_TRUE(FetchRecordingIndex(pfnLoad, pfnGet, 0, 0, &x));
+  RecordingLookup lookup;
+  lookup.SetPathContext(RecordingPathContext());
+  lookup.SetIndex(&x);
+  SYSTEMTIME t = vtime::Make(2026, 3, 14, 10, 0, 5);
+  const std::string first = lookup.FindFileNear(t, 3);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(ReadAvi(first).rate, 30u);
+  EXPECT_EQ(RecordingKey(t), "20260314100004000");  // the file's last frame: 4 s after its begin
+  const std::string second = lookup.FindFollowingFile(t);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(RecordingKey(t), "20260314100006000");  // after the 2 s gap
+
+  // The second time line of camera 1 holds the repeated hour.
+  RecordingIndex tl;
+  ASSERT_TRUE(FetchRecordingIndex(pfnLoad, pfnGet, 0, 1, &tl));
+  ASSERT_EQ(tl.FileCount(), 1);
+  EXPECT_EQ(tl.aBegin[0].substr(8, 4), "0200");
+  pfnSetRoot(nullptr);
+  FreeLibrary(h);
+}
+
+}  // namespace
