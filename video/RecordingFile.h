@@ -41,6 +41,11 @@ int TimeLineCountFromNames(const std::vector<std::string>& names);
 
 // ---- Readers -------------------------------------------------------------------
 
+// True when sample n of the stream is in the file's index with data. Check before
+// reading: a damaged file may claim more samples than it holds, and Wine's reader
+// aborts the process on a read past its index.
+bool StreamHasSample(PAVISTREAM ps, LONG n);
+
 // Reads the "TIME" chunk of an open file.
 TimeChunkTimes ReadTimeChunk(PAVIFILE pFile);
 
@@ -61,7 +66,8 @@ int CountTimeLines(const std::string& hostFolder, int nCamera, int nDBMode);
 // so the codec libraries must be loaded and used directly.
 bool MustLoadCodecLibraries();
 
-// A small reader of a recording's times (no picture decoding).
+// A small reader of a recording's times (no picture decoding). Usable on any
+// thread (it initialises COM for itself); open and close it on the same thread.
 class CRecordingFile {
  public:
   CRecordingFile() = default;
@@ -88,4 +94,5 @@ class CRecordingFile {
   PAVISTREAM m_pText = nullptr;
   int m_nTextLength = 0;
   SYSTEMTIME m_FileTime{};
+  bool m_bComInit = false;
 };

@@ -130,6 +130,7 @@ class CTillscope_AVI : public ui::Window {
   bool ScalerOpen(int sw, int sh, int dw, int dh);
   void ScalerClose();
 
+  BITMAPINFOHEADER m_DirectFormats[2] = {};  // command 3 formats (extra-data field 0, set)
   HMODULE m_hScaler = nullptr;
   int(__stdcall* m_pfnScalerOpen)(int, int, int, int, int) = nullptr;
   int(__stdcall* m_pfnScalerProcess)(int, int, const BYTE*, BYTE*) = nullptr;

@@ -21,7 +21,8 @@ struct Decoder {
 
 const int kInstances = 16;
 Decoder g_Instances[kInstances];
-volatile LONG g_nDecodeCalls = 0;
+volatile LONG g_nDecodeCalls = 0;  // decode requests (UserProcLib command 4 and ICM_DECOMPRESS)
+volatile LONG g_nProcCalls = 0;    // every UserProcLib call
 CRITICAL_SECTION g_cs;
 
 // One frame from `src` into DIB rows at `dst` (capacity `cap` bytes) of height `outH`
@@ -51,11 +52,14 @@ bool IsRgb24(const BITMAPINFOHEADER* b) {
 
 extern "C" {
 
-// Calls made through UserProcLib since the library was loaded (command 4 only).
-__declspec(dllexport) LONG __stdcall TalCodecDecodeCount() { return g_nDecodeCalls; }
+// Decode requests since the library was loaded, by either entry point.
+LONG __stdcall TalCodecDecodeCount() { return g_nDecodeCalls; }
+// UserProcLib calls of any command since the library was loaded.
+LONG __stdcall TalCodecCallCount() { return g_nProcCalls; }
 
 // Command contract: 0 open, 2 settings, 3 formats, 4 decode, 5 end, 1 close.
 int __stdcall UserProcLib(DWORD nCommand, DWORD nInstance, DWORD a1, DWORD a2, DWORD a3) {
+  InterlockedIncrement(&g_nProcCalls);
   if (nInstance >= DWORD(kInstances)) return 0;
   EnterCriticalSection(&g_cs);
   Decoder& d = g_Instances[nInstance];
@@ -185,15 +189,12 @@ LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hdrvr, UINT msg, LPARAM lP
       InterlockedIncrement(&g_nDecodeCalls);
       const BITMAPINFOHEADER* out = ic->lpbiOutput;
       const size_t stride = (size_t(out->biWidth) * 3 + 3) & ~size_t(3);
+      size_t cap = stride * out->biHeight;
+      if (out->biSizeImage && out->biSizeImage < cap) cap = out->biSizeImage;
+      const size_t n = ic->lpbiInput->biSizeImage;  // the sample's size, set by the reader
       int w = 0, h = 0;
-      size_t n = ic->lpbiInput->biSizeImage;
-      if (n == 0) {  // size unknown: trust the frame header's own length
-        talfmt::FrameHeader fh;
-        memcpy(&fh, ic->lpInput, sizeof(fh));
-        n = sizeof(fh) + fh.payload;
-      }
-      if (!DecodeInto(*d, ic->lpInput, n, static_cast<uint8_t*>(ic->lpOutput), stride * out->biHeight,
-                      out->biHeight, &w, &h))
+      if (n == 0) return ICERR_BADFORMAT;
+      if (!DecodeInto(*d, ic->lpInput, n, static_cast<uint8_t*>(ic->lpOutput), cap, out->biHeight, &w, &h))
         return ICERR_ERROR;
       return (w == out->biWidth && h == out->biHeight) ? ICERR_OK : ICERR_ERROR;
     }

@@ -44,7 +44,7 @@ inline bool Decode(const void* src, size_t n, std::vector<uint8_t>* ref, int* pW
   const size_t rowBytes = size_t(h.width) * 3;
   const size_t total = rowBytes * h.height;
   if (ref->size() != total) {
-    if (h.type == kDeltaFrame && !ref->empty()) return false;  // size changed mid-sequence
+    if (h.type == kDeltaFrame) return false;  // no picture of this size to apply it to
     ref->assign(total, 0);
   }
   const uint8_t* p = static_cast<const uint8_t*>(src) + sizeof(FrameHeader);

@@ -1,0 +1,126 @@
+// Small recordings for the video tests, written with the project's AVI writer.
+#pragma once
+#include <windows.h>
+#include <vfw.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/gen/AviWriter.h"
+
+namespace vfix {
+
+struct Bgr {
+  BYTE b, g, r;
+  bool operator==(const Bgr& o) const { return b == o.b && g == o.g && r == o.r; }
+};
+
+// Colour of quadrant q (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) in frame k.
+inline Bgr QuadColour(int q, int k) {
+  static const Bgr base[4] = {{30, 30, 200}, {30, 200, 30}, {200, 30, 30}, {30, 200, 200}};
+  Bgr c = base[q];
+  c.b = BYTE(c.b + 5 * (k % 8));
+  return c;
+}
+
+// A picture of four solid quadrants, unpadded bottom-up BGR rows.
+inline std::vector<BYTE> QuadPicture(int w, int h, int k) {
+  std::vector<BYTE> p(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    const int yTop = h - 1 - y;
+    for (int x = 0; x < w; ++x) {
+      const int q = (yTop < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1);
+      const Bgr c = QuadColour(q, k);
+      BYTE* d = &p[(size_t(y) * w + x) * 3];
+      d[0] = c.b;
+      d[1] = c.g;
+      d[2] = c.r;
+    }
+  }
+  return p;
+}
+
+struct RecOptions {
+  int width = 64, height = 48;
+  int frames = 3;
+  const char* handler = nullptr;  // nullptr: uncompressed 24-bit; else e.g. "TALV" (run-length format)
+  int keyInterval = 1;
+  bool textStream = true;
+  std::vector<std::string> texts;  // one per frame; default: full text of 2008-11-02 12:05:00 + frame
+  bool timeChunk = true;
+  std::string timeStart = "20081102120500123";
+  std::string timeEnd = "20081102120502000";
+  int extraTextStreams = 0;        // further text streams after the first
+};
+
+inline std::string DefaultText(int k) { return tsgen::FullFrameText(k + 1, 2008, 11, 2, 12, 5, k); }
+
+inline tsgen::AviWriter MakeRecording(const RecOptions& o) {
+  tsgen::AviWriter w;
+  tsgen::AviVideoDesc d;
+  d.width = o.width;
+  d.height = o.height;
+  if (o.handler) {
+    d.fccHandler = tsgen::AviFourCC(o.handler);
+    d.biCompression = d.fccHandler;
+  }
+  d.keyInterval = o.keyInterval;
+  const int vs = w.AddVideoStream(d);
+  const int ts = o.textStream ? w.AddTextStream() : -1;
+  for (int i = 0; i < o.extraTextStreams; ++i) w.AddTextStream();
+  for (int k = 0; k < o.frames; ++k) {
+    std::vector<BYTE> pic = QuadPicture(o.width, o.height, k);
+    w.AddPicture(vs, pic.data());
+    if (ts >= 0) w.AddText(ts, k < int(o.texts.size()) ? o.texts[k] : DefaultText(k));
+  }
+  if (o.timeChunk) w.SetTimeChunk(o.timeStart, o.timeEnd);
+  return w;
+}
+
+inline bool WriteRecording(const std::string& path, const RecOptions& o) { return MakeRecording(o).Write(path); }
+
+inline bool SameTime(const SYSTEMTIME& a, int y, int mo, int d, int h, int mi, int s, int ms) {
+  return a.wYear == y && a.wMonth == mo && a.wDay == d && a.wHour == h && a.wMinute == mi && a.wSecond == s &&
+         a.wMilliseconds == ms && a.wDayOfWeek == 0;
+}
+
+inline bool IsZeroTime(const SYSTEMTIME& t) {
+  SYSTEMTIME z{};
+  return memcmp(&t, &z, sizeof(z)) == 0;
+}
+
+inline std::string FileText(const std::string& path) {
+  std::string s;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+inline bool WriteBytes(const std::string& path, const std::string& data) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+  return fclose(f) == 0 && ok;
+}
+
+inline bool CopyTo(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }
+
+// Registers TalCodec.dll (beside the test program) as the system's decompressor for fourcc.
+inline bool RegisterTalCodec(const std::string& exeDir, const char* fourcc) {
+  HKEY h = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32", 0, nullptr,
+                      0, KEY_WRITE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+    return false;
+  const std::string name = std::string("vidc.") + fourcc;
+  const std::string dll = exeDir + "TalCodec.dll";
+  const bool ok = RegSetValueExA(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+                                 DWORD(dll.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(h);
+  return ok;
+}
+
+}  // namespace vfix
