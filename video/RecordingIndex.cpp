@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "module/Globals.h"
+#include "video/RecordingFile.h"
 #include "video/VideoTime.h"
 
 std::string RecordingKey(const SYSTEMTIME& t) {
@@ -114,6 +115,18 @@ std::string ResolveRecordingPath(const std::string& path, const RecordingPathCon
 }
 
 // ---- Span -------------------------------------------------------------------------------
+
+CRecordingFileTimes::CRecordingFileTimes() : m_pFile(new CRecordingFile) {}
+CRecordingFileTimes::~CRecordingFileTimes() { delete m_pFile; }
+
+int CRecordingFileTimes::Open(const std::string& path) {
+  if (!m_pFile->Open(path.c_str())) return 0;
+  return m_pFile->TextLength();
+}
+
+SYSTEMTIME CRecordingFileTimes::Time(int nFrame) { return m_pFile->Time(nFrame); }
+
+void CRecordingFileTimes::Close() { m_pFile->Close(); }
 
 bool RefreshFileSpan(IFrameTimeSource& source, const std::string& path, std::string* pBegin,
                      std::string* pEnd) {

@@ -86,6 +86,20 @@ class IFrameTimeSource {
   virtual void Close() = 0;
 };
 
+// Frame times of a recording file through the recording reader; the frame count is the
+// length of the file's time text stream.
+class CRecordingFileTimes : public IFrameTimeSource {
+ public:
+  CRecordingFileTimes();
+  ~CRecordingFileTimes() override;
+  int Open(const std::string& path) override;
+  SYSTEMTIME Time(int nFrame) override;
+  void Close() override;
+
+ private:
+  class CRecordingFile* m_pFile;
+};
+
 // Replaces the two keys by the file's own; true when they then differ.
 bool RefreshFileSpan(IFrameTimeSource& source, const std::string& path, std::string* pBegin,
                      std::string* pEnd);

@@ -27,10 +27,6 @@ std::string RecordingLookup::Resolve(const std::string& path) const {
 }
 
 bool RecordingLookup::RefreshSpan(const std::string& path, std::string* pBegin, std::string* pEnd) {
-  if (!m_pSpanSource) {
-    *pEnd = *pBegin;
-    return false;
-  }
   return RefreshFileSpan(*m_pSpanSource, path, pBegin, pEnd);
 }
 

@@ -14,6 +14,8 @@ class RecordingLookup {
   typedef void (*FindButtonsProc)(void* pContext);
 
   RecordingLookup() = default;
+  RecordingLookup(const RecordingLookup&) = delete;
+  RecordingLookup& operator=(const RecordingLookup&) = delete;
 
   void SetIndex(RecordingIndex* pIndex) { m_pIndex = pIndex; }
   RecordingIndex* Index() const { return m_pIndex; }
@@ -22,8 +24,8 @@ class RecordingLookup {
     m_Context = ctx;
     m_bOwnContext = true;
   }
-  // Frame-time reader for open entries; without one an open entry has an empty span.
-  void SetSpanSource(IFrameTimeSource* pSource) { m_pSpanSource = pSource; }
+  // Frame-time reader for open entries (the recording files themselves by default).
+  void SetSpanSource(IFrameTimeSource* pSource) { m_pSpanSource = pSource ? pSource : &m_FileTimes; }
   void SetFindButtonsProc(FindButtonsProc pfn, void* pContext) {
     m_pfnFindButtons = pfn;
     m_pFindButtonsContext = pContext;
@@ -42,7 +44,7 @@ class RecordingLookup {
 
   // Resolves a path with the lookup's context (the window resolves every path it opens).
   std::string Resolve(const std::string& path) const;
-  // RefreshFileSpan through the lookup's reader (false without one).
+  // RefreshFileSpan through the lookup's reader.
   bool RefreshSpan(const std::string& path, std::string* pBegin, std::string* pEnd);
 
   int m_nFileIndex = -1;  // file last found, -1 none
@@ -62,7 +64,8 @@ class RecordingLookup {
   RecordingIndex* m_pIndex = nullptr;
   RecordingPathContext m_Context;
   bool m_bOwnContext = false;
-  IFrameTimeSource* m_pSpanSource = nullptr;
+  CRecordingFileTimes m_FileTimes;
+  IFrameTimeSource* m_pSpanSource = &m_FileTimes;
   FindButtonsProc m_pfnFindButtons = nullptr;
   void* m_pFindButtonsContext = nullptr;
 };

@@ -122,7 +122,9 @@ TEST_F(GenRecordingsTest, FilesMatchWhatTheyList) {
     EXPECT_EQ(f.firstText.compare(0, 8, "Event#1-"), 0) << f.firstText;
     if (f.hasTime) {
       EXPECT_EQ(f.timeStart, r.beginKey);
-      if (!r.bOpen) EXPECT_EQ(f.timeEnd, r.endKey);
+      if (!r.bOpen) {
+        EXPECT_EQ(f.timeEnd, r.endKey);
+      }
     } else {
       ++noTimeChunk;
     }
