@@ -4,8 +4,9 @@
 //
 // Layout: <root>Rec\CamNN\CamNN_YYYYMMDD_hhmmss.avi (NN = camera counted from 1),
 // extra time lines under <root>Rec\CamNN\TLkk\. Each day from opt.from to opt.to is
-// recorded from 08:00 to 20:00 in files of 5 to 15 minutes, separated by gaps of 1 to
-// 5 seconds and now and then by a gap of several minutes. With opt.bSmall only the
+// recorded from 08:00 to 20:00 in files of 5 to 15 minutes at 1 fps, mostly
+// separated by gaps of 1 to 5 seconds, about every third file by a pause of 10 to 40
+// minutes (about a minute of generation and some 400 MB per day with four cameras). With opt.bSmall only the
 // first day is recorded, from 10:00, in three short files per camera.
 //
 // Special recordings (both sizes):
@@ -213,7 +214,7 @@ void PlanRegularDay(const GenOptions& opt, int nCamera, const SYSTEMTIME& day, R
     FilePlan f;
     f.nCamera = nCamera;
     f.begin = t;
-    f.fps = fmt.fps;
+    f.fps = 1;  // a full set is large: 1 fps but for one 30 fps file a day
     f.width = fmt.width;
     f.height = fmt.height;
     if (nCamera == 0 && n == 0) f.fps = 30;
@@ -227,7 +228,8 @@ void PlanRegularDay(const GenOptions& opt, int nCamera, const SYSTEMTIME& day, R
     }
     f.nFrames = seconds * f.fps;
     pOut->push_back(f);
-    const int gap = rng.Next(0, 9) == 0 ? rng.Next(2, 20) * 60 : rng.Next(1, 5);
+    // Mostly back to back; about every third file is followed by a pause of 10 to 40 minutes.
+    const int gap = rng.Next(0, 9) < 3 ? rng.Next(10, 40) * 60 : rng.Next(1, 5);
     t = vtime::AddMs(FrameTime(f, f.nFrames - 1), 1000LL * gap);
     ++n;
   }
@@ -306,10 +308,11 @@ bool WriteRecording(const GenOptions& opt, const FilePlan& f, const std::string&
   const int text = w.AddTextStream(static_cast<uint32_t>(f.fps), 1);
   const Picture bg = Background(f.width, f.height, f.nCamera);
   Picture pic = bg;
-  const int scale = std::max(2, f.width / 80);
+  const int scale = std::max(2, f.width / 80);       // camera label
+  const int clockScale = std::max(2, f.width / 160);  // time digits: small changes keep deltas small
   const std::string camText = "CAM" + std::to_string(f.nCamera + 1) + (f.nTimeline ? " TL" + std::to_string(f.nTimeline + 1) : "");
-  const int timeY = f.height / 2 - 4 * scale;
-  const int boxY = f.height - 6 * scale, box = 4 * scale;
+  const int timeY = f.height / 2 - 4 * clockScale;
+  const int boxY = f.height - 5 * clockScale, box = 3 * clockScale;
   int nEvent = 1;
   for (int i = 0; i < f.nFrames; ++i) {
     const SYSTEMTIME t = FrameTime(f, i);
@@ -318,17 +321,20 @@ bool WriteRecording(const GenOptions& opt, const FilePlan& f, const std::string&
       pic = bg;
       pic.Text(camText, scale * 2, scale * 2, scale);
     }
-    for (int yy = timeY; yy < timeY + 8 * scale && yy < f.height; ++yy)
+    for (int yy = timeY; yy < timeY + 8 * clockScale && yy < f.height; ++yy)
       memcpy(&pic.bgr[size_t(f.height - 1 - yy) * f.width * 3], &bg.bgr[size_t(f.height - 1 - yy) * f.width * 3],
              size_t(f.width) * 3);
     for (int yy = boxY; yy < boxY + box && yy < f.height; ++yy)
       memcpy(&pic.bgr[size_t(f.height - 1 - yy) * f.width * 3], &bg.bgr[size_t(f.height - 1 - yy) * f.width * 3],
              size_t(f.width) * 3);
     char clock[32];
-    snprintf(clock, sizeof(clock), "%02d:%02d:%02d.%d", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 100);
-    pic.Text(clock, scale * 2, timeY, scale);
+    if (f.fps > 2)
+      snprintf(clock, sizeof(clock), "%02d:%02d:%02d.%d", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 100);
+    else
+      snprintf(clock, sizeof(clock), "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
+    pic.Text(clock, scale * 2, timeY, clockScale);
     const int travel = std::max(1, f.width - box);
-    pic.Fill((i * 3 * scale) % travel, boxY, box, box, 0, 220, 255);
+    pic.Fill((i * 2 * clockScale) % travel, boxY, box, box, 0, 220, 255);
     w.AddPicture(video, pic.bgr.data());
 
     // Full form at frame 0 and on every tenth whole second, the short form otherwise.
