@@ -194,4 +194,45 @@ TEST_F(GenRecordingsTest, IndexLoaderDeliversTheGeneratedIndex) {
   FreeLibrary(h);
 }
 
+TEST_F(GenRecordingsTest, OpenEntryIsRefreshedFromItsFile) {
+  RecordingIndex x;
+  for (const tsgen::GenRecording& r : s_recs) {
+    if (r.nCamera != 1 || r.nTimeline != 0) continue;
+    x.aLabel.push_back("");
+    x.aState.push_back(r.state);
+    x.aBegin.push_back(r.beginKey);
+    x.aEnd.push_back(r.endKey);
+    x.aValue.push_back(0);
+    x.aPath.push_back(r.path);
+  }
+  ASSERT_GE(x.FileCount(), 2);
+  const int k = x.FileCount() - 1;  // the file still being recorded: 21:00:00, five frames
+  ASSERT_EQ(x.aBegin[k], x.aEnd[k]);
+  RecordingLookup lookup;  // frame times from the recording files themselves
+  lookup.SetPathContext(RecordingPathContext());
+  lookup.SetIndex(&x);
+  EXPECT_EQ(lookup.FindFileCovering(vtime::Make(2026, 3, 14, 21, 0, 3)), x.aPath[k]);
+  EXPECT_EQ(x.aEnd[k], x.aBegin[k]);  // the near and covering lookups keep the index's keys
+  EXPECT_EQ(x.aState[k], 1);
+  SYSTEMTIME t = vtime::Make(2026, 3, 14, 21, 0, 6);
+  EXPECT_EQ(lookup.FindFileNear(t, 3), x.aPath[k]);
+  EXPECT_EQ(RecordingKey(t), "20260314210004000");
+  lookup.m_nFileIndex = 0;
+  t = vtime::Make(2026, 3, 14, 20, 0, 0);
+  EXPECT_EQ(lookup.FindFileAtOrAfter(t), x.aPath[k]);
+  EXPECT_EQ(x.aEnd[k], "20260314210004000");  // the forward lookup writes the refreshed end
+}
+
+TEST_F(GenRecordingsTest, CorruptFileHasNoFrameTimes) {
+  for (const tsgen::GenRecording& r : s_recs) {
+    if (!r.bWritten || ReadAvi(r.path).opened) continue;
+    CRecordingFileTimes times;
+    EXPECT_EQ(times.Open(r.path), 0) << r.path;
+    times.Close();
+    std::string begin = r.beginKey, end = r.endKey;
+    EXPECT_FALSE(RefreshFileSpan(times, r.path, &begin, &end));
+    EXPECT_EQ(end, begin);
+  }
+}
+
 }  // namespace
