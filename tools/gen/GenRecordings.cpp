@@ -6,8 +6,9 @@
 // extra time lines under <root>Rec\CamNN\TLkk\. Each day from opt.from to opt.to is
 // recorded from 08:00 to 20:00 in files of 5 to 15 minutes at 1 fps, mostly
 // separated by gaps of 1 to 5 seconds, about every third file by a pause of 10 to 40
-// minutes (about a minute of generation and some 400 MB per day with four cameras). With opt.bSmall only the
-// first day is recorded, from 10:00, in three short files per camera.
+// minutes (about 90 s of generation and 500 MB per day with four cameras). With
+// opt.bSmall only the first day is recorded, from 10:00, in three short files per
+// camera.
 //
 // Special recordings (both sizes):
 //   camera 1   a file across midnight (23:59:55 of the first day to 00:00:05 of the
