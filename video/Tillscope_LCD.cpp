@@ -366,7 +366,10 @@ void CTillscope_LCD::Redraw(bool bErase) {
 }
 
 LRESULT CTillscope_LCD::OnPaint(WPARAM, LPARAM) {
-  ValidateRect(m_hWnd, nullptr);
+  // Validates the window; a pending erase paints the blue background first.
+  PAINTSTRUCT ps;
+  BeginPaint(m_hWnd, &ps);
+  EndPaint(m_hWnd, &ps);
   if (HWND hEngine = m_pEngine->Hwnd()) {
     InvalidateRect(hEngine, nullptr, FALSE);
     UpdateWindow(hEngine);

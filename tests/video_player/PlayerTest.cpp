@@ -311,6 +311,25 @@ TEST_F(PlayerFixture, TimerDrivesPlaybackInAWindow) {
   DestroyWindow(hParent);
 }
 
+TEST(PlayerWindow, EmptyScreenIsBlue) {
+  HWND hParent = MakeParent();
+  ASSERT_NE(hParent, nullptr);
+  CTillscope_LCD lcd;
+  ASSERT_TRUE(lcd.Create(4040, 5, 5, 160, 120, hParent));
+  lcd.Place(5, 5, 160, 120);  // without a file the engine window goes away
+  EXPECT_FALSE(IsWindowVisible(lcd.m_Engine.m_hWnd));
+  HDC hdc = GetDC(lcd.m_hWnd);
+  RECT rc{0, 0, 160, 120};
+  FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(lcd.m_hWnd, hdc);
+  lcd.Redraw(true);
+  tstest::PumpMessages(100);
+  hdc = GetDC(lcd.m_hWnd);
+  EXPECT_EQ(GetPixel(hdc, 80, 60), RGB(0, 0, 255));
+  ReleaseDC(lcd.m_hWnd, hdc);
+  DestroyWindow(hParent);
+}
+
 // A real recording through the decoding engine.
 TEST(PlayerWithEngine, OpensAGeneratedRecordingAcrossMidnight) {
   AVIFileInit();
