@@ -194,6 +194,51 @@ TEST_F(GenRecordingsTest, IndexLoaderDeliversTheGeneratedIndex) {
   FreeLibrary(h);
 }
 
+// Pixels of frame n of an uncompressed recording, 24-bit bottom-up.
+std::vector<BYTE> DecodeFrame(const std::string& path, int n, int* pW, int* pH) {
+  std::vector<BYTE> out;
+  PAVISTREAM s = nullptr;
+  if (AVIStreamOpenFromFileA(&s, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) != 0) return out;
+  AVISTREAMINFOA si{};
+  AVIStreamInfoA(s, &si, sizeof(si));
+  BITMAPINFOHEADER want{};
+  want.biSize = sizeof(want);
+  want.biWidth = *pW = si.rcFrame.right;
+  want.biHeight = *pH = si.rcFrame.bottom;
+  want.biPlanes = 1;
+  want.biBitCount = 24;
+  if (PGETFRAME g = AVIStreamGetFrameOpen(s, &want)) {
+    if (auto* bi = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(g, n))) {
+      const BYTE* bits = reinterpret_cast<const BYTE*>(bi) + bi->biSize + bi->biClrUsed * 4;
+      out.assign(bits, bits + ((*pW * 3 + 3) & ~3) * *pH);
+    }
+    AVIStreamGetFrameClose(g);
+  }
+  AVIStreamRelease(s);
+  return out;
+}
+
+TEST_F(GenRecordingsTest, PicturesChangeFromFrameToFrame) {
+  std::string raw;
+  for (const tsgen::GenRecording& r : s_recs)
+    if (r.bWritten && ReadAvi(r.path).handler == mmioFOURCC('D', 'I', 'B', ' ')) raw = r.path;
+  ASSERT_FALSE(raw.empty());
+  int w = 0, h = 0;
+  const std::vector<BYTE> a = DecodeFrame(raw, 0, &w, &h), b = DecodeFrame(raw, 1, &w, &h);
+  ASSERT_EQ(w, 320);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  size_t differ = 0, white = 0;
+  for (size_t i = 0; i < a.size(); i += 3) {
+    if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differ;
+    if (a[i] == 255 && a[i + 1] == 255 && a[i + 2] == 255) ++white;
+  }
+  const size_t pixels = size_t(w) * h;
+  EXPECT_GT(differ, 20u);            // the seconds digit and the moving box
+  EXPECT_LT(differ, pixels / 10);    // the rest stays
+  EXPECT_GT(white, 200u);            // camera label and clock are drawn
+}
+
 TEST_F(GenRecordingsTest, OpenEntryIsRefreshedFromItsFile) {
   RecordingIndex x;
   for (const tsgen::GenRecording& r : s_recs) {
