@@ -81,11 +81,18 @@ bool ReadIndex(int nCamera, int nTimeline, bool bOnlyChanged) {
   }
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return false;
+  std::string text;
+  char buf[4096];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, got);
   std::vector<indexel::IndexLine> lines;
-  char buf[2048];
-  while (fgets(buf, sizeof(buf), f)) {
+  for (size_t from = 0; from < text.size();) {
+    size_t eol = text.find('\n', from);
+    if (eol == std::string::npos) eol = text.size();
+    const std::string one = text.substr(from, eol - from);
+    from = eol + 1;
     indexel::IndexLine line;
-    if (!indexel::ParseIndexLine(buf, &line)) continue;
+    if (!indexel::ParseIndexLine(one, &line)) continue;
     if (!ValidKey(line.begin)) continue;
     if (!ValidKey(line.end) || line.end < line.begin) line.end = line.begin;  // unknown end: still open
     lines.push_back(line);

@@ -74,20 +74,23 @@ TEST_F(IndexelFixture, LoadsIndexFileIntoTheSixArrays) {
         "# camera 3\r\n" + Line(1, Key(10, 5, 2), Key(10, 10, 0), "D:\\Rec\\Cam03\\B.avi", "B", 7) +
             Line(1, Key(10, 0, 0), Key(10, 5, 0), "D:\\Rec\\Cam03\\A.avi", "A", 5) +  // out of order
             "1|2026122210|x|0|broken|D:\\bad.avi\r\n" +                                 // short begin key
-            "too few fields\r\n" + Line(2, Key(10, 10, 5), "", "D:\\Rec\\Cam03\\C|D.avi", "C"));
+            "too few fields\r\n" + "1|" + Key(9, 0, 0) + "|" + Key(9, 1, 0) + "|0|" + std::string(5000, 'x') +
+            "|D:\\long.avi\r\n" +  // a label longer than any line buffer: one entry, not two
+            Line(2, Key(10, 10, 5), "", "D:\\Rec\\Cam03\\C|D.avi", "C"));
   ASSERT_EQ(pfnLoad(2, 0, 1), 1);
   RecordingIndex x;
   x.aPath.push_back("stale");
   ASSERT_TRUE(FetchRecordingIndex(pfnLoad, pfnGet, 2, 0, &x));
-  ASSERT_EQ(x.FileCount(), 3);
-  EXPECT_EQ(x.aPath, (std::vector<std::string>{"D:\\Rec\\Cam03\\A.avi", "D:\\Rec\\Cam03\\B.avi",
+  ASSERT_EQ(x.FileCount(), 4);
+  EXPECT_EQ(x.aPath, (std::vector<std::string>{"D:\\long.avi", "D:\\Rec\\Cam03\\A.avi", "D:\\Rec\\Cam03\\B.avi",
                                                "D:\\Rec\\Cam03\\C|D.avi"}));
-  EXPECT_EQ(x.aLabel, (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(x.aBegin[0], Key(10, 0, 0));
-  EXPECT_EQ(x.aEnd[1], Key(10, 10, 0));
-  EXPECT_EQ(x.aEnd[2], Key(10, 10, 5));  // no end yet: an open entry
-  EXPECT_EQ(x.aState, (std::vector<BYTE>{1, 1, 2}));
-  EXPECT_EQ(x.aValue, (std::vector<DWORD>{5, 7, 0}));
+  EXPECT_EQ(x.aLabel[0].size(), 5000u);
+  EXPECT_EQ(x.aLabel[1], "A");
+  EXPECT_EQ(x.aBegin[1], Key(10, 0, 0));
+  EXPECT_EQ(x.aEnd[2], Key(10, 10, 0));
+  EXPECT_EQ(x.aEnd[3], Key(10, 10, 5));  // no end yet: an open entry
+  EXPECT_EQ(x.aState, (std::vector<BYTE>{1, 1, 1, 2}));
+  EXPECT_EQ(x.aValue, (std::vector<DWORD>{0, 5, 7, 0}));
   EXPECT_EQ(x.bReload, 1);  // the mark belongs to the caller
 }
 
