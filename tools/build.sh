@@ -7,4 +7,5 @@ mkdir -p "$build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" "$@"
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+cmake --build "$build" -j "$jobs" "$@"

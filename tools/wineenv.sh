@@ -5,7 +5,8 @@ ts_build_dir=$(cd "$1" && pwd)
 export WINEPREFIX="$ts_build_dir/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# winedbg disabled: a crash ends the process instead of waiting in the debugger.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 
 ts_wine_prefix() {
   local graphics="${1:-null}"

@@ -122,6 +122,7 @@ struct MutexWatcher {
   HANDLE stopOnFirst = nullptr;  // signalled at the first release when set
   std::atomic<bool> done{false};
   std::vector<double> spans;  // releases that ended with the scan taking the mutex back
+  std::atomic<size_t> nSpans{0};
   std::atomic<int> releases{0};
   HANDLE thread = nullptr;
 
@@ -150,6 +151,7 @@ struct MutexWatcher {
         if (end) return 0;
       }
       w->spans.push_back(NowMs() - t0);
+      ++w->nSpans;
     }
   }
 };
@@ -176,6 +178,8 @@ TEST_F(HostScanTest, LongScanGivesUpTheHostMutexEvery5000Records) {
   host.pDb->MoveFirst();
   EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
   EXPECT_FALSE(access.m_Find.bMutexReleased);
+  // The scan holds the mutex again: let the watcher see that before it may end.
+  for (int i = 0; i < 400 && watcher.nSpans.load() < static_cast<size_t>(watcher.releases.load()); ++i) Sleep(5);
   watcher.done = true;
   EXPECT_TRUE(ReleaseMutex(host.hMutex)) << "the scan returns with the mutex held";
   watcher.Join();
