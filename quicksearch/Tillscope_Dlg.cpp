@@ -39,6 +39,7 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_pRecordingIndex = &g_EmptyRecordingIndex;
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
+  m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
 }
 
 Tillscope_Dlg::~Tillscope_Dlg() {
@@ -216,29 +217,12 @@ bool Tillscope_Dlg::IsBusy() {
 }
 
 bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
-  if (nCamera < 0 || nCamera >= 64 || nTimeline < 0 || nTimeline >= 100) return false;
-  if (g_wDBMode != DBMODE_LOCAL && !(m_User.wCameraMask & (1u << (nCamera & 15))) ) {
-    m_pRecordingIndex = &g_EmptyRecordingIndex;
-    return false;
-  }
-  EnterCriticalSection(&g_csLogData);
-  int idx = g_LogDbIndex[nCamera][nTimeline];
-  if (idx >= 0 && idx < static_cast<int>(g_LogDB_AllLData.size())) {
-    m_pRecordingIndex = g_LogDB_AllLData[idx];
-    m_bLoadVideoIndex = m_pRecordingIndex->bReload != 0;
-  } else {
-    RecordingIndex* p = new RecordingIndex;
-    g_LogDB_AllLData.push_back(p);
-    g_LogDbIndex[nCamera][nTimeline] = static_cast<int>(g_LogDB_AllLData.size()) - 1;
-    m_pRecordingIndex = p;
-    m_bLoadVideoIndex = true;
-  }
-  LeaveCriticalSection(&g_csLogData);
-  if (m_nSourceMode == 0)
-    m_bLoadDayLists = nCamera < static_cast<int>(g_RegisterDayLists.size()) && g_RegisterDayLists[nCamera]->bChanged;
-  else
-    m_bLoadDayLists = g_MonitorDayList.bChanged;
-  return m_bLoadVideoIndex || m_bLoadDayLists;
+  const bool load = m_Store.SelectRecordSet(nCamera, nTimeline);
+  if (m_Store.m_pRecordingIndex != &g_EmptyRecordingIndex) m_Store.SelectDayListFor(nCamera);
+  m_pRecordingIndex = m_Store.m_pRecordingIndex;
+  m_bLoadVideoIndex = m_Store.m_bLoadVideoIndex;
+  m_bLoadDayLists = m_Store.m_bLoadDayLists;
+  return load;
 }
 
 void Tillscope_Dlg::ShowLoadingState(bool bLoading) {
@@ -298,11 +282,15 @@ void Tillscope_Dlg::RunLoader() {
       }
     }
     if (m_bLoadDayLists && !EventSet(m_hStopLoadEvent)) {
-      // Day lists are brought up to date by the record store's builder.
-      if (m_nSourceMode == 0 && m_nLoadCamera >= 0 && m_nLoadCamera < static_cast<int>(g_RegisterDayLists.size()))
-        g_RegisterDayLists[m_nLoadCamera]->bChanged = false;
-      else if (m_nSourceMode == 1)
+      // The rebuild path leaves bChanged set: the list is current for the period now.
+      if (m_nSourceMode == 0 && m_nLoadCamera >= 0 && m_nLoadCamera < static_cast<int>(g_RegisterDayLists.size())) {
+        DayDbList& list = *g_RegisterDayLists[m_nLoadCamera];
+        BuildRegisterDayList(list, m_PeriodBegin, m_PeriodEnd, m_nLoadCamera, &m_Store);
+        list.bChanged = false;
+      } else if (m_nSourceMode == 1) {
+        BuildMonitorDayList(g_MonitorDayList, m_PeriodBegin, m_PeriodEnd, &m_Store);
         g_MonitorDayList.bChanged = false;
+      }
     }
   }
   PostMessageA(m_hWnd, WM_SD_LOADDBEND, 0, 0);
@@ -456,7 +444,10 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
     SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[req.Cam]);
   ShowTime(req.Time);
 
-  if (m_bDevicesChanged) m_bDevicesChanged = false;
+  if (m_bDevicesChanged) {
+    m_bDevicesChanged = false;
+    m_Store.ResetCursor();
+  }
 
   m_bRequestPending = true;
   m_nPos = -1;
@@ -543,6 +534,7 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
   }
   EndDialog(IDCANCEL);
   g_hSearchWnd = nullptr;
+  m_Store.ResetCursor();
   ReleaseRecordLists();
   return 0;
 }
@@ -567,6 +559,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   g_hSearchWnd = nullptr;
   m_nPos = -1;
   m_nTimeline = -1;
+  m_Store.ResetCursor();
   ReleaseRecordLists();
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy out\n");
   return r;

@@ -8,6 +8,7 @@
 
 #include "host/HostTypes.h"
 #include "module/Globals.h"
+#include "store/RecordAccess.h"
 #include "ui/Dialog.h"
 
 struct RecordingIndex;
@@ -62,6 +63,9 @@ class Tillscope_Dlg : public ui::Dialog {
   bool m_bHasCodecExtraData = false;
   int m_nFileIndex = -1;
   int m_nFileCount = 0;
+
+  // ---- Record access: the window's cursor, mark and find state --------------------
+  RecordAccess m_Store;
 
   // ---- Texts and misc ----------------------------------------------------------
   std::string m_strTime;

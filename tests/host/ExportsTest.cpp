@@ -3,7 +3,9 @@
 
 #include "host/OverlappedDlg.h"
 #include "quicksearch/Tillscope_Dlg.h"
+#include "skin/TimeOps.h"
 #include "store/DayDbList.h"
+#include "tools/gen/Generator.h"
 
 using hosttest::HostTest;
 using hosttest::Request;
@@ -195,8 +197,11 @@ TEST_F(HostTest, LimitIsCopiedIntoTheWindowOnTheNextRequest) {
   EXPECT_EQ(1, g_pSearchDlg->m_PeriodBegin.wDay);
   EXPECT_EQ(5, g_pSearchDlg->m_PeriodEnd.wDay);
   EXPECT_EQ(5, g_pSearchDlg->m_Today.wDay);  // not live mode: today follows the limit
+  // Every list is marked; the load of the requested register (camera 0) then brings
+  // that one up to date.
   EXPECT_TRUE(g_MonitorDayList.bChanged);
-  for (DayDbList* p : g_RegisterDayLists) EXPECT_TRUE(p->bChanged);
+  for (size_t c = 1; c < g_RegisterDayLists.size(); ++c) EXPECT_TRUE(g_RegisterDayLists[c]->bChanged) << c;
+  EXPECT_FALSE(g_RegisterDayLists[0]->bChanged);
 }
 
 TEST_F(HostTest, SetInfoRegistersOnlyKindZero) {
@@ -231,4 +236,37 @@ TEST_F(HostTest, OpenFailsWhenTheIndexLoaderIsMissing) {
   EXPECT_GE(box.Text().size(), tail.size());
   EXPECT_EQ(tail, box.Text().substr(box.Text().size() - tail.size()));
   EXPECT_FALSE(WindowExists());
+}
+
+TEST_F(HostTest, OpeningLoadsTheDayListOfTheRequestedRegister) {
+  // A week of generated day files beside the host program (local mode, no rights
+  // library); the period asks for five days of it.
+  tsgen::GenOptions opt;
+  opt.root = m_dir;
+  opt.from = ts::MakeTime(2024, 5, 1);
+  opt.to = ts::MakeTime(2024, 5, 7);
+  opt.nCameras = 3;
+  opt.nLinesPerDay = 20;
+  opt.wDBMode = DBMODE_LOCAL;
+  std::string err;
+  ASSERT_TRUE(tsgen::GenPosData(opt, &err)) << err;
+  g_wDBMode = DBMODE_LOCAL;
+  g_strDBRoot.clear();
+  SYSTEMTIME from = ts::MakeTime(2024, 5, 2), to = ts::MakeTime(2024, 5, 6, 23, 59, 59);
+  SearchDlg_SetMDBLimit(from, to, DBMODE_LOCAL);
+  ForceGoRequest r = Request(0, 2);
+  r.Time = ts::MakeTime(2024, 5, 4, 12);
+  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
+  ASSERT_GE(g_RegisterDayLists.size(), 3u);
+  const DayDbList& list = *g_RegisterDayLists[2];
+  EXPECT_FALSE(list.bChanged);
+  std::vector<int> expected, listed;
+  for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1))
+    if (tstest::FileExists(tsgen::GenDayFilePath(opt, d, false))) expected.push_back(d.wDay);
+  for (const DayDbEntry& e : list.Days) listed.push_back(e.Day.wDay);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(expected, listed);
+  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->m_Store.CurrentDayList());
+  // Another register was not loaded.
+  EXPECT_TRUE(g_RegisterDayLists[1]->Days.empty());
 }

@@ -7,6 +7,7 @@
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
+#include "store/DayDbList.h"
 #include "tests/support/TestSupport.h"
 
 namespace hosttest {
@@ -90,6 +91,7 @@ class HostTest : public ::testing::Test {
     g_wDBMode = DBMODE_LOCAL;
     g_bNetwork = false;
     InstallFakeIndexLoader();
+    EnsureRegisterDayLists();  // module start-up does this in the library
     m_host = MakeHostWindow();
   }
   void TearDown() override {
