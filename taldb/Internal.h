@@ -122,6 +122,7 @@ struct TalDBImpl {
   taldb::RowSet rs;
   long nCur = -1;
   bool bOpen = false;
+  std::string strOpenSql;  // the query of the open result (read again after Execute)
   KeywordColourTable keywords{};
   std::string strError;
 

@@ -84,6 +84,7 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
   if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
   p->nCur = p->rs.rows > 0 ? 0 : -1;
   p->strError.clear();
+  p->strOpenSql = sql;
   p->bOpen = true;
   return true;
 }
@@ -277,6 +278,18 @@ int CTalDB::Execute(const char* pszSql) {
     return 0;
   }
   p->strError.clear();
+  // An open object reads its result again, so the host's own store shows the rows it
+  // just added; the cursor stays on the same position.
+  if (p->bOpen && !p->strOpenSql.empty()) {
+    RowSet rs;
+    if (!taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
+      p->strError = "statement done, result not read again: " + err;
+      return 1;
+    }
+    p->rs = std::move(rs);
+    if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
+    if (p->rs.rows == 0) p->nCur = -1;
+  }
   return 1;
 }
 

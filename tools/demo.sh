@@ -9,6 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TS_BUILD_DIR:-$root/build}
 "$root/tools/setup.sh"
 "$root/tools/build.sh"
+# The demo has a prefix of its own: it installs INI files into the Windows folder and
+# registers the codec, which the tests must not see.
+export TS_WINEPREFIX="$build/demo-prefix"
 source "$root/tools/wineenv.sh" "$build"
 graphics=null
 [ -n "${DISPLAY:-}" ] && graphics=x11
@@ -24,7 +27,18 @@ for f in Tillscope.dll TalDBPlus.dll Sentrel.Dll Indexel.dll TalScaler.dll TalCo
 done
 from=$(date -d '-6 days' +%Y%m%d)
 to=$(date +%Y%m%d)
-wine "$build/bin/tsgen.exe" "$(winepath -w "$host")\\" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1
+winhost="$(winepath -w "$host")\\"
+# A week of POS data; recordings for the last two hours.
+wine "$build/bin/tsgen.exe" "$winhost" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1 --rec-hours 2
+# The recorder keeps these INI files in the Windows folder.
+cp "$host/Windows/"* "$WINEPREFIX/drive_c/windows/"
+cat > "$demo/codec.reg" <<REG
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32]
+"vidc.TALV"="${winhost//\\/\\\\}TalCodec.dll"
+REG
+wine regedit /S "$demo/codec.reg" >/dev/null 2>&1 </dev/null
 cd "$host"
 if [ "$graphics" = null ]; then
   wine ./demohost.exe --png demo --seconds 30

@@ -2,7 +2,7 @@
 # driver, real fonts, no crash debugger, and a persistent wineserver.
 # Usage: source tools/wineenv.sh <build-dir>; ts_wine_start; ...; (exit trap stops it)
 ts_build_dir=$(cd "$1" && pwd)
-export WINEPREFIX="$ts_build_dir/wineprefix"
+export WINEPREFIX="${TS_WINEPREFIX:-$ts_build_dir/wineprefix}"
 export WINEDEBUG=-all
 export WINEARCH=win32
 # winedbg disabled: a crash ends the process instead of waiting in the debugger.

@@ -808,11 +808,14 @@ TEST(TalDBKeywords, ReadFromTheFileAndCappedAt32) {
 
 // ---- Host scenario -----------------------------------------------------------------------
 
-TEST(TalDBHost, RecordsAddedByTheHostAreSeenByLaterOpens) {
+TEST(TalDBHost, RecordsAddedByTheHostAreSeenInItsStoreAndByLaterOpens) {
   std::string path = RegisterFile("taldb_host", 3);
   CTalDB host;  // today's table, kept open by the host
   ASSERT_TRUE(OpenTable(host, path)) << host.GetLastError();
+  CTalDB idleReader;
+  ASSERT_TRUE(OpenTable(idleReader, path)) << idleReader.GetLastError();
   ASSERT_EQ(3, host.GetRecordCount());
+  host.SetAbsolutePosition(2);
   ASSERT_TRUE(host.Execute("INSERT INTO DATA_REGISTER01 (ID, TIME, TIME_MS, DST, EVENT, DEVICE, CAMERA, CONTENT) "
                            "VALUES (4, #2024-03-05 11:00:00#, 250, 0, 0, 1, 1, 'Sale #1/2/2024# K\xE4se')"))
       << host.GetLastError();
@@ -822,7 +825,12 @@ TEST(TalDBHost, RecordsAddedByTheHostAreSeenByLaterOpens) {
   EXPECT_STREQ("", host.GetLastError());
   EXPECT_FALSE(host.Execute("INSERT INTO NO_SUCH_TABLE VALUES (1)"));
   EXPECT_NE(nullptr, strstr(host.GetLastError(), "NO_SUCH_TABLE")) << host.GetLastError();
-  EXPECT_EQ(3, host.GetRecordCount()) << "the open result is a snapshot";
+  // The host's own open store shows what it added (the library reads today's records
+  // from it) and keeps its position.
+  EXPECT_EQ(5, host.GetRecordCount());
+  EXPECT_EQ(2, host.GetAbsolutePosition());
+  host.MoveLast();
+  EXPECT_EQ(5, Id(host));
 
   CTalDB reader;  // opened afterwards
   ASSERT_TRUE(OpenTable(reader, path)) << reader.GetLastError();
@@ -842,10 +850,11 @@ TEST(TalDBHost, RecordsAddedByTheHostAreSeenByLaterOpens) {
   reader.MoveLast();
   EXPECT_EQ(5, Id(reader));
 
-  // The host sees its own records once it reopens its table.
-  host.Close();
-  ASSERT_TRUE(host.OpenEx(nullptr, 1, 1));
-  EXPECT_EQ(5, host.GetRecordCount());
+  // A store opened before is a snapshot until it is opened again.
+  ASSERT_TRUE(idleReader.IsOpen());
+  EXPECT_EQ(3, idleReader.GetRecordCount());
+  ASSERT_TRUE(idleReader.OpenEx(nullptr, 1, 1));
+  EXPECT_EQ(5, idleReader.GetRecordCount());
 
   // Execute on an object that is not open uses a connection of its own for the statement.
   CTalDB idle;

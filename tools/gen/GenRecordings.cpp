@@ -6,7 +6,8 @@
 // extra time lines under <root>Rec\CamNN\TLkk\. Each day from opt.from to opt.to is
 // recorded from 08:00 to 20:00 in files of 5 to 15 minutes at 1 fps, mostly
 // separated by gaps of 1 to 5 seconds, about every third file by a pause of 10 to 40
-// minutes (about 90 s of generation and 500 MB per day with four cameras). With
+// minutes (about 90 s of generation and 500 MB per day with four cameras); with
+// opt.recFrom set, one such run covers opt.recFrom..opt.recTo instead. With
 // opt.bSmall only the first day is recorded, from 10:00, in three short files per
 // camera.
 //
@@ -209,7 +210,12 @@ void PlanRegularDay(const GenOptions& opt, int nCamera, const SYSTEMTIME& day, R
     return;
   }
   SYSTEMTIME t = vtime::Make(day.wYear, day.wMonth, day.wDay, 8, 0, 0);
-  const SYSTEMTIME stop = vtime::Make(day.wYear, day.wMonth, day.wDay, 20, 0, 0);
+  SYSTEMTIME stop = vtime::Make(day.wYear, day.wMonth, day.wDay, 20, 0, 0);
+  if (opt.recFrom.wYear) {
+    t = opt.recFrom;
+    t.wMilliseconds = 0;
+    stop = opt.recTo;
+  }
   int n = 0;
   while (vtime::Compare(t, stop) < 0) {
     FilePlan f;
@@ -244,8 +250,12 @@ std::vector<FilePlan> Plan(const GenOptions& opt) {
   SYSTEMTIME last = vtime::Make(opt.to.wYear, opt.to.wMonth, opt.to.wDay);
   if (opt.bSmall || vtime::Compare(last, first) < 0) last = first;
   for (int c = 0; c < nCameras; ++c) {
-    for (SYSTEMTIME d = first; vtime::Compare(d, last) <= 0; d = vtime::AddMs(d, 86400000)) {
-      PlanRegularDay(opt, c, d, rng, &plan);
+    if (opt.recFrom.wYear && !opt.bSmall) {
+      PlanRegularDay(opt, c, opt.recFrom, rng, &plan);  // one run over the recording window
+    } else {
+      for (SYSTEMTIME d = first; vtime::Compare(d, last) <= 0; d = vtime::AddMs(d, 86400000)) {
+        PlanRegularDay(opt, c, d, rng, &plan);
+      }
     }
     const CameraFormat fmt = FormatOf(c);
     auto special = [&](int nTimeline, const SYSTEMTIME& begin, int nFrames) -> FilePlan& {

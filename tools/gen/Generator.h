@@ -16,6 +16,10 @@ struct GenOptions {
   WORD wDBMode = 1;      // database mode the installation is meant for
   int nLinesPerDay = 400;  // approximate POS lines per register and day
   bool bSmall = false;   // fewer, shorter recordings (tests)
+  // Regular recordings: 08:00 to 20:00 of every day of the period, or, when recFrom is
+  // set (wYear non-zero), one continuous run from recFrom to recTo.
+  SYSTEMTIME recFrom{};
+  SYSTEMTIME recTo{};
 };
 
 // One recording file written by the generator.

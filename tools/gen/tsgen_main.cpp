@@ -1,5 +1,6 @@
 // tsgen: writes a sample recorder installation.
 //   tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]
+//         [--rec-hours H]
 // Without a period the last 14 days up to today are written.
 #include <windows.h>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "skin/TimeOps.h"
 #include "tools/gen/Generator.h"
@@ -51,7 +53,8 @@ std::string WindowsPath(const std::string& p) {
 int Usage(const char* msg) {
   fprintf(stderr, "tsgen: %s\n", msg);
   fprintf(stderr,
-          "usage: tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]\n");
+          "usage: tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]"
+          " [--rec-hours H]\n");
   return 1;
 }
 
@@ -61,12 +64,16 @@ struct Step {
 };
 
 // Every part of the installation, in the order they are written.
+bool GenRecordingsAndIndex(const tsgen::GenOptions& opt, std::string* pError) {
+  std::vector<tsgen::GenRecording> recs;
+  return tsgen::GenRecordings(opt, &recs, pError) && tsgen::GenRecordingIndex(opt, recs, pError);
+}
+
 const Step kSteps[] = {
     {"POS data", tsgen::GenPosData},
     {"users", tsgen::GenUsers},
-    // Further writers join here: GenIniFiles fits as it stands; GenRecordings and
-    // GenRecordingIndex share the list of recordings, so they join as one step whose
-    // function calls both.
+    {"INI files and skin", tsgen::GenIniFiles},
+    {"recordings", GenRecordingsAndIndex},
 };
 
 }  // namespace
@@ -74,6 +81,7 @@ const Step kSteps[] = {
 int main(int argc, char** argv) {
   tsgen::GenOptions opt;
   bool bFrom = false, bTo = false;
+  int recHours = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -97,6 +105,11 @@ int main(int argc, char** argv) {
       if (!ParseInt(v, 0, 65535, &n)) return Usage("--mode takes a database mode number");
       opt.wDBMode = static_cast<WORD>(n);
       ++i;
+    } else if (a == "--rec-hours") {
+      // Recordings only for the last N hours up to now, in one continuous run.
+      if (!ParseInt(v, 1, 240, &n)) return Usage("--rec-hours takes 1 to 240");
+      recHours = static_cast<int>(n);
+      ++i;
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       return Usage(("unknown option " + a).c_str());
     } else if (opt.root.empty()) {
@@ -113,6 +126,11 @@ int main(int argc, char** argv) {
   if (!bFrom) {
     opt.from = opt.to;
     ts::AddDays(opt.from, -13);
+  }
+  if (recHours > 0) {
+    GetLocalTime(&opt.recTo);
+    opt.recFrom = opt.recTo;
+    ts::AddMilliseconds(opt.recFrom, -3600000LL * recHours);
   }
   for (const Step& s : kSteps) {
     std::string err;
