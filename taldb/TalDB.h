@@ -65,7 +65,8 @@ class TALDB_API CTalDB {
   const KeywordColourTable& GetKeywordColourTable() const;
 
   // Host side: runs a statement (INSERT, UPDATE, ...) on the object's database.
-  // Rows added this way are seen by the next OpenEx / Open.
+  // An open object reads its result again afterwards (position kept), so it shows the
+  // rows it added; other objects see them on their next OpenEx / Open.
   int Execute(const char* pszSql);
 
   // Last ODBC or component error text, for diagnostics.
