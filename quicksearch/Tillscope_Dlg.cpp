@@ -5,6 +5,7 @@
 #include "module/ModuleHooks.h"
 #include "res/resource.h"
 #include "store/DayDbList.h"
+#include "video/RecordingFile.h"
 #include "video/RecordingIndex.h"
 
 namespace {
@@ -389,7 +390,7 @@ bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nReques
   if (nCamera != m_nPos) {
     HWND hCombo = Item(IDC_COMBO_TIMELINE);
     SendMessageA(hCombo, CB_RESETCONTENT, 0, 0);
-    const int count = 1;
+    const int count = 1 + CountTimeLines(GetAppPath(), nCamera + 1, g_wDBMode);
     const std::string label = ui::LoadResString(IDS_TIMELINE);
     for (int i = 1; i <= count; ++i) {
       char item[80];

@@ -2,6 +2,7 @@
 #include "tests/host/HostFixture.h"
 
 #include "host/OverlappedDlg.h"
+#include "res/resource.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "skin/TimeOps.h"
 #include "store/DayDbList.h"
@@ -269,4 +270,23 @@ TEST_F(HostTest, OpeningLoadsTheDayListOfTheRequestedRegister) {
   EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->m_Store.CurrentDayList());
   // Another register was not loaded.
   EXPECT_TRUE(g_RegisterDayLists[1]->Days.empty());
+}
+
+TEST_F(HostTest, TimelineComboListsTheCamerasTimeLineFiles) {
+  // Camera 2 (index 1) has two extra time lines; camera 1 none. Local mode (the
+  // fixture's) names them after the backup.
+  ASSERT_TRUE(tstest::WriteTextFile(m_dir + "Backup2.dst01", "x"));
+  ASSERT_TRUE(tstest::WriteTextFile(m_dir + "Backup2.dst02", "x"));
+  ASSERT_TRUE(tstest::WriteTextFile(m_dir + "Cam1.dst01", "x"));  // not this mode's name
+  struct Case { int cam; WORD dayOfWeek; int count; int selected; } cases[] = {
+      {1, 0x0200, 3, 2}, {0, 0x0200, 1, 0}, {1, 0x0500, 3, 0}};
+  ASSERT_EQ(0, Go(Request(0, 3), SF_MODELESS, m_host));
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, Go(Request(0, c.cam, c.dayOfWeek), 0, m_host));
+    HWND combo = GetDlgItem(g_hSearchWnd, IDC_COMBO_TIMELINE);
+    EXPECT_EQ(c.count, SendMessageA(combo, CB_GETCOUNT, 0, 0)) << c.cam;
+    EXPECT_EQ(c.count, g_pSearchDlg->m_nTimelineCount);
+    EXPECT_EQ(c.selected, SendMessageA(combo, CB_GETCURSEL, 0, 0)) << c.cam;
+    EXPECT_EQ(c.selected, g_pSearchDlg->m_nTimeline);
+  }
 }
