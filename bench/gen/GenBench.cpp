@@ -10,21 +10,14 @@
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
 
+#include "bench/support/BenchSupport.h"
+
 namespace {
 
-double Now() {
-  LARGE_INTEGER f, c;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
+using bench::ExeDir;
+using bench::Now;
 
-std::string ExeDir() {
-  char buf[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string s(buf);
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
+
 
 // Same register rows, one statement per row; returns the rows written or -1.
 long PlainWrite(const tsgen::GenOptions& opt, const std::string& path) {

@@ -10,23 +10,16 @@
 #include "taldb/TalDB.h"
 #include "tools/gen/SqliteFile.h"
 
+#include "bench/support/BenchSupport.h"
+
 namespace {
+
+using bench::ExeDir;
+using bench::Now;
 
 const int kRows = 100000;
 
-double Now() {
-  LARGE_INTEGER f, c;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
-std::string ExeDir() {
-  char buf[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string s(buf);
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 // One row every 0.864 s through the day, a few seconds holding two rows.
 bool WriteDay(const std::string& path, std::string& err) {

@@ -18,7 +18,12 @@
 #include "taldb/TalDB.h"
 #include "tools/gen/SqliteFile.h"
 
+#include "bench/support/BenchSupport.h"
+
 namespace {
+
+using bench::ExeDir;
+using bench::Now;
 
 const int kRows = 100000;
 const int kRounds = 3;  // best of three, alternating
@@ -26,23 +31,7 @@ const char* const kFields[] = {"ID", "TIME", "TIME_MS", "DST", "EVENT", "DEVICE"
                                "COLORKEY01_32"};
 const char kTable[] = "DATA_REGISTER01";
 
-double Now() {
-  static LARGE_INTEGER f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return x;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
-std::string ExeDir() {
-  char buf[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string s(buf);
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 // 86400 s spread over the rows: TIME runs through one day in order of ID.
 void RowTime(int i, int& sec, int& ms) {

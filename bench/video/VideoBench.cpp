@@ -11,27 +11,16 @@
 #include "tests/video_file/RecordingFixture.h"
 #include "video/Tillscope_AVI.h"
 
+#include "bench/support/BenchSupport.h"
+
 namespace {
+
+using bench::ExeDir;
+using bench::Now;
 
 const int kW = 640, kH = 480, kFrames = 300, kKeyInterval = 10;
 
-double Now() {
-  static LARGE_INTEGER f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return x;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
 
-std::string ExeDir() {
-  char buf[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string s(buf);
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 struct Target {
   HDC dc;
