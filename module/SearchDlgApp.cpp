@@ -6,16 +6,15 @@
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
+#include "skin/Skin.h"
 #include "store/DayDbList.h"
 #include "video/RecordingIndex.h"
 
 CSearchDlgApp theApp;
 void (*g_pfnLoadSearchWords)() = nullptr;
-void (*g_pfnLoadSkin)() = nullptr;
-void (*g_pfnReleaseSkin)() = nullptr;
 
 BOOL CSearchDlgApp::InitInstance() {
-  if (g_pfnLoadSkin) g_pfnLoadSkin();
+  ts::LoadSkin();  // the table keeps its defaults when the installation has no skin file
   AVIFileInit();
 
   const std::string lan = GetAppPath() + "TalLAN.ini";
@@ -54,7 +53,7 @@ int CSearchDlgApp::ExitInstance(bool bProcessExit) {
   g_hShareMutex = nullptr;
   OutputDebugStringA("AdvSearch ExitInstance Close Share_Data_Mutex Handle\n");
 
-  if (g_pfnReleaseSkin) g_pfnReleaseSkin();
+  // The skin table is static and holds no handles: nothing to free.
   OutputDebugStringA("AdvSearch ExitInstance ReleaseUIData\n");
 
   for (HostDBPair* p : g_PosDBArray) delete p;

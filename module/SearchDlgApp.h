@@ -15,7 +15,3 @@ extern CSearchDlgApp theApp;
 
 // Reads the saved search words at start; set by the preferences code when present.
 extern void (*g_pfnLoadSearchWords)();
-// Loads the skin description at start; set by the skin code when present.
-extern void (*g_pfnLoadSkin)();
-// Frees the skin data block at exit.
-extern void (*g_pfnReleaseSkin)();
