@@ -4,6 +4,7 @@
 
 #include "module/ModuleHooks.h"
 #include "res/resource.h"
+#include "skin/TimeOps.h"
 #include "store/DayDbList.h"
 #include "video/RecordingFile.h"
 #include "video/RecordingIndex.h"
@@ -38,6 +39,7 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_strLoading = ui::LoadResString(IDS_LOADING);
   m_strSearching = ui::LoadResString(IDS_SEARCHING);
   m_pRecordingIndex = &g_EmptyRecordingIndex;
+  m_bCodecsInstallable = MustLoadCodecLibraries();
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
@@ -117,6 +119,7 @@ void Tillscope_Dlg::SetCodecExtraData(const BYTE* pData, int nLength) {
   if (nLength > static_cast<int>(sizeof(m_aCodecExtraData))) nLength = sizeof(m_aCodecExtraData);
   if (pData && nLength > 0) memcpy(m_aCodecExtraData, pData, nLength);
   m_bHasCodecExtraData = pData && nLength > 0;
+  if (m_bHasCodecExtraData && m_Player.m_hWnd) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
 }
 
 void Tillscope_Dlg::CentreOnHost() {
@@ -175,6 +178,18 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   g_hSearchWnd = m_hWnd;
 
+  // The video screen, 5 pixels in from each edge of the video area.
+  if (HWND hArea = Item(IDC_VIDEO_AREA)) {
+    RECT rc;
+    GetClientRect(hArea, &rc);
+    m_Player.SetHost(this);
+    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rc.right - 10, rc.bottom - 10, hArea)) {
+      if (m_bCodecsInstallable) m_Player.LoadCodecs(GetAppPath());
+      if (m_bHasCodecExtraData) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
+      m_Player.Show();
+    }
+  }
+
   CentreOnHost();
 
   EnterCriticalSection(&g_csLogData);
@@ -221,6 +236,7 @@ bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
   const bool load = m_Store.SelectRecordSet(nCamera, nTimeline);
   if (m_Store.m_pRecordingIndex != &g_EmptyRecordingIndex) m_Store.SelectDayListFor(nCamera);
   m_pRecordingIndex = m_Store.m_pRecordingIndex;
+  m_Lookup.SetIndex(m_pRecordingIndex);
   m_bLoadVideoIndex = m_Store.m_bLoadVideoIndex;
   m_bLoadDayLists = m_Store.m_bLoadDayLists;
   return load;
@@ -374,11 +390,35 @@ void Tillscope_Dlg::ShowTime(const SYSTEMTIME& t) {
   m_CurTime = t;
 }
 
-void Tillscope_Dlg::StopVideo() {}
+void Tillscope_Dlg::StopVideo() {
+  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING) m_Player.Pause();
+  if (VideoOpen()) m_Player.CloseRecording();
+  m_strVideoFile.clear();
+  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
+}
+
+bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
+  const SYSTEMTIME asked = t;
+  const std::string path = m_Lookup.FindFileNear(t, 3);
+  bool present = false;
+  if (!path.empty()) {
+    const std::string resolved = m_Lookup.Resolve(path);
+    if (m_Player.OpenRecording(resolved.c_str(), 1) > 0) {
+      m_strVideoFile = resolved;
+      present = true;
+      SYSTEMTIME seek = t;
+      m_Player.SeekNearest(&seek, true);  // result: how the shown frame's time compares
+    }
+  }
+  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  if (present && ts::CompareTime(asked, t) != 0) ShowTime(t);
+  return present;
+}
 
 void Tillscope_Dlg::CarryOutRequest(int nAbsolutePosition) {
   m_bRequestPending = false;
   (void)nAbsolutePosition;
+  ShowVideoForRequest(m_CurTime);
   const bool pos = m_nSourceMode == 0;
   for (int id : {IDC_TEXT_TRAN, IDC_TEXT_VOID, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID})
     ShowItem(id, pos);

@@ -9,11 +9,14 @@
 #include "host/HostTypes.h"
 #include "module/Globals.h"
 #include "store/RecordAccess.h"
+#include "video/PlayerHost.h"
+#include "video/RecordingLookup.h"
+#include "video/Tillscope_LCD.h"
 #include "ui/Dialog.h"
 
 struct RecordingIndex;
 
-class Tillscope_Dlg : public ui::Dialog {
+class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
  public:
   explicit Tillscope_Dlg(HWND hParent);
   ~Tillscope_Dlg() override;
@@ -67,6 +70,11 @@ class Tillscope_Dlg : public ui::Dialog {
   // ---- Record access: the window's cursor, mark and find state --------------------
   RecordAccess m_Store;
 
+  // ---- Video: the player in the video area and the lookups on the current index ---
+  CTillscope_LCD m_Player;
+  RecordingLookup m_Lookup;
+  std::string m_strVideoFile;
+
   // ---- Texts and misc ----------------------------------------------------------
   std::string m_strTime;
   std::string m_strLoading;
@@ -81,7 +89,15 @@ class Tillscope_Dlg : public ui::Dialog {
   void StartLoad(int nCamera, int nTimeline);
   void CarryOutRequest(int nAbsolutePosition);
   void StopVideo();
-  void ShowTime(const SYSTEMTIME& t);
+  void ShowTime(const SYSTEMTIME& t) override;
+  // Moves the video to t for a request: the file within 3 seconds of t (t may move to
+  // its begin or end); false when none opens.
+  bool ShowVideoForRequest(SYSTEMTIME t);
+  bool VideoOpen() const { return m_Player.m_nFrames > 0; }
+
+  // ---- IPlayerHost ----------------------------------------------------------------
+  void AppendPlaybackRecords(const SYSTEMTIME&, const SYSTEMTIME&) override {}
+  void OnPlaybackEnd() override {}
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
   // Whether a load is needed for the camera and time line (makes its index current).
   bool SelectRecordSet(int nCamera, int nTimeline);

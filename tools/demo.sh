@@ -41,8 +41,8 @@ REG
 wine regedit /S "$demo/codec.reg" >/dev/null 2>&1 </dev/null
 cd "$host"
 if [ "$graphics" = null ]; then
-  wine ./demohost.exe --png demo --seconds 30
+  wine ./demohost.exe --at-recording --png demo --seconds 30
   echo "Picture of the window: $demo/captures/demo.png"
 else
-  wine ./demohost.exe
+  wine ./demohost.exe --at-recording
 fi

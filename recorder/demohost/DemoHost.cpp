@@ -3,9 +3,10 @@
 // search window modeless and, every few seconds, adds a POS line to today's table of
 // camera 1 and announces it.
 //
-//   demohost.exe [--cameras N] [--png FILE] [--seconds S]
+//   demohost.exe [--cameras N] [--png FILE] [--seconds S] [--at-recording]
 // --png: write a picture of the window after it has settled, then exit (no display).
 // --seconds: close by itself after S seconds (0 = stay until the window is closed).
+// --at-recording: ask for the middle of camera 1's last recording instead of now.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "host/HostTypes.h"
+#include "recorder/indexel/IndexFormat.h"
+#include "skin/TimeOps.h"
 #include "taldb/TalDB.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,6 +48,7 @@ struct Host {
   int seconds = 0;
   DWORD started = 0;
   bool opened = false;
+  bool atRecording = false;
 };
 Host g;
 
@@ -98,9 +102,32 @@ bool LoadLibraryExports() {
   return g.ForceGoEx && g.SetMDBLimit && g.SetMDB_POS && g.SetMDB && g.UpdateDB;
 }
 
+// Middle of the last usable recording of camera 1 whose file exists (the recorder knows
+// its own recordings); false when there is none.
+bool LastRecordingMiddle(SYSTEMTIME* pOut) {
+  FILE* f = fopen((g.folder + indexel::IndexFileName(1, 0, 0)).c_str(), "r");
+  if (!f) return false;
+  char line[1024];
+  bool found = false;
+  while (fgets(line, sizeof(line), f)) {
+    indexel::IndexLine l;
+    SYSTEMTIME b, e;
+    if (!indexel::ParseIndexLine(line, &l) || l.state != 1) continue;
+    if (!ts::ParseTimeKey(l.begin.c_str(), &b) || !ts::ParseTimeKey(l.end.c_str(), &e)) continue;
+    if (GetFileAttributesA(l.path.c_str()) == INVALID_FILE_ATTRIBUTES || ts::CompareTime(e, b) <= 0) continue;
+    *pOut = b;
+    ts::AddMilliseconds(*pOut, ts::DiffMilliseconds(e, b) / 2);
+    pOut->wMilliseconds = 0;
+    found = true;
+  }
+  fclose(f);
+  return found;
+}
+
 void OpenSearchWindow() {
   SYSTEMTIME now;
   GetLocalTime(&now);
+  if (g.atRecording && !LastRecordingMiddle(&now)) Log("no recording of camera 1 found: asking for now");
   ForceGoRequest r{};
   r.Table = 0;
   r.Cam = 0;
@@ -199,6 +226,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
     if (a == "--cameras" && i + 1 < __argc) nCameras = atoi(__argv[++i]);
     else if (a == "--png" && i + 1 < __argc) g.png = __argv[++i];
     else if (a == "--seconds" && i + 1 < __argc) g.seconds = atoi(__argv[++i]);
+    else if (a == "--at-recording") g.atRecording = true;
   }
   if (nCameras < 1) nCameras = 1;
   if (nCameras > 64) nCameras = 64;

@@ -14,7 +14,7 @@ wine "$build/bin/tsgen.exe" "$(winepath -w "$host")\\" --from "$(date -d '-2 day
   --cameras 2 --seed 3 --mode 1 --small
 cd "$host"
 rc=0
-timeout 120 wine ./demohost.exe --cameras 2 --png e2e --seconds 60 || rc=$?
+timeout 120 wine ./demohost.exe --cameras 2 --at-recording --png e2e --seconds 60 || rc=$?
 if [ "$rc" -ne 0 ]; then
   echo "demohost exited with $rc"
   exit 1

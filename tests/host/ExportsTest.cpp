@@ -6,6 +6,7 @@
 #include "quicksearch/Tillscope_Dlg.h"
 #include "skin/TimeOps.h"
 #include "store/DayDbList.h"
+#include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/Generator.h"
 
 using hosttest::HostTest;
@@ -288,5 +289,49 @@ TEST_F(HostTest, TimelineComboListsTheCamerasTimeLineFiles) {
     EXPECT_EQ(c.count, g_pSearchDlg->m_nTimelineCount);
     EXPECT_EQ(c.selected, SendMessageA(combo, CB_GETCURSEL, 0, 0)) << c.cam;
     EXPECT_EQ(c.selected, g_pSearchDlg->m_nTimeline);
+  }
+}
+
+TEST_F(HostTest, RequestShowsTheRecordingWithinThreeSeconds) {
+  tsgen::GenOptions opt;
+  opt.root = m_dir;
+  opt.from = opt.to = ts::MakeTime(2024, 5, 3);
+  opt.nCameras = 1;
+  opt.bSmall = true;
+  std::vector<tsgen::GenRecording> recs;
+  std::string err;
+  ASSERT_TRUE(tsgen::GenRecordings(opt, &recs, &err)) << err;
+  const tsgen::GenRecording* file = nullptr;
+  for (const tsgen::GenRecording& r : recs)
+    if (r.nCamera == 0 && r.nTimeline == 0 && r.bWritten && !r.bOpen && r.state == 1 && !file) file = &r;
+  ASSERT_NE(nullptr, file);
+  hosttest::g_fakeRecordings.push_back({"first", file->beginKey, file->endKey, file->path});
+  SYSTEMTIME begin, end;
+  ASSERT_TRUE(ts::ParseTimeKey(file->beginKey.c_str(), &begin));
+  ASSERT_TRUE(ts::ParseTimeKey(file->endKey.c_str(), &end));
+
+  struct Case { long long offsetMs; bool video; } cases[] = {
+      {2000, true},     // inside the file
+      {-2000, true},    // before its begin, within 3 seconds
+      {-10000, false},  // too far before
+  };
+  // The recordings' codec, installed in the system as the recorder does.
+  ASSERT_TRUE(vfix::RegisterTalCodec(tstest::ExeDir(), "TALV"));
+  // A recorder's own installation: recorded paths are used as they are.
+  g_wDBMode = 2;
+  SearchDlg_SetMDBLimit(opt.from, ts::MakeTime(2024, 5, 3, 23, 59, 59), 2);
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  for (const Case& c : cases) {
+    ForceGoRequest r = Request(0, 0);
+    r.Time = begin;
+    ts::AddMilliseconds(r.Time, c.offsetMs);
+    ASSERT_EQ(0, Go(r, 0, m_host));
+    EXPECT_EQ(c.video, g_pSearchDlg->VideoOpen()) << c.offsetMs;
+    EXPECT_EQ(c.video, IsWindowEnabled(GetDlgItem(g_hSearchWnd, IDC_PLAY)) != FALSE) << c.offsetMs;
+    if (!c.video) continue;
+    EXPECT_EQ(file->path, g_pSearchDlg->m_strVideoFile);
+    // A time before the file moves to its begin.
+    if (c.offsetMs < 0) EXPECT_EQ(0, ts::CompareToSecond(begin, g_pSearchDlg->m_CurTime)) << c.offsetMs;
+    else EXPECT_EQ(0, ts::CompareToSecond(r.Time, g_pSearchDlg->m_CurTime)) << c.offsetMs;
   }
 }

@@ -18,15 +18,43 @@ inline BYTE __stdcall FakeLoadDBNoReLoad(int, int, int) {
   ++g_nLoadCalls;
   return 1;
 }
-inline void __stdcall FakeGetDBArray(std::vector<std::string>*, std::vector<BYTE>*, std::vector<std::string>*,
-                                     std::vector<std::string>*, std::vector<DWORD>*, std::vector<std::string>* aPath,
-                                     int, int) {
+// Recordings the fake index loader lists for every camera and time line.
+struct FakeRecording {
+  std::string label, begin, end, path;
+  BYTE state = 1;
+};
+inline std::vector<FakeRecording> g_fakeRecordings;
+
+inline void __stdcall FakeGetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* aState,
+                                     std::vector<std::string>* aBegin, std::vector<std::string>* aEnd,
+                                     std::vector<DWORD>* aValue, std::vector<std::string>* aPath, int, int) {
+  aLabel->clear();
+  aState->clear();
+  aBegin->clear();
+  aEnd->clear();
+  aValue->clear();
   aPath->clear();
+  for (const FakeRecording& r : g_fakeRecordings) {
+    aLabel->push_back(r.label);
+    aState->push_back(r.state);
+    aBegin->push_back(r.begin);
+    aEnd->push_back(r.end);
+    aValue->push_back(0);
+    aPath->push_back(r.path);
+  }
 }
 inline int __stdcall FakeSeLogMode(int) { return 1; }
+// A rights library too old to keep users apart: every camera may be viewed.
+inline int __cdecl FakeTalPWVersion(DWORD* a, DWORD* b) {
+  *a = MAKELONG(0, 5);
+  *b = 0;
+  return 1;
+}
+inline int __cdecl FakeCurUser(int, int, UserRecord*, int, int) { return 0; }
 inline void FakeEntry() {}
 
-// Pretends the index loader is loaded (LoadAuxLibraries keeps loaded libraries).
+// Pretends the index loader and the rights library are loaded (LoadAuxLibraries keeps
+// loaded libraries).
 inline void InstallFakeIndexLoader() {
   g_hLoadDBDll = GetModuleHandleA(nullptr);
   g_pfnLoadDB = reinterpret_cast<FARPROC>(&FakeEntry);
@@ -34,6 +62,10 @@ inline void InstallFakeIndexLoader() {
   g_pfnGetDBArray = reinterpret_cast<void*>(&FakeGetDBArray);
   g_pfnLoadDBNoReLoad = &FakeLoadDBNoReLoad;
   g_pfnSeLogMode = &FakeSeLogMode;
+  g_hSentrelDll = GetModuleHandleA(nullptr);
+  g_pfnGetTalPWVersion = &FakeTalPWVersion;
+  g_pfnGetCurUser = &FakeCurUser;
+  g_pfnGetPrivilege = reinterpret_cast<FARPROC>(&FakeEntry);
 }
 
 inline void ForgetAuxLibraries() {
@@ -99,6 +131,7 @@ class HostTest : public ::testing::Test {
     if (m_host2) DestroyWindow(m_host2);
     DestroyWindow(m_host);
     ForgetAuxLibraries();
+    g_fakeRecordings.clear();
     g_hHostWnd = nullptr;
     g_strAppPath.clear();
     g_strDBRoot.clear();
