@@ -314,8 +314,8 @@ std::vector<std::string> ReadPosDeviceNames() { return ReadPosDeviceNames(ReadPo
 
 // ---- POS list font ---------------------------------------------------------------------
 
-bool ApplyFontSpec(const std::string& spec, LOGFONTA* lf) {
-  const std::vector<std::string> f = SplitCommaList(spec);
+bool ApplyFontSetting(const std::string& text, LOGFONTA* lf) {
+  const std::vector<std::string> f = SplitCommaList(text);
   if (f.size() < 7) return false;
   lstrcpynA(lf->lfFaceName, f[0].c_str(), LF_FACESIZE);
   lf->lfCharSet = static_cast<BYTE>(atoi(f[6].c_str()));
@@ -324,7 +324,7 @@ bool ApplyFontSpec(const std::string& spec, LOGFONTA* lf) {
 
 bool ReadPosListFont(bool bUseTalLan, LOGFONTA* lf) {
   const std::string file = WinFile(bUseTalLan ? kTalLanWinIni : kPosWatchIni);
-  return ApplyFontSpec(ReadIniText(file, "Typer_Setup", "Font"), lf);
+  return ApplyFontSetting(ReadIniText(file, "Typer_Setup", "Font"), lf);
 }
 
 bool UseTalLanFont(bool bNetwork, WORD wDBMode) { return bNetwork || wDBMode == 4; }

@@ -117,7 +117,7 @@ std::vector<std::string> ReadPosDeviceNames();  // word from ReadPosWord()
 // Applies a "Font" value (face, five skipped fields, character set) to lf: face name and
 // character set only. False (lf untouched) when the face or any field up to the seventh
 // is missing.
-bool ApplyFontSpec(const std::string& spec, LOGFONTA* lf);
+bool ApplyFontSetting(const std::string& text, LOGFONTA* lf);
 // "Typer_Setup" "Font" of TalLan.ini (bUseTalLan) or POSWatch.ini applied to lf.
 bool ReadPosListFont(bool bUseTalLan, LOGFONTA* lf);
 // TalLan.ini is used in network-client mode or database mode 4.

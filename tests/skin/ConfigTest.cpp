@@ -305,7 +305,7 @@ TEST_F(ConfigFiles, CustomDeviceWordOnlyWithFlagOne) {
 // ---- POS list font ------------------------------------------------------------------------
 
 struct FontCase {
-  const char* spec;
+  const char* text;
   bool taken;
   const char* face;
   int charset;
@@ -325,14 +325,14 @@ TEST(PosListFont, FaceAndSeventhFieldRequired) {
     lf.lfHeight = -13;
     lstrcpyA(lf.lfFaceName, "Keep");
     lf.lfCharSet = 1;
-    EXPECT_EQ(ts::ApplyFontSpec(c.spec, &lf), c.taken) << c.spec;
-    EXPECT_EQ(lf.lfHeight, -13) << c.spec;  // only face and character set change
+    EXPECT_EQ(ts::ApplyFontSetting(c.text, &lf), c.taken) << c.text;
+    EXPECT_EQ(lf.lfHeight, -13) << c.text;  // only face and character set change
     if (c.taken) {
-      EXPECT_STREQ(lf.lfFaceName, c.face) << c.spec;
-      EXPECT_EQ(lf.lfCharSet, c.charset) << c.spec;
+      EXPECT_STREQ(lf.lfFaceName, c.face) << c.text;
+      EXPECT_EQ(lf.lfCharSet, c.charset) << c.text;
     } else {
-      EXPECT_STREQ(lf.lfFaceName, "Keep") << c.spec;
-      EXPECT_EQ(lf.lfCharSet, 1) << c.spec;
+      EXPECT_STREQ(lf.lfFaceName, "Keep") << c.text;
+      EXPECT_EQ(lf.lfCharSet, 1) << c.text;
     }
   }
 }

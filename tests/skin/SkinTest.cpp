@@ -199,7 +199,7 @@ int PointsToHeight(int points) {
 }
 
 struct FontCase {
-  const char* spec;
+  const char* text;
   bool font;
   const char* face;
   int points;
@@ -216,18 +216,18 @@ TEST_F(SkinFiles, LabelFonts) {
   };
   for (const FontCase& c : cases) {
     const ts::SkinTable t =
-        Load(std::string("[Text_Day]\r\nSize=40,14\r\nFont=") + c.spec + "\r\n" + kAllPos);
+        Load(std::string("[Text_Day]\r\nSize=40,14\r\nFont=") + c.text + "\r\n" + kAllPos);
     const ts::SkinEntry& e = t.Entry("Text_Day");
-    EXPECT_TRUE(e.bUsable) << c.spec;
-    EXPECT_EQ(e.bHasFont, c.font) << c.spec;
+    EXPECT_TRUE(e.bUsable) << c.text;
+    EXPECT_EQ(e.bHasFont, c.font) << c.text;
     if (!c.font) continue;
-    EXPECT_STREQ(e.lfFont.lfFaceName, c.face) << c.spec;
-    EXPECT_EQ(e.lfFont.lfHeight, PointsToHeight(c.points)) << c.spec;
-    EXPECT_EQ(e.lfFont.lfItalic, c.italic) << c.spec;
-    EXPECT_EQ(e.lfFont.lfUnderline, c.underline) << c.spec;
-    EXPECT_EQ(e.lfFont.lfStrikeOut, c.strike) << c.spec;
-    EXPECT_EQ(e.lfFont.lfWeight, FW_DONTCARE) << c.spec;
-    EXPECT_EQ(e.lfFont.lfCharSet, DEFAULT_CHARSET) << c.spec;
+    EXPECT_STREQ(e.lfFont.lfFaceName, c.face) << c.text;
+    EXPECT_EQ(e.lfFont.lfHeight, PointsToHeight(c.points)) << c.text;
+    EXPECT_EQ(e.lfFont.lfItalic, c.italic) << c.text;
+    EXPECT_EQ(e.lfFont.lfUnderline, c.underline) << c.text;
+    EXPECT_EQ(e.lfFont.lfStrikeOut, c.strike) << c.text;
+    EXPECT_EQ(e.lfFont.lfWeight, FW_DONTCARE) << c.text;
+    EXPECT_EQ(e.lfFont.lfCharSet, DEFAULT_CHARSET) << c.text;
   }
 }
 
