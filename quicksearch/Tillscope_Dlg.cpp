@@ -1,6 +1,8 @@
 #include "quicksearch/Tillscope_Dlg.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "module/ModuleHooks.h"
 #include "res/resource.h"
@@ -22,8 +24,8 @@ void WaitServingSent(HANDLE hThread) {
   }
 }
 
-// Step and play controls that a load disables.
-const int kStepControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096,
+// Step and play controls that a load disables and restores.
+const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096,
                              4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
                              4110, 4111};
 
@@ -85,6 +87,17 @@ UI_MESSAGE(WM_SD_HOSTSYSCOMMAND, OnHostSysCommand)
 UI_BN_CLICKED(IDC_EXIT, OnExit)
 UI_COMMAND(CBN_SELENDOK, IDC_COMBO_POS, OnPosSelEndOk)
 UI_COMMAND(CBN_SELCHANGE, IDC_COMBO_TIMELINE, OnTimelineSelChange)
+UI_COMMAND_RANGE(BN_CLICKED, IDC_PREV_FRAME, IDC_NEXT_DAY, OnStepButton)
+UI_BN_CLICKED(IDC_PLAY, OnPlay)
+UI_BN_CLICKED(IDC_PAUSE, OnPause)
+UI_BN_CLICKED(IDC_GO, OnGo)
+UI_MESSAGE(WM_SD_PRE1, OnMsgPrev1)
+UI_MESSAGE(WM_SD_MSG_PRE1, OnMsgPrev1)
+UI_MESSAGE(WM_SD_MSG_NEXT1, OnMsgNext1)
+UI_MESSAGE(WM_SD_MSG_PRE10, OnMsgPrev10)
+UI_MESSAGE(WM_SD_MSG_NEXT10, OnMsgNext10)
+UI_MESSAGE(WM_SD_MSG_PLAY, OnMsgPlay)
+UI_MESSAGE(WM_SD_MSG_STOP, OnMsgStop)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -235,16 +248,33 @@ bool Tillscope_Dlg::IsBusy() {
 bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
   const bool load = m_Store.SelectRecordSet(nCamera, nTimeline);
   if (m_Store.m_pRecordingIndex != &g_EmptyRecordingIndex) m_Store.SelectDayListFor(nCamera);
+  if (m_Store.m_pRecordingIndex != m_pRecordingIndex) {
+    // Another camera or time line: the file last found belongs to the old index.
+    m_Lookup.m_nFileIndex = -1;
+  }
   m_pRecordingIndex = m_Store.m_pRecordingIndex;
   m_Lookup.SetIndex(m_pRecordingIndex);
+  m_Lookup.m_nFileCount = m_pRecordingIndex ? m_pRecordingIndex->FileCount() : 0;
+  SyncFileIndex();
   m_bLoadVideoIndex = m_Store.m_bLoadVideoIndex;
   m_bLoadDayLists = m_Store.m_bLoadDayLists;
   return load;
 }
 
-void Tillscope_Dlg::ShowLoadingState(bool bLoading) {
-  for (int id : kStepControls) EnableItem(id, !bLoading);
-  EnableItem(IDC_COMBO_POS, !bLoading);
+void Tillscope_Dlg::DisableAllControls() {
+  static_assert(sizeof(kSavedControls) / sizeof(kSavedControls[0]) == sizeof(m_abSavedEnable) / sizeof(bool),
+                "one saved state per control");
+  int n = 0;
+  for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
+  m_bControlsSaved = true;
+  for (int id : kSavedControls) EnableItem(id, false);
+}
+
+void Tillscope_Dlg::RestoreAllControls() {
+  if (!m_bControlsSaved) return;
+  int n = 0;
+  for (int id : kSavedControls) EnableItem(id, m_abSavedEnable[n++]);
+  m_bControlsSaved = false;
 }
 
 void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
@@ -266,7 +296,8 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   LeaveCriticalSection(&g_csLogData);
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  ShowLoadingState(true);
+  EnableItem(IDC_COMBO_POS, false);
+  DisableAllControls();
   SetItemText(IDC_LABEL_STATUS, m_strLoading);
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_TIMER, 500, nullptr);
@@ -322,7 +353,7 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
     ResetEvent(m_hStopLoadEvent);
     return 0;
   }
-  ShowLoadingState(false);
+  RestoreAllControls();
   EnableItem(IDC_COMBO_POS, true);
   SelectRecordSet(m_nPos, m_nTimeline);
   EnterCriticalSection(&g_csLoader);
@@ -340,7 +371,7 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
   }
   ResetEvent(m_hLoadingEvent);
   if (m_bRequestPending) CarryOutRequest(m_nRequestPosition);
-  else ShowTime(m_CurTime);
+  else ReshowCurrentTime();
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return 0;
 }
@@ -388,10 +419,20 @@ void Tillscope_Dlg::ShowTime(const SYSTEMTIME& t) {
   snprintf(time, sizeof(time), "%02d:%02d:%02d.%03d", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
   SetItemText(IDC_LABEL_TIME, time);
   m_CurTime = t;
+  // The pickers follow the current time (GO reads them back).
+  if (ts::IsValidTime(t)) {
+    SYSTEMTIME p = t;
+    p.wDayOfWeek = 0;
+    if (HWND h = Item(IDC_PICK_DATE)) SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
+    if (HWND h = Item(IDC_PICK_TIME)) SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
+  }
 }
 
 void Tillscope_Dlg::StopVideo() {
-  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING) m_Player.Pause();
+  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING) {
+    m_Player.Pause();
+    SetPlayingState(false);
+  }
   if (VideoOpen()) m_Player.CloseRecording();
   m_strVideoFile.clear();
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
@@ -400,6 +441,7 @@ void Tillscope_Dlg::StopVideo() {
 bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
   const SYSTEMTIME asked = t;
   const std::string path = m_Lookup.FindFileNear(t, 3);
+  SyncFileIndex();
   bool present = false;
   if (!path.empty()) {
     const std::string resolved = m_Lookup.Resolve(path);
@@ -417,12 +459,27 @@ bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
 
 void Tillscope_Dlg::CarryOutRequest(int nAbsolutePosition) {
   m_bRequestPending = false;
-  (void)nAbsolutePosition;
   ShowVideoForRequest(m_CurTime);
+  ClearRecordLists();
   const bool pos = m_nSourceMode == 0;
-  for (int id : {IDC_TEXT_TRAN, IDC_TEXT_VOID, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID})
-    ShowItem(id, pos);
+  if (pos) ShowRecordsAt(m_CurTime, nAbsolutePosition);
+  ShowPosOnlyControls(pos);
   ShowTime(m_CurTime);
+  UpdateStepButtons();
+  if (m_bStepBackAfterRequest && !VideoOpen()) StepTime(1);
+}
+
+void Tillscope_Dlg::ShowPosOnlyControls(bool bShow) {
+  for (int id : {IDC_TEXT_TRAN, IDC_TEXT_VOID, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID})
+    ShowItem(id, bShow);
+}
+
+void Tillscope_Dlg::ReshowCurrentTime() {
+  ShowVideoAt(m_CurTime);
+  ClearRecordLists();
+  const bool pos = m_nSourceMode == 0;
+  if (pos) ShowRecordsAt(m_CurTime, -1);
+  ShowPosOnlyControls(pos);
 }
 
 bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition) {
@@ -531,7 +588,12 @@ void Tillscope_Dlg::OnPosSelEndOk() {
     SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, m_nPos, 0);
     return;
   }
-  if (!SelectPosAndTimeline(r, m_nTimeline < 0 ? 0 : m_nTimeline, -1)) ShowTime(m_CurTime);
+  if (r < 0) return;
+  if (m_nSourceMode == 0) {
+    m_Store.m_Mark.Clear();
+    m_Store.SelectDayListFor(r);
+  }
+  if (!SelectPosAndTimeline(r, m_nTimeline < 0 ? 0 : m_nTimeline, -1)) ReshowCurrentTime();
 }
 
 void Tillscope_Dlg::OnTimelineSelChange() {
@@ -541,7 +603,7 @@ void Tillscope_Dlg::OnTimelineSelChange() {
     SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, m_nTimeline, 0);
     return;
   }
-  if (!SelectPosAndTimeline(m_nPos, t, -1)) ShowTime(m_CurTime);
+  if (!SelectPosAndTimeline(m_nPos, t, -1)) ReshowCurrentTime();
 }
 
 void Tillscope_Dlg::OnExit() { OnClose(0, 0); }
@@ -611,4 +673,310 @@ bool RefreshCurrentUser(Tillscope_Dlg* pDlg) {
   UserRefresh r = RefreshUserRecord(pDlg->m_User);
   if (r.bHasExtraData) pDlg->SetCodecExtraData(r.aExtraData, sizeof(r.aExtraData));
   return r.bOk;
+}
+
+// ---- Stepping and playback ------------------------------------------------------------
+
+void Tillscope_Dlg::SyncFileIndex() {
+  m_nFileIndex = m_Lookup.m_nFileIndex;
+  m_nFileCount = m_Lookup.m_nFileCount;
+}
+
+bool Tillscope_Dlg::HasFindCondition() const { return !m_Store.m_Find.Field.empty(); }
+
+// Opens a recorded path (resolved here) in the player; the file becomes m_strVideoFile.
+bool Tillscope_Dlg::OpenVideo(const std::string& path) {
+  const std::string resolved = path.empty() ? std::string() : m_Lookup.Resolve(path);
+  if (resolved.empty()) {
+    CloseVideo();
+    return false;
+  }
+  if (m_Player.OpenRecording(resolved.c_str(), 1) > 0) {
+    m_strVideoFile = resolved;
+    return true;
+  }
+  m_strVideoFile.clear();
+  return false;
+}
+
+void Tillscope_Dlg::CloseVideo() {
+  if (VideoOpen()) m_Player.CloseRecording();
+  m_strVideoFile.clear();
+}
+
+void Tillscope_Dlg::OnStepButton(UINT nId) {
+  if (IsBusy()) return;
+  StepTime(static_cast<int>(nId) - (IDC_PREV_FRAME - 1));
+}
+
+LRESULT Tillscope_Dlg::OnMsgPrev1(WPARAM, LPARAM) {
+  OnStepButton(IDC_PREV_FRAME);
+  return 0;
+}
+LRESULT Tillscope_Dlg::OnMsgNext1(WPARAM, LPARAM) {
+  OnStepButton(IDC_NEXT_FRAME);
+  return 0;
+}
+LRESULT Tillscope_Dlg::OnMsgPrev10(WPARAM, LPARAM) {
+  OnStepButton(IDC_PREV_10FRAMES);
+  return 0;
+}
+LRESULT Tillscope_Dlg::OnMsgNext10(WPARAM, LPARAM) {
+  OnStepButton(IDC_NEXT_10FRAMES);
+  return 0;
+}
+LRESULT Tillscope_Dlg::OnMsgPlay(WPARAM, LPARAM) {
+  OnPlay();
+  return 0;
+}
+LRESULT Tillscope_Dlg::OnMsgStop(WPARAM, LPARAM) {
+  OnPause();
+  return 0;
+}
+
+void Tillscope_Dlg::StepTime(int nCode) {
+  if (nCode < 1 || nCode > 16) return;
+  SYSTEMTIME N = m_CurTime;
+  const bool backwards = (nCode % 2) == 1;
+  if (nCode <= 4) {
+    StepFrames(nCode, &N);
+  } else {
+    const int sign = backwards ? -1 : 1;
+    switch ((nCode - 5) / 2) {
+      case 0: ts::AddSeconds(N, sign); break;
+      case 1: ts::AddSeconds(N, 10 * sign); break;
+      case 2: ts::AddMinutes(N, sign); break;
+      case 3: ts::AddMinutes(N, 10 * sign); break;
+      case 4: ts::AddHours(N, sign); break;
+      default: ts::AddDays(N, sign); break;
+    }
+    if (!VideoOpen() || ts::CompareTime(N, m_Player.m_FileBegin) < 0 || ts::CompareTime(N, m_Player.m_FileEnd) > 0) {
+      const std::string path = m_Lookup.FindFileCovering(N);
+      SyncFileIndex();
+      OpenVideo(path);  // nothing covers N: the video closes, the time still moves
+    }
+    if (VideoOpen()) {
+      SYSTEMTIME seek = N;
+      m_Player.SeekNearest(&seek, false);
+    }
+  }
+  UpdateStepButtons();
+  ShowTime(N);
+
+  if (m_nSourceMode == 0) {
+    if (backwards ? ts::CompareTime(N, m_FirstListed) < 0 : ts::CompareTime(N, m_LastListed) > 0) ClearRecordLists();
+    ShowRecordsAt(N, -1);
+  } else {
+    ClearRecordLists();
+  }
+}
+
+// Frame steps (codes 1-4): within the open file, or across into the recordings before
+// or after it. When no recording can be reached the position stays where it was.
+void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
+  const bool backwards = (nCode % 2) == 1;
+  const int count = nCode <= 2 ? 1 : 10;
+  const bool open = VideoOpen();
+  const int F = m_Player.m_nFrames;
+  int i = open ? m_Player.m_nCurFrame : 0;
+
+  if (open && (backwards ? i >= count : i + count < F)) {
+    i += backwards ? -count : count;
+    m_Player.SetFrame(i);
+    m_Player.FrameTime(i, pN);
+    return;
+  }
+
+  // Frames still to go once the open file's own frames are used up.
+  int r = count;
+  if (open) r = backwards ? count - i : i + count + 1 - F;
+
+  const std::string startFile = m_strVideoFile;
+  const int startFrame = i;
+  const int startIndex = m_Lookup.m_nFileIndex;
+  SYSTEMTIME t = *pN;
+  bool first = true;
+  bool reached = false;
+  for (;;) {
+    // The next recording in the step's direction; files that do not open are skipped.
+    std::string path;
+    bool opened = false;
+    for (;;) {
+      SYSTEMTIME probe = t;
+      if (backwards) path = m_Lookup.FindFileBefore(probe);
+      else if (first && nCode == 2) path = m_Lookup.FindFileAtOrAfter(probe);
+      else path = m_Lookup.FindFollowingFile(probe);
+      if (path.empty()) break;
+      t = probe;
+      const std::string resolved = m_Lookup.Resolve(path);
+      // The open file's frames are used up: finding it again means going beyond it.
+      const bool same = VideoOpen() && !resolved.empty() && _stricmp(resolved.c_str(), m_strVideoFile.c_str()) == 0;
+      if (!same && OpenVideo(path)) {
+        opened = true;
+        break;
+      }
+      // Look again from the file beyond the one that failed.
+      if (backwards) {
+        if (--m_Lookup.m_nFileIndex < 0) break;
+      } else if (first && nCode == 2) {
+        ++m_Lookup.m_nFileIndex;
+      }  // the following-file lookup starts one beyond the failed file by itself
+    }
+    first = false;
+    if (!opened) break;
+    const int F2 = m_Player.m_nFrames;
+    if (r <= F2) {
+      i = backwards ? F2 - r : r - 1;
+      reached = true;
+      break;
+    }
+    r -= F2;
+    // Continue from the far end of this recording.
+    if (backwards) t = m_Player.m_FileBegin;
+    else t = m_Player.m_FileEnd;
+  }
+
+  if (!reached) {
+    // Nothing to step to: back to the file and frame the step started from.
+    m_Lookup.m_nFileIndex = startIndex;
+    if (startFile.empty()) {
+      CloseVideo();
+    } else if (_stricmp(startFile.c_str(), m_strVideoFile.c_str()) != 0 || !VideoOpen()) {
+      if (m_Player.OpenRecording(startFile.c_str(), 1) > 0) m_strVideoFile = startFile;
+      else m_strVideoFile.clear();
+    }
+    if (VideoOpen()) m_Player.SetFrame(startFrame);
+    SyncFileIndex();
+    *pN = m_CurTime;
+    return;
+  }
+  SyncFileIndex();
+  m_Player.SetFrame(i);
+  if (!m_Player.FrameTime(i, pN)) *pN = t;
+}
+
+void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
+  if (!VideoOpen() || ts::CompareTime(t, m_Player.m_FileBegin) < 0 || ts::CompareTime(t, m_Player.m_FileEnd) > 0) {
+    const std::string path = m_Lookup.FindFileCovering(t);
+    SyncFileIndex();
+    OpenVideo(path);  // no recording covers t: the video closes
+  }
+  bool present = false;
+  if (VideoOpen()) {
+    SYSTEMTIME seek = t;
+    m_Player.SeekAtOrAfter(&seek);
+    present = true;
+  }
+  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  ShowTime(t);
+  UpdateStepButtons();
+}
+
+void Tillscope_Dlg::OnGo() {
+  if (IsBusy()) return;
+  SYSTEMTIME d{}, h{};
+  if (SendMessageA(Item(IDC_PICK_DATE), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&d)) != GDT_VALID) return;
+  if (SendMessageA(Item(IDC_PICK_TIME), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&h)) != GDT_VALID) return;
+  const SYSTEMTIME t = ts::MakeTime(d.wYear, d.wMonth, d.wDay, h.wHour, h.wMinute, h.wSecond);
+  ShowVideoAt(t);
+  ClearRecordLists();
+  if (m_nSourceMode == 0) ShowRecordsAt(t, -1);
+}
+
+void Tillscope_Dlg::OnPlay() {
+  if (IsBusy() || !VideoOpen()) return;
+  AppendRecordsBeforePlay();
+  SetPlayingState(true);
+  m_Player.Play(m_CurTime, m_Player.m_FileEnd);
+}
+
+void Tillscope_Dlg::OnPause() {
+  if (IsBusy()) return;
+  m_Player.Pause();
+  SetPlayingState(false);
+  if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
+}
+
+void Tillscope_Dlg::OnPlaybackEnd() {
+  m_Player.Pause();
+  RecordingIndex* x = m_pRecordingIndex;
+  const int n = x ? static_cast<int>(std::min(x->aPath.size(), x->aState.size())) : 0;
+  for (int k = std::max(m_Lookup.m_nFileIndex + 1, 0); k < n; ++k) {
+    if (x->aState[k] == 0 || x->aState[k] == 2) continue;
+    const std::string path = m_Lookup.Resolve(x->aPath[k]);
+    if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    m_Lookup.m_nFileIndex = k;
+    SyncFileIndex();
+    if (m_Player.OpenRecording(path.c_str(), 1) > 0) {
+      m_strVideoFile = path;
+      m_Player.SetFrame(0);
+      ShowTime(m_Player.m_FileBegin);
+      m_Player.Play(m_Player.m_FileBegin, m_Player.m_FileEnd);
+      return;
+    }
+    m_strVideoFile.clear();
+    break;
+  }
+  SetPlayingState(false);
+  if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
+}
+
+void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
+  ShowItem(IDC_PLAY, !bPlaying);
+  ShowItem(IDC_PAUSE, bPlaying);
+  EnableStepButtons(!bPlaying);
+  for (int id : {IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID}) EnableItem(id, !bPlaying);
+  const bool find = !bPlaying && HasFindCondition();
+  EnableItem(IDC_FIND_PREV, find);
+  EnableItem(IDC_FIND_NEXT, find);
+  // The source combo comes back with the rest, or it would stay disabled after playback.
+  for (int id : {IDC_COMBO_POS, IDC_PICK_DATE, IDC_PICK_TIME, IDC_REPLEX, IDC_GO, IDC_COMBO_SOURCE})
+    EnableItem(id, !bPlaying);
+  if (bPlaying) {
+    EnableItem(IDC_PAUSE, true);
+  } else {
+    if (HWND h = Item(IDC_GO)) SetFocus(h);
+    UpdateStepButtons();
+  }
+}
+
+void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
+  for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
+}
+
+void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
+  EnableItem(IDC_PLAY, bEnable);
+  EnableItem(IDC_PAUSE, bEnable);
+}
+
+void Tillscope_Dlg::UpdateStepButtons() {
+  const int F = m_Player.m_nFrames;
+  const int i = F > 0 ? m_Player.m_nCurFrame : 0;
+  const int k = m_nFileIndex;
+  const int n = m_nFileCount;
+  if (n < 1) {
+    for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX, IDC_NEXT_FRAME, IDC_NEXT_10FRAMES, IDC_PREV_FRAME,
+                   IDC_PREV_10FRAMES})
+      EnableItem(id, false);
+    return;
+  }
+  const bool last = k == n - 1;
+  EnableItem(IDC_REPLEX, F > 0);
+  EnablePlayButtons(F > 0 && !(last && i >= F - 1));
+  bool next1 = !(last && (F == 0 || i + 1 >= F));
+  bool next10 = !(last && (F < 10 || i + 10 >= F));
+  RecordingIndex* x = m_pRecordingIndex;
+  if (last && x && k >= 0 && k < static_cast<int>(x->aEnd.size()) && k < static_cast<int>(x->aBegin.size()) &&
+      k < static_cast<int>(x->aPath.size())) {
+    if (x->aBegin[k] == x->aEnd[k]) {
+      // A file still being recorded: its end as the file shows it now.
+      std::string begin = x->aBegin[k], end = x->aEnd[k];
+      if (m_Lookup.RefreshSpan(m_Lookup.Resolve(x->aPath[k]), &begin, &end)) x->aEnd[k] = end;
+    }
+    if (ts::TimeKey(m_CurTime) > x->aEnd[k]) next1 = next10 = false;
+  }
+  EnableItem(IDC_NEXT_FRAME, next1);
+  EnableItem(IDC_NEXT_10FRAMES, next10);
+  EnableItem(IDC_PREV_FRAME, !(k < 0 || (k == 0 && i == 0 && F > 0)));
+  EnableItem(IDC_PREV_10FRAMES, !(k < 0 || (k == 0 && i <= 9 && F > 0)));
 }

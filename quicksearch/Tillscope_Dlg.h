@@ -45,6 +45,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   SYSTEMTIME m_PeriodBegin{};
   SYSTEMTIME m_PeriodEnd{};
   SYSTEMTIME m_CurTime{};
+  SYSTEMTIME m_FirstListed{};  // times of the first and last record shown
+  SYSTEMTIME m_LastListed{};
 
   // ---- Loading and workers ------------------------------------------------------
   HANDLE m_hStopLoadEvent = nullptr;
@@ -95,9 +97,21 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   bool ShowVideoForRequest(SYSTEMTIME t);
   bool VideoOpen() const { return m_Player.m_nFrames > 0; }
 
+  // ---- Stepping and playback ------------------------------------------------------
+  // Step codes: button id - 4084 (1..4 frame steps, 5..16 time steps; odd = backwards).
+  void StepTime(int nCode);
+  void ShowVideoAt(SYSTEMTIME t);
+  void SetPlayingState(bool bPlaying);
+  void UpdateStepButtons();
+  void EnableStepButtons(bool bEnable);
+  void EnablePlayButtons(bool bEnable);
+  void DisableAllControls();
+  void RestoreAllControls();
+
   // ---- IPlayerHost ----------------------------------------------------------------
+  // Records passed by playback go to the record list (wired with the list control).
   void AppendPlaybackRecords(const SYSTEMTIME&, const SYSTEMTIME&) override {}
-  void OnPlaybackEnd() override {}
+  void OnPlaybackEnd() override;
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
   // Whether a load is needed for the camera and time line (makes its index current).
   bool SelectRecordSet(int nCamera, int nTimeline);
@@ -119,6 +133,16 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void OnExit();
   void OnPosSelEndOk();
   void OnTimelineSelChange();
+  void OnStepButton(UINT nId);
+  void OnPlay();
+  void OnPause();
+  void OnGo();
+  LRESULT OnMsgPrev1(WPARAM, LPARAM);
+  LRESULT OnMsgNext1(WPARAM, LPARAM);
+  LRESULT OnMsgPrev10(WPARAM, LPARAM);
+  LRESULT OnMsgNext10(WPARAM, LPARAM);
+  LRESULT OnMsgPlay(WPARAM, LPARAM);
+  LRESULT OnMsgStop(WPARAM, LPARAM);
 
   UI_DECLARE_MESSAGE_MAP()
 
@@ -129,7 +153,20 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   static DWORD WINAPI LoaderThread(void* pParam);
   void RunLoader();
   void MarkCameraForReload(int nCamera);
-  void ShowLoadingState(bool bLoading);
+  void StepFrames(int nCode, SYSTEMTIME* pN);
+  bool OpenVideo(const std::string& path);
+  void CloseVideo();
+  void SyncFileIndex();
+  bool HasFindCondition() const;
+  // The current time again: video, record lists and the POS-only controls.
+  void ReshowCurrentTime();
+  void ShowPosOnlyControls(bool bShow);
+  // Record list operations, filled in with the record list control.
+  void ClearRecordLists() {}
+  void ShowRecordsAt(const SYSTEMTIME&, int) {}
+  void AppendRecordsBeforePlay() {}
+  bool m_abSavedEnable[26] = {};
+  bool m_bControlsSaved = false;
   void CentreOnHost();
   void CloseThreads();
   int m_nLoadCamera = -1;
