@@ -226,7 +226,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
       StartLoad(0, 0);
       started = true;
     } else {
-      ShowTime(m_CurTime);
+      ReshowCurrentTime();
     }
   }
   (void)started;
@@ -914,8 +914,7 @@ void Tillscope_Dlg::OnPlaybackEnd() {
       m_Player.Play(m_Player.m_FileBegin, m_Player.m_FileEnd);
       return;
     }
-    m_strVideoFile.clear();
-    break;
+    m_strVideoFile.clear();  // not a usable recording: try the one after it
   }
   SetPlayingState(false);
   if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);

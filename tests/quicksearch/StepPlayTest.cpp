@@ -354,6 +354,39 @@ TEST_F(StepPlayTest, PlaybackSkipsAMissingFile) {
   EXPECT_EQ(0, ts::CompareTime(At(10, 0, 57), dlg->m_CurTime)) << Describe(dlg->m_CurTime);
 }
 
+TEST_F(StepPlayTest, RecordingsThatDoNotOpenArePassedOver) {
+  // B is listed and present but not a recording.
+  HiddenFile hidden(m_paths[1]);
+  ASSERT_TRUE(hidden.ok());
+  ASSERT_TRUE(tstest::WriteTextFile(m_paths[1], "RIFF not a recording"));
+  struct Case {
+    const char* what;
+    SYSTEMTIME from;
+    int button;
+    SYSTEMTIME to;
+    int file, frame;
+  } cases[] = {
+      {"next frame", At(10, 0, 20), IDC_NEXT_FRAME, At(10, 0, 57), 2, 0},
+      {"previous frame", At(10, 0, 57), IDC_PREV_FRAME, At(10, 0, 20), 0, 20},
+      {"ten frames on", At(10, 0, 16), IDC_NEXT_10FRAMES, At(10, 1, 2), 2, 5},
+      {"ten frames back", At(10, 0, 59), IDC_PREV_10FRAMES, At(10, 0, 13), 0, 13},
+  };
+  for (const Case& c : cases) {
+    GoTo(c.from);
+    Click(c.button);
+    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->m_CurTime)) << c.what << ": " << Describe(dlg->m_CurTime);
+    EXPECT_EQ(c.file, OpenFile()) << c.what;
+    EXPECT_EQ(c.frame, Frame()) << c.what;
+  }
+  // Playback goes on in the first recording that opens.
+  GoTo(At(10, 0, 19));
+  Click(IDC_PLAY);
+  for (int i = 0; i < 60 && OpenFile() != 2; ++i) tstest::PumpMessages(100);
+  EXPECT_EQ(2, OpenFile());
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  Click(IDC_PAUSE);
+}
+
 TEST_F(StepPlayTest, BusyWindowIgnoresStepsPlayAndGo) {
   GoTo(At(10, 0, 5));
   struct Busy {
