@@ -233,9 +233,11 @@ TEST_F(StepPlayTest, StepButtonStatesFollowThePosition) {
   } cases[] = {
       {"first frame of the first file", At(10, 0, 0), true, false, false, true, true},
       {"frame 5 of the first file", At(10, 0, 5), true, true, false, true, true},
-      {"frame 12 of the first file", At(10, 0, 12), true, true, true, true, true},
+      {"frame 9 of the first file", At(10, 0, 9), true, true, false, true, true},
+      {"frame 10 of the first file", At(10, 0, 10), true, true, true, true, true},
       {"middle file", At(10, 0, 23), true, true, true, true, true},
-      {"ten frames before the last file's end", At(10, 1, 12), true, true, true, true, false},
+      {"eleven frames before the last file's end", At(10, 1, 7), true, true, true, true, true},
+      {"ten frames before the last file's end", At(10, 1, 8), true, true, true, true, false},
       {"last frame of the last file", At(10, 1, 17), false, true, true, false, false},
       {"gap", At(10, 0, 21), false, true, true, true, true},
       {"after the last file", At(10, 5, 0), false, true, true, false, false},
