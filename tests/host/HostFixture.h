@@ -124,6 +124,8 @@ class HostTest : public ::testing::Test {
     g_bNetwork = false;
     InstallFakeIndexLoader();
     EnsureRegisterDayLists();  // module start-up does this in the library
+    for (auto& cam : g_LogDbIndex)
+      for (int& i : cam) i = -1;
     m_host = MakeHostWindow();
   }
   void TearDown() override {

@@ -126,7 +126,10 @@ struct MutexWatcher {
   std::atomic<int> releases{0};
   HANDLE thread = nullptr;
 
-  void Start() { thread = CreateThread(nullptr, 0, &Run, this, 0, nullptr); }
+  void Start() {
+    thread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+  }
   void Join() {
     WaitForSingleObject(thread, 20000);
     CloseHandle(thread);
@@ -143,8 +146,10 @@ struct MutexWatcher {
       ++w->releases;
       if (w->stopOnFirst) SetEvent(w->stopOnFirst);
       ReleaseMutex(w->mutex);
+      // Poll without sleeping: the scan holds the mutex only briefly between two yields,
+      // and a sleeping watcher could miss that and take two releases for one.
       for (;;) {
-        Sleep(1);
+        SwitchToThread();
         if (WaitForSingleObject(w->mutex, 0) != WAIT_OBJECT_0) break;
         bool end = w->done;
         ReleaseMutex(w->mutex);
