@@ -403,6 +403,7 @@ void PosRecordLists::ClearRecordLists() {
   m_nZeroEventRows = 0;
   m_FirstListed = SYSTEMTIME{};
   m_LastListed = SYSTEMTIME{};
+  m_LastTick = SYSTEMTIME{};
   if (m_pStore) m_pStore->m_Mark.Clear();
 }
 
@@ -437,6 +438,7 @@ void PosRecordLists::AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SY
 
 void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
   CPosRecordList& list = m_RecordLists[0];
+  m_LastTick = SYSTEMTIME{};
   list.ClearStatusRow(t);
   if (!InPeriod(t)) {
     list.ShowOutOfRange(t);
@@ -500,6 +502,15 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
   const SYSTEMTIME lastAtStart = m_LastListed;
   RecordCursor& c = m_pStore->m_Cursor;
 
+  // Where the records playback passed begin: the previous tick when it is recent, else cur.
+  SYSTEMTIME from = cur;
+  if (m_LastTick.wYear != 0 && ts::CompareTime(m_LastTick, cur) <= 0) {
+    SYSTEMTIME recent = m_LastTick;
+    ts::AddMinutes(recent, kPlaybackGapMinutes);
+    if (ts::CompareTime(cur, recent) <= 0) from = m_LastTick;
+  }
+  m_LastTick = cur;
+
   bool positioned = false;
   if (c.Db) {
     Hold lock(c.Mutex);
@@ -518,7 +529,7 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
     for (;;) {
       {
         Hold lock(c.Mutex);
-        if (m_pStore->SeekFirstAtOrAfterMs(c.Db, cur, true, true)) break;
+        if (m_pStore->SeekFirstAtOrAfterMs(c.Db, from, true, true)) break;
       }
       if (!m_pStore->MoveToNextDay()) return;
     }
@@ -529,9 +540,9 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
   Hold lock(hMutex);
   SYSTEMTIME limit = m_LastListed;
   limit.wMilliseconds = 0;
-  if (m_LastListed.wYear != 0) ts::AddMinutes(limit, 5);
+  if (m_LastListed.wYear != 0) ts::AddMinutes(limit, kPlaybackGapMinutes);
   if (m_LastListed.wYear == 0 || ts::CompareToSecond(cur, limit) > 0) {
-    if (!m_pStore->SeekFirstAtOrAfterMs(db, cur, true, true)) {
+    if (!m_pStore->SeekFirstAtOrAfterMs(db, from, true, true)) {
       lock.Give();
       ClearRecordLists();
       return;

@@ -159,7 +159,8 @@ class PosRecordLists {
   long m_nRowsAdded = 0;
   long m_nZeroEventRows = 0;
   KeywordHighlight* m_HighlightBuf;  // kMaxHighlights entries
-  enum { kMaxRowsBeforeClear = 2000000 };
+  SYSTEMTIME m_LastTick{};     // frame time of the last playback tick (wYear 0: none)
+  enum { kMaxRowsBeforeClear = 2000000, kPlaybackGapMinutes = 5 };
 
  private:
   bool InPeriod(const SYSTEMTIME& t) const;

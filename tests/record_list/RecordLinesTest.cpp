@@ -103,9 +103,7 @@ TEST(RecordLines, KeywordColoursPerCharacter) {
   } cases[] = {
       {"smaller order wins the overlap", "ABC", 3, {H(2, "AB", kRed), H(1, "BC", kBlue)}, "RBB"},
       {"given order does not matter", "ABC", 3, {H(1, "BC", kBlue), H(2, "AB", kRed)}, "RBB"},
-      {"every occurrence", "AB xx AB", 8, {H(1, "AB", kRed)}, "RR...RR"
-                                                                ".",
-      },
+      {"every occurrence", "AB xx AB", 8, {H(1, "AB", kRed)}, "RR....RR"},
       {"overlapping occurrences", "AAAA", 4, {H(1, "AAA", kGreen)}, "GGGG"},
       {"case-sensitive", "Total TOTAL", 11, {H(1, "TOTAL", kRed)}, "......RRRRR"},
       {"cut at the drawn prefix", "TOTAL 12.00", 7, {H(1, "12.00", kRed)}, "......R"},
