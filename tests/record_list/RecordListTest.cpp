@@ -56,10 +56,10 @@ class HostDlg : public ui::Dialog {
 };
 
 // The day-1 lines most tests use: a, b, ... at the times given; d is on time line 1.
-std::vector<Row> Day1Rows() {
-  return {At(kDay1, 10, 0, 3, 900, "a"), At(kDay1, 10, 0, 4, 0, "b"),   At(kDay1, 10, 0, 4, 1, "c"),
-          At(kDay1, 10, 0, 4, 500, "d", 1), At(kDay1, 10, 0, 5, 0, "e"), At(kDay1, 10, 0, 5, 1, "f"),
-          At(kDay1, 10, 0, 5, 300, "g"), At(kDay1, 10, 0, 6, 0, "h")};
+std::vector<Row> Day1Rows(const SYSTEMTIME& d = kDay1) {
+  return {At(d, 10, 0, 3, 900, "a"), At(d, 10, 0, 4, 0, "b"),   At(d, 10, 0, 4, 1, "c"),
+          At(d, 10, 0, 4, 500, "d", 1), At(d, 10, 0, 5, 0, "e"), At(d, 10, 0, 5, 1, "f"),
+          At(d, 10, 0, 5, 300, "g"), At(d, 10, 0, 6, 0, "h")};
 }
 
 class RecordListTest : public ::testing::Test {
@@ -142,7 +142,8 @@ TEST_F(RecordListTest, JumpListsTheLastSecondOfTheTimeline) {
       {T(kDay1, 10, 0, 4, 0), 0, {"a", "b"}},
       {T(kDay1, 10, 0, 5, 0), 1, {"d"}},
       {T(kDay1, 9, 0, 0, 0), 0, {}},
-      {T(kDay1, 10, 0, 7, 0), 0, {"h"}},         // the last record of the table
+      {T(kDay1, 10, 0, 6, 0), 0, {"f", "g", "h"}},
+      {T(kDay1, 10, 0, 7, 0), 0, {}},  // the seek ends on the last record, which lies at the window start
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Str(c.t) + " timeline " + std::to_string(c.timeline));
@@ -207,8 +208,8 @@ TEST_F(RecordListTest, AbsolutePositionMarksTheRecordAndZeroAppends) {
   lists.ShowRecordsAt(T(kDay1, 10, 0, 6, 0), 0);
   EXPECT_EQ((Strings{"a", "b", "f", "g", "h"}), Texts(List0()));
   // Any other position clears first.
-  lists.ShowRecordsAt(T(kDay1, 10, 0, 7, 0), 2);
-  EXPECT_EQ((Strings{"h"}), Texts(List0()));
+  lists.ShowRecordsAt(T(kDay1, 10, 0, 6, 0), 2);
+  EXPECT_EQ((Strings{"f", "g", "h"}), Texts(List0()));
 }
 
 TEST_F(RecordListTest, PlaybackAppendsExactlyThePassedRecords) {
@@ -220,7 +221,8 @@ TEST_F(RecordListTest, PlaybackAppendsExactlyThePassedRecords) {
     SYSTEMTIME c;
     Strings rows;
   } ticks[] = {
-      {T(kDay1, 10, 0, 4, 40), {"a", "b"}},
+      {T(kDay1, 10, 0, 4, 0), {"a", "b"}},
+      {T(kDay1, 10, 0, 4, 40), {"a", "b", "c"}},
       {T(kDay1, 10, 0, 5, 0), {"a", "b", "c", "e"}},
       {T(kDay1, 10, 0, 5, 0), {"a", "b", "c", "e"}},  // the same frame again adds nothing
       {T(kDay1, 10, 0, 5, 300), {"a", "b", "c", "e", "f", "g"}},
@@ -248,7 +250,7 @@ TEST_F(RecordListTest, PlaybackCrossesMidnightIntoTheNextDay) {
   lists.ShowRecordsAt(T(kDay1, 23, 59, 58, 0), -1);
   ASSERT_EQ((Strings{"x1"}), Texts(List0()));
   SYSTEMTIME c = T(kDay1, 23, 59, 58, 0);
-  for (int i = 0; i < 100; ++i) {  // 4 seconds of 40 ms frames
+  for (int i = 0; i < 150; ++i) {  // 6 seconds of 40 ms frames
     ts::AddMilliseconds(c, 40);
     SYSTEMTIME next = c;
     ts::AddMilliseconds(next, 40);
@@ -260,22 +262,34 @@ TEST_F(RecordListTest, PlaybackCrossesMidnightIntoTheNextDay) {
 
 TEST_F(RecordListTest, PlaybackListsSparseRecordsAndSkipsAfterAGap) {
   // Lines ten minutes apart are still listed when playback passes them.
-  Day(kDay1, {At(kDay1, 10, 0, 0, 0, "p"), At(kDay1, 10, 10, 0, 0, "q"), At(kDay1, 10, 20, 0, 0, "r")});
+  Day(kDay1, {At(kDay1, 10, 0, 0, 0, "p"), At(kDay1, 10, 10, 0, 0, "q"), At(kDay1, 10, 20, 0, 0, "r"),
+              At(kDay1, 10, 40, 0, 0, "s")});
   BuildList();
   lists.ShowRecordsAt(T(kDay1, 10, 0, 0, 0), -1);
+  ASSERT_EQ((Strings{"p"}), Texts(List0()));
   SYSTEMTIME c = T(kDay1, 10, 9, 59, 0);
-  SYSTEMTIME prev = c;
-  lists.AppendPlaybackRecords(c, c);
-  for (int i = 0; i < 50; ++i) {
-    ts::AddMilliseconds(c, 40);
-    lists.AppendPlaybackRecords(c, c);
-  }
+  for (int i = 0; i <= 50; ++i, ts::AddMilliseconds(c, 40)) lists.AppendPlaybackRecords(c, c);
   EXPECT_EQ((Strings{"p", "q"}), Texts(List0()));
-  // A jump far ahead while playing: the records in between are not listed.
-  c = T(kDay1, 10, 30, 0, 0);
-  lists.AppendPlaybackRecords(c, c);
+  // The frame time leaps more than five minutes past the last line: r is passed over.
+  lists.AppendPlaybackRecords(T(kDay1, 10, 25, 0), T(kDay1, 10, 25, 0));
   EXPECT_EQ((Strings{"p", "q"}), Texts(List0()));
-  (void)prev;
+  lists.AppendPlaybackRecords(T(kDay1, 10, 40, 0), T(kDay1, 10, 40, 0));
+  EXPECT_EQ((Strings{"p", "q", "s"}), Texts(List0()));
+  // Past the last line of the last day: the list stays as it is.
+  lists.AppendPlaybackRecords(T(kDay1, 11, 0, 0), T(kDay1, 11, 0, 0));
+  EXPECT_EQ((Strings{"p", "q", "s"}), Texts(List0()));
+}
+
+TEST_F(RecordListTest, PlaybackClearsWhenNothingFollowsALeap) {
+  Day(kDay1, {At(kDay1, 10, 0, 0, 0, "p"), At(kDay1, 10, 20, 0, 0, "r")});
+  BuildList();
+  lists.ShowRecordsAt(T(kDay1, 10, 0, 0, 0), -1);
+  ASSERT_EQ((Strings{"p"}), Texts(List0()));
+  // r follows the mark, but the frame time is far beyond it and no record lies after it.
+  lists.AppendPlaybackRecords(T(kDay1, 10, 30, 0), T(kDay1, 10, 30, 0));
+  EXPECT_EQ(0, List0().RowCount());
+  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_EQ(0, lists.m_LastListed.wYear);
 }
 
 TEST_F(RecordListTest, BeforePlayAppendsFromTheMarkToTheCurrentTime) {
@@ -288,7 +302,7 @@ TEST_F(RecordListTest, BeforePlayAppendsFromTheMarkToTheCurrentTime) {
 }
 
 TEST_F(RecordListTest, StatusRows) {
-  Day(kDay2, Day1Rows());  // day 1 has no file
+  Day(kDay2, Day1Rows(kDay2));  // day 1 has no file
   // An empty table is no database either.
   Day(kDay3, {});
   BuildList();
