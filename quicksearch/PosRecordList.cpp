@@ -439,6 +439,10 @@ void PosRecordLists::AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SY
 void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
   CPosRecordList& list = m_RecordLists[0];
   m_LastTick = SYSTEMTIME{};
+  if (m_pStore && m_pStore->SourceMode() != 0) {  // monitor mode: nothing is listed for a jump
+    ClearRecordLists();
+    return;
+  }
   list.ClearStatusRow(t);
   if (!InPeriod(t)) {
     list.ShowOutOfRange(t);
@@ -468,7 +472,6 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
   if (db->IsBof()) db->MoveFirst();
 
   bool cleared = false;
-  const int before = list.RowCount();
   int added = 0;
   while (!db->IsEof()) {
     SYSTEMTIME r{};
@@ -488,7 +491,6 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
     db->MoveNext();
   }
   if (added > 0) list.SelectRow(list.RowCount() - 1);
-  (void)before;
 }
 
 void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTIME& /*next*/) {

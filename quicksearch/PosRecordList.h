@@ -14,7 +14,8 @@
 //
 //   m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
 //   m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
-//   m_Lists.CreateLists(m_hWnd, ListRect(), hPosFont, ID_FIND_IMAGE);  // over placeholder 4007
+//   m_Lists.CreateLists(m_hWnd, ListRect(), hPosFont, ID_FIND_IMAGE);  // over placeholder 4007;
+//                                      // hPosFont from ReadPosListFont (skin/Config.h) or null
 //   m_Lists.ShowSourceMode(m_nSourceMode);                             // m_pCurList
 //   m_Lists.ShowRecordsAt(t, nAbsPos);            // GO, steps, load end (-1: no position)
 //   m_Lists.AppendRecordsBeforePlay(m_CurTime);   // before playback starts
@@ -49,6 +50,9 @@ enum : UINT {
 
 // Data of one row, owned by the row (its item data).
 struct PosListItem {
+  PosListItem() = default;
+  PosListItem(const PosListItem&) = delete;
+  PosListItem& operator=(const PosListItem&) = delete;
   int nEvent = 0;          // EVENT + 1
   SYSTEMTIME ItemTime{};   // shown in the "Time" column, used by Find Image
   std::string strText;     // CONTENT as text
@@ -136,7 +140,8 @@ class PosRecordLists {
   // Shows list nSourceMode (0 POS, 1 monitor), hides the other and makes it m_pCurList.
   void ShowSourceMode(int nSourceMode);
 
-  // Rebuilds list 0 for a jump to t; nPosition is an absolute record position or -1.
+  // Rebuilds list 0 for a jump to t; nPosition is an absolute record position or -1 (0:
+  // append to what is listed). In the monitor mode it only clears the lists.
   void ShowRecordsAt(const SYSTEMTIME& t, int nPosition);
   // Appends what playback passed up to the frame shown (cur); next: the frame after it
   // (not needed to find the records). Only in the POS source mode.

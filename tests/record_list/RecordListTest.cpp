@@ -129,6 +129,23 @@ class RecordListTest : public ::testing::Test {
 
 typedef std::vector<std::string> Strings;
 
+DWORD WINAPI TryTake(void* p) {
+  HANDLE h = static_cast<HANDLE>(p);
+  DWORD r = WaitForSingleObject(h, 0);
+  if (r == WAIT_OBJECT_0) ReleaseMutex(h);
+  return r;
+}
+
+// Whether another thread can take the mutex at once.
+bool MutexFree(HANDLE h) {
+  HANDLE t = CreateThread(nullptr, 0, &TryTake, h, 0, nullptr);
+  WaitForSingleObject(t, 5000);
+  DWORD code = 1;
+  GetExitCodeThread(t, &code);
+  CloseHandle(t);
+  return code == WAIT_OBJECT_0;
+}
+
 TEST_F(RecordListTest, JumpListsTheLastSecondOfTheTimeline) {
   Day(kDay1, Day1Rows());
   BuildList();
@@ -292,6 +309,44 @@ TEST_F(RecordListTest, PlaybackClearsWhenNothingFollowsALeap) {
   EXPECT_EQ(0, lists.m_LastListed.wYear);
 }
 
+TEST_F(RecordListTest, TodaysHostTableIsReadUnderItsMutexAndPicksUpNewLines) {
+  g_wDBMode = DBMODE_LIVE;
+  Day(kDay1, Day1Rows());
+  std::string err;
+  const std::string hostPath = dir + "host.mdb";
+  ASSERT_TRUE(listtest::WriteRegisterFile(hostPath, Day1Rows(kDay3), {}, &err)) << err;
+  CTalDB host;
+  host.SetAccessProvider(hostPath.c_str(), "DATA_REGISTER01", "");
+  host.SetSort("ID");
+  ASSERT_TRUE(host.OpenEx(nullptr, 1, 1));
+  HANDLE hMutex = CreateMutexA(nullptr, FALSE, nullptr);
+  HostDBPair pair;
+  pair.pDb = &host;
+  pair.hMutex = hMutex;
+  g_PosDBArray = {&pair};
+  BuildList();
+
+  lists.ShowRecordsAt(T(kDay3, 10, 0, 5), -1);
+  EXPECT_EQ(&host, access.m_Cursor.Db);
+  EXPECT_EQ((Strings{"c", "e"}), Texts(List0()));
+  EXPECT_TRUE(MutexFree(hMutex));
+  lists.AppendPlaybackRecords(T(kDay3, 10, 0, 6), T(kDay3, 10, 0, 6, 40));
+  EXPECT_EQ((Strings{"c", "e", "f", "g", "h"}), Texts(List0()));
+  EXPECT_TRUE(MutexFree(hMutex));
+  // At the end of today's table playback waits for the host's next line.
+  lists.AppendPlaybackRecords(T(kDay3, 10, 0, 7), T(kDay3, 10, 0, 7, 40));
+  EXPECT_EQ(5, List0().RowCount());
+  ASSERT_TRUE(host.Execute("INSERT INTO DATA_REGISTER01 VALUES (9, '2024-05-22 10:00:07', 500, 0, 9, 1, 1, 'new', "
+                           "'', 0)"));
+  lists.AppendPlaybackRecords(T(kDay3, 10, 0, 8), T(kDay3, 10, 0, 8, 40));
+  EXPECT_EQ((Strings{"c", "e", "f", "g", "h", "new"}), Texts(List0()));
+  EXPECT_TRUE(MutexFree(hMutex));
+
+  access.ResetCursor();
+  access.m_Mark.Clear();
+  CloseHandle(hMutex);
+}
+
 TEST_F(RecordListTest, BeforePlayAppendsFromTheMarkToTheCurrentTime) {
   Day(kDay1, Day1Rows());
   BuildList();
@@ -412,8 +467,6 @@ TEST_F(RecordListTest, MonitorListShowsTheTimeColumnAndPlaybackLeavesItAlone) {
   EXPECT_EQ(464, static_cast<int>(SendMessageA(List0().m_hWnd, LVM_GETCOLUMNWIDTH, 1, 0)));
 
   // A found record goes to the visible list and shows its own time.
-  access.SetSourceMode(1);
-  access.SetSourceMode(0);
   ASSERT_TRUE(access.OpenDayExact(kDay1, 0));
   access.m_Cursor.Db->SetAbsolutePosition(7);
   lists.ShowFoundRecord(access.m_Cursor.Db, T(kDay1, 10, 0, 5, 300), nullptr);
@@ -424,6 +477,10 @@ TEST_F(RecordListTest, MonitorListShowsTheTimeColumnAndPlaybackLeavesItAlone) {
   lists.AppendPlaybackRecords(T(kDay1, 10, 0, 6), T(kDay1, 10, 0, 6, 40));
   EXPECT_EQ(0, List0().RowCount());
   EXPECT_EQ(1, mon.RowCount());
+  // A jump in the monitor mode clears the lists and lists nothing.
+  lists.ShowRecordsAt(T(kDay1, 10, 0, 5), -1);
+  EXPECT_EQ(0, List0().RowCount());
+  EXPECT_EQ(0, mon.RowCount());
 }
 
 TEST_F(RecordListTest, FindImageAndMenuCommandsGoToTheParent) {
