@@ -129,6 +129,36 @@ class RecordListTest : public ::testing::Test {
 
 typedef std::vector<std::string> Strings;
 
+// Pixels of a colour in a row band of a window's client area, as it shows on screen.
+int CountPixels(HWND hWnd, int top, int bottom, COLORREF c) {
+  RECT rc;
+  GetClientRect(hWnd, &rc);
+  const int w = rc.right, h = bottom - top;
+  if (w <= 0 || h <= 0) return 0;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = GetDC(hWnd);
+  HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, dc, 0, top, SRCCOPY);
+  GdiFlush();
+  const DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  int n = 0;
+  for (int i = 0; i < w * h; ++i)
+    if ((static_cast<const DWORD*>(bits)[i] & 0xFFFFFF) == want) ++n;
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bmp);
+  ReleaseDC(hWnd, dc);
+  return n;
+}
+
 DWORD WINAPI TryTake(void* p) {
   HANDLE h = static_cast<HANDLE>(p);
   DWORD r = WaitForSingleObject(h, 0);
@@ -432,6 +462,16 @@ TEST_F(RecordListTest, KeywordColoursFromTheStoreAndIncompleteRecords) {
   List0().SelectRow(1);
   UpdateWindow(dlg.m_hWnd);
   tstest::PumpMessages(100);
+  // The keywords of the first row are painted in their colours (custom draw reached the list).
+  RECT r0{}, r1{};
+  r0.left = r1.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageA(List0().m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0)));
+  ASSERT_TRUE(SendMessageA(List0().m_hWnd, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r1)));
+  EXPECT_GT(CountPixels(List0().m_hWnd, r0.top, r0.bottom, RGB(0, 0, 255)), 10);  // TOTAL
+  EXPECT_GT(CountPixels(List0().m_hWnd, r0.top, r0.bottom, RGB(255, 0, 0)), 5);   // VOID
+  EXPECT_EQ(0, CountPixels(List0().m_hWnd, r0.top, r0.bottom, RGB(0, 128, 0)));   // key 5 is not in the mask
+  // The selected row is filled with the highlight colour.
+  EXPECT_GT(CountPixels(List0().m_hWnd, r1.top, r1.bottom, GetSysColor(COLOR_HIGHLIGHT)), 100);
   EXPECT_FALSE(tstest::CaptureWindowPng(dlg.m_hWnd, "record_list").empty());
 }
 
