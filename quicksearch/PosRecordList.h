@@ -25,8 +25,15 @@
 //   OnFindImage: SYSTEMTIME t; if (m_Lists.m_pCurList->SelectedItemTime(&t)) { ShowVideoAt(t);
 //                m_Store.m_Mark.Clear(); }
 //
-// The window must be a ui::Window so the lists get their NM_CUSTOMDRAW by reflection.
-// Every record store read happens with the store's host mutex held (the cursor's Mutex).
+// A jump lists the records of the selected time line stamped after the window start (the
+// previous frame, else T's whole second or the second before T) up to T, each row carrying
+// T, and selects the last of them; a list already spanning T is left alone. Playback rows
+// carry their own times. The window calls ClearRecordLists itself before a rebuild (GO, a
+// step leaving the listed span, load end).
+//
+// The window must be a ui::Window so the lists get their NM_CUSTOMDRAW by reflection (its
+// own OnNotify needs no case for them). Every record store read happens with the store's
+// host mutex held (the cursor's Mutex).
 #pragma once
 #include <windows.h>
 
