@@ -1,0 +1,189 @@
+// The POS record lists of the quick search window.
+//
+// CPosRecordList is one report-view list control: an icon column, the "Event" column with
+// the record text (keywords painted in their colours by custom draw) and, for the monitor
+// list, a "Time" column. Each row owns a PosListItem. A status row ("No Data", "Out of
+// search range") replaces all rows until a record is appended or another date is shown.
+// A double-click, and "Find Image" in the right-click menu, post the notify command to
+// the notify target (lParam: the list window); "Display..." posts ID_LIST_DISPLAY to the
+// same target (the window opens its Display dialog there); "Columns..." does nothing.
+//
+// PosRecordLists holds the window's two lists (m_RecordLists: 0 POS without the time
+// column, 1 monitor with it) and the operations that fill list 0 from the window's
+// RecordAccess. Use from the quick search window:
+//
+//   m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
+//   m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
+//   m_Lists.CreateLists(m_hWnd, ListRect(), hPosFont, ID_FIND_IMAGE);  // over placeholder 4007;
+//                                      // hPosFont from ReadPosListFont (skin/Config.h) or null
+//   m_Lists.ShowSourceMode(m_nSourceMode);                             // m_pCurList
+//   m_Lists.ShowRecordsAt(t, nAbsPos);            // GO, steps, load end (-1: no position)
+//   m_Lists.AppendRecordsBeforePlay(m_CurTime);   // before playback starts
+//   m_Lists.AppendPlaybackRecords(cur, next);     // every playback tick
+//   m_Lists.ShowFoundRecord(db, t, hMutex);       // a search found the current record of db
+//   m_Lists.ClearRecordLists();
+//   OnFindImage: SYSTEMTIME t; if (m_Lists.m_pCurList->SelectedItemTime(&t)) { ShowVideoAt(t);
+//                m_Store.m_Mark.Clear(); }
+//
+// A jump lists the records of the selected time line stamped after the window start (the
+// previous frame, else T's whole second or the second before T) up to T, each row carrying
+// T, and selects the last of them; a list already spanning T is left alone. Playback rows
+// carry their own times. The window calls ClearRecordLists itself before a rebuild (GO, a
+// step leaving the listed span, load end).
+//
+// The window must be a ui::Window so the lists get their NM_CUSTOMDRAW by reflection (its
+// own OnNotify needs no case for them). Every record store read happens with the store's
+// host mutex held (the cursor's Mutex).
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "quicksearch/RecordLines.h"
+#include "ui/Window.h"
+
+class CTalDB;
+class RecordAccess;
+
+enum ListState { LIST_NORMAL = 0, LIST_NO_DATA = 1, LIST_OUT_OF_RANGE = 2 };
+
+enum : UINT {
+  IDC_RECORD_LIST = 32773,
+  ID_LIST_COLUMNS = 32774,
+  ID_LIST_DISPLAY = 32775,
+  ID_FIND_IMAGE = 32776,
+};
+
+// Data of one row, owned by the row (its item data).
+struct PosListItem {
+  PosListItem() = default;
+  PosListItem(const PosListItem&) = delete;
+  PosListItem& operator=(const PosListItem&) = delete;
+  int nEvent = 0;          // EVENT + 1
+  SYSTEMTIME ItemTime{};   // shown in the "Time" column, used by Find Image
+  std::string strText;     // CONTENT as text
+  int nHighlights = 0;
+  KeywordHighlight* pHighlights = nullptr;  // nHighlights entries, or null
+  ~PosListItem() { delete[] pHighlights; }
+};
+
+class CPosRecordList : public ui::Window {
+ public:
+  CPosRecordList();
+  ~CPosRecordList() override;
+
+  // Time column or not; set before Create.
+  void SetShowTime(bool b) { m_bShowTime = b; }
+  bool ShowsTime() const { return m_bShowTime; }
+  // Creates the control (id 32773) over rc in the parent, its event icons and columns.
+  bool Create(const RECT& rc, HWND hParent);
+  void SetNotifyTarget(HWND hWnd, UINT nCommand);
+
+  bool AppendRecord(const std::string& text, const SYSTEMTIME& itemTime, int nEvent,
+                    const KeywordHighlight* pHighlights, int nCount);
+  void ShowNoData(const SYSTEMTIME& t);
+  void ShowOutOfRange(const SYSTEMTIME& t);
+  // Drops a status row when t lies on another date than the one it was shown for.
+  void ClearStatusRow(const SYSTEMTIME& t);
+  void DeleteAllRows();
+  void Reset();
+
+  int State() const { return m_nState; }
+  const SYSTEMTIME& StatusDate() const { return m_StatusDate; }
+  int RowCount() const;
+  const PosListItem* ItemAt(int nRow) const;  // null for a status row
+  std::string RowText(int nRow, int nColumn) const;
+  int ImageAt(int nRow) const;
+  // Selects and focuses one row (-1: none).
+  void SelectRow(int nRow);
+  int FirstSelected() const;
+  // Item time of the first selected row; false without a selected record row.
+  bool SelectedItemTime(SYSTEMTIME* pOut) const;
+  // Carries out a command of the right-click menu (ID_LIST_COLUMNS, ID_LIST_DISPLAY, ID_FIND_IMAGE).
+  void RunMenuCommand(UINT nId);
+
+  UI_DECLARE_MESSAGE_MAP()
+
+ protected:
+  bool OnReflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+  LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDestroy(WPARAM wParam, LPARAM lParam);
+
+ private:
+  LRESULT OnCustomDraw(NMLVCUSTOMDRAW* cd);
+  void ShowStatus(int nState, UINT nTextId, const SYSTEMTIME& t);
+
+  HIMAGELIST m_hImages = nullptr;
+  std::string m_strNoData;
+  std::string m_strOutOfRange;
+  bool m_bShowTime = false;
+  HWND m_hNotify = nullptr;
+  UINT m_nNotifyCommand = 0;
+  int m_nState = LIST_NORMAL;
+  SYSTEMTIME m_StatusDate{};
+};
+
+class PosRecordLists {
+ public:
+  PosRecordLists();
+  ~PosRecordLists();
+  PosRecordLists(const PosRecordLists&) = delete;
+  PosRecordLists& operator=(const PosRecordLists&) = delete;
+
+  // Links to the window's record access, search period and selected timeline (a null
+  // pointer keeps the object's own value, set with the setters below).
+  void Bind(RecordAccess* pStore, const SYSTEMTIME* pPeriodBegin, const SYSTEMTIME* pPeriodEnd,
+            const int* pTimeline);
+  void SetPeriod(const SYSTEMTIME& from, const SYSTEMTIME& to) { m_OwnBegin = from; m_OwnEnd = to; }
+  void SetTimeline(int n) { m_nOwnTimeline = n; }
+  // Time of the frame before the one shown (false: no video); starts the jump window.
+  void SetPreviousFrameSource(std::function<bool(SYSTEMTIME*)> fn) { m_PreviousFrame = std::move(fn); }
+
+  // Creates both lists over rc (hFont: the POS text font or null for the parent's), hidden;
+  // they post nCommand to hParent on a double-click.
+  bool CreateLists(HWND hParent, const RECT& rc, HFONT hFont, UINT nCommand = ID_FIND_IMAGE);
+  // Shows list nSourceMode (0 POS, 1 monitor), hides the other and makes it m_pCurList.
+  void ShowSourceMode(int nSourceMode);
+
+  // Rebuilds list 0 for a jump to t; nPosition is an absolute record position or -1 (0:
+  // append to what is listed). In the monitor mode it only clears the lists.
+  void ShowRecordsAt(const SYSTEMTIME& t, int nPosition);
+  // Appends what playback passed up to the frame shown (cur); next: the frame after it
+  // (not needed to find the records). Only in the POS source mode.
+  void AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTIME& next);
+  // Before playback starts: the records after the mark up to curTime.
+  void AppendRecordsBeforePlay(const SYSTEMTIME& curTime);
+  // A search found the current record of pDb (its mutex held by the caller, or null): the
+  // list holds just that record.
+  void ShowFoundRecord(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hMutex);
+  // Appends the current record of pDb to the list (the caller holds hMutex; it is released
+  // around the insertion). Records without EVENT, CONTENT or COLORKEY01_32 are skipped.
+  void AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SYSTEMTIME& itemTime, const SYSTEMTIME& recordTime,
+                       HANDLE hMutex);
+  void ClearRecordLists();
+
+  CPosRecordList m_RecordLists[2];
+  CPosRecordList* m_pCurList = nullptr;
+  SYSTEMTIME m_FirstListed{};  // wYear 0: unset
+  SYSTEMTIME m_LastListed{};
+  long m_nRowsAdded = 0;
+  long m_nZeroEventRows = 0;
+  KeywordHighlight* m_HighlightBuf;  // kMaxHighlights entries
+  SYSTEMTIME m_LastTick{};     // frame time of the last playback tick (wYear 0: none)
+  enum { kMaxRowsBeforeClear = 2000000, kPlaybackGapMinutes = 5 };
+
+ private:
+  bool InPeriod(const SYSTEMTIME& t) const;
+  int Timeline() const { return *m_pTimeline; }
+
+  RecordAccess* m_pStore = nullptr;
+  SYSTEMTIME m_OwnBegin{};
+  SYSTEMTIME m_OwnEnd{};
+  int m_nOwnTimeline = 0;
+  const SYSTEMTIME* m_pBegin;
+  const SYSTEMTIME* m_pEnd;
+  const int* m_pTimeline;
+  std::function<bool(SYSTEMTIME*)> m_PreviousFrame;
+};
