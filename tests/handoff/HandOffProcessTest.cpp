@@ -182,4 +182,82 @@ TEST_F(ReplexProcess, LocalModeStartsEzReplexWithTheWindowsFolderRequest) {
   EXPECT_FALSE(tstest::FileExists(m_host + "Replex500.log"));
 }
 
+
+// Answers the first message box captioned "Error" (the caption of a box without one of its
+// own) with the given button; remembers its text.
+class BoxAnswer {
+ public:
+  explicit BoxAnswer(int button) : m_button(button) {
+    m_hThread = CreateThread(nullptr, 0, &BoxAnswer::Run, this, 0, nullptr);
+  }
+  ~BoxAnswer() {
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+  }
+  bool found = false;
+  std::string text;
+
+ private:
+  static BOOL CALLBACK FindText(HWND hChild, LPARAM lp) {
+    char cls[32] = {}, buf[1024] = {};
+    GetClassNameA(hChild, cls, sizeof(cls));
+    GetWindowTextA(hChild, buf, sizeof(buf));
+    if (lstrcmpiA(cls, "Static") == 0 && buf[0]) {
+      *reinterpret_cast<std::string*>(lp) = buf;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static DWORD WINAPI Run(void* p) {
+    auto* self = static_cast<BoxAnswer*>(p);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000) {
+      HWND hBox = FindWindowA("#32770", "Error");
+      if (hBox && IsWindowVisible(hBox)) {
+        EnumChildWindows(hBox, FindText, reinterpret_cast<LPARAM>(&self->text));
+        self->found = true;
+        PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
+        return 0;
+      }
+      Sleep(20);
+    }
+    return 0;
+  }
+  int m_button;
+  HANDLE m_hThread = nullptr;
+};
+
+TEST_F(ReplexProcess, UnwritableRequestAsksTheOperator) {
+  const std::string log = "Replex500.log";
+  for (int button : {IDNO, IDYES}) {
+    // The request goes into a folder that does not exist; the program is in m_host.
+    ts::SetConfigPaths(ts::ConfigPaths{"", m_host + "gone\\"});
+    ts::ReplexHandOffArgs a = Args(1, 3, ts::MakeTime(2008, 11, 2, 23, 58, 30, 250), -1);
+    a.hostFolder = m_host;
+    ts::ReplexOutcome out;
+    std::string text;
+    bool found = false;
+    {
+      BoxAnswer answer(button);
+      out = ts::ReplexHandOff(a, ts::Win32ReplexPlatform());
+      found = answer.found;
+      text = answer.text;
+    }
+    ASSERT_TRUE(found) << button;
+    EXPECT_EQ(text,
+              "Passing information to Replex500.exe is false.\nDo you still want to execute Replex500.exe?");
+    EXPECT_FALSE(out.bRequestWritten);
+    if (button == IDNO) {
+      EXPECT_EQ(out.result, ts::ReplexResult::Cancelled);
+      Sleep(300);
+      EXPECT_FALSE(tstest::FileExists(m_host + log));
+    } else {
+      // Yes starts the program anyway; it finds no request.
+      EXPECT_EQ(out.result, ts::ReplexResult::Launched);
+      const Lines lines = WaitFor(log, "ready");
+      for (const std::string& l : lines) EXPECT_NE(l.rfind("request ", 0), 0u) << l;
+    }
+  }
+}
+
 }  // namespace
