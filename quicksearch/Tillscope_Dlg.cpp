@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "handoff/ReplexHandOff.h"
 #include "module/ModuleHooks.h"
 #include "res/resource.h"
 #include "skin/TimeOps.h"
@@ -98,6 +99,9 @@ UI_MESSAGE(WM_SD_MSG_PRE10, OnMsgPrev10)
 UI_MESSAGE(WM_SD_MSG_NEXT10, OnMsgNext10)
 UI_MESSAGE(WM_SD_MSG_PLAY, OnMsgPlay)
 UI_MESSAGE(WM_SD_MSG_STOP, OnMsgStop)
+UI_BN_CLICKED(IDC_REPLEX, OnReplex)
+UI_MESSAGE(WM_SD_MSG_REPLEX, OnMsgReplex)
+UI_COMMAND(0, ID_FIND_IMAGE, OnFindImage)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -201,6 +205,17 @@ BOOL Tillscope_Dlg::OnInitDialog() {
       if (m_bHasCodecExtraData) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
       m_Player.Show();
     }
+  }
+
+  // The two record lists over their placeholder.
+  if (HWND hPlace = Item(IDC_LIST_PLACE)) {
+    RECT rc;
+    GetWindowRect(hPlace, &rc);
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    ShowWindow(hPlace, SW_HIDE);
+    m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
+    m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
+    if (m_Lists.CreateLists(m_hWnd, rc, nullptr, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
 
   CentreOnHost();
@@ -540,6 +555,7 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, req.Cam, 0);
   if (req.Cam >= 0 && req.Cam < 64 && req.Cam < static_cast<int>(m_strCameraNames.size()))
     SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[req.Cam]);
+  m_Lists.ShowSourceMode(m_nSourceMode);
   ShowTime(req.Time);
 
   if (m_bDevicesChanged) {
@@ -764,7 +780,7 @@ void Tillscope_Dlg::StepTime(int nCode) {
   ShowTime(N);
 
   if (m_nSourceMode == 0) {
-    if (backwards ? ts::CompareTime(N, m_FirstListed) < 0 : ts::CompareTime(N, m_LastListed) > 0) ClearRecordLists();
+    if (backwards ? ts::CompareTime(N, m_Lists.m_FirstListed) < 0 : ts::CompareTime(N, m_Lists.m_LastListed) > 0) ClearRecordLists();
     ShowRecordsAt(N, -1);
   } else {
     ClearRecordLists();
@@ -978,4 +994,22 @@ void Tillscope_Dlg::UpdateStepButtons() {
   EnableItem(IDC_NEXT_10FRAMES, next10);
   EnableItem(IDC_PREV_FRAME, !(k < 0 || (k == 0 && i == 0 && F > 0)));
   EnableItem(IDC_PREV_10FRAMES, !(k < 0 || (k == 0 && i <= 9 && F > 0)));
+}
+
+void Tillscope_Dlg::OnFindImage() {
+  if (IsBusy() || m_Player.GetState() == CTillscope_LCD::STATE_PLAYING || !m_Lists.m_pCurList) return;
+  SYSTEMTIME t;
+  if (!m_Lists.m_pCurList->SelectedItemTime(&t)) return;
+  ShowVideoAt(t);
+  m_Store.m_Mark.Clear();
+}
+
+void Tillscope_Dlg::OnReplex() {
+  if (IsBusy()) return;
+  ts::HandOffToReplex(m_hWnd, m_nPos, m_CurTime, m_nTimeline);
+}
+
+LRESULT Tillscope_Dlg::OnMsgReplex(WPARAM, LPARAM) {
+  OnReplex();
+  return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "host/HostTypes.h"
 #include "module/Globals.h"
+#include "quicksearch/PosRecordList.h"
 #include "store/RecordAccess.h"
 #include "video/PlayerHost.h"
 #include "video/RecordingLookup.h"
@@ -45,8 +46,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   SYSTEMTIME m_PeriodBegin{};
   SYSTEMTIME m_PeriodEnd{};
   SYSTEMTIME m_CurTime{};
-  SYSTEMTIME m_FirstListed{};  // times of the first and last record shown
-  SYSTEMTIME m_LastListed{};
 
   // ---- Loading and workers ------------------------------------------------------
   HANDLE m_hStopLoadEvent = nullptr;
@@ -76,6 +75,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   CTillscope_LCD m_Player;
   RecordingLookup m_Lookup;
   std::string m_strVideoFile;
+
+  // ---- The record lists (POS and monitor) over placeholder 4007 --------------------
+  PosRecordLists m_Lists;
 
   // ---- Texts and misc ----------------------------------------------------------
   std::string m_strTime;
@@ -110,7 +112,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
 
   // ---- IPlayerHost ----------------------------------------------------------------
   // Records passed by playback go to the record list (wired with the list control).
-  void AppendPlaybackRecords(const SYSTEMTIME&, const SYSTEMTIME&) override {}
+  void AppendPlaybackRecords(const SYSTEMTIME& shown, const SYSTEMTIME& next) override {
+    m_Lists.AppendPlaybackRecords(shown, next);
+  }
   void OnPlaybackEnd() override;
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
   // Whether a load is needed for the camera and time line (makes its index current).
@@ -143,6 +147,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   LRESULT OnMsgNext10(WPARAM, LPARAM);
   LRESULT OnMsgPlay(WPARAM, LPARAM);
   LRESULT OnMsgStop(WPARAM, LPARAM);
+  void OnFindImage();
+  void OnReplex();
+  LRESULT OnMsgReplex(WPARAM, LPARAM);
 
   UI_DECLARE_MESSAGE_MAP()
 
@@ -161,10 +168,10 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   // The current time again: video, record lists and the POS-only controls.
   void ReshowCurrentTime();
   void ShowPosOnlyControls(bool bShow);
-  // Record list operations, filled in with the record list control.
-  void ClearRecordLists() {}
-  void ShowRecordsAt(const SYSTEMTIME&, int) {}
-  void AppendRecordsBeforePlay() {}
+  // Record list operations (m_Lists).
+  void ClearRecordLists() { m_Lists.ClearRecordLists(); }
+  void ShowRecordsAt(const SYSTEMTIME& t, int nPosition) { m_Lists.ShowRecordsAt(t, nPosition); }
+  void AppendRecordsBeforePlay() { m_Lists.AppendRecordsBeforePlay(m_CurTime); }
   bool m_abSavedEnable[26] = {};
   bool m_bControlsSaved = false;
   void CentreOnHost();
