@@ -49,10 +49,8 @@ bool CDisplayTimeDlg::ReadSeconds(int id, unsigned lo, unsigned hi, UINT* pnValu
     text = sz;
   }
   dlg::WarnBox(m_hWnd, text);
-  if (HWND h = Item(id)) {
-    SetFocus(h);
-    SendMessageA(h, EM_SETSEL, 0, -1);
-  }
+  // Posted: the focus moves once the owner is active again after the box.
+  if (HWND h = Item(id)) PostMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h), TRUE);
   return false;
 }
 

@@ -62,9 +62,11 @@ inline INT_PTR RunModal(ui::Dialog& dlg, const std::function<void(HWND)>& script
       if (HWND h = s_dlg->m_hWnd) ::EndDialog(h, -2);
     }
     static void CALLBACK Proc(HWND, UINT, UINT_PTR id, DWORD) {
-      KillTimer(nullptr, id);
       HWND h = s_dlg->m_hWnd;
       if (!h) return;
+      if (!IsWindowVisible(h)) return;  // shown once its loop first runs idle
+      KillTimer(nullptr, id);
+      tstest::PumpMessages(30);
       (*s_script)(h);
       s_guard = SetTimer(nullptr, 0, 500, &Guard);
     }
@@ -73,6 +75,13 @@ inline INT_PTR RunModal(ui::Dialog& dlg, const std::function<void(HWND)>& script
   INT_PTR r = dlg.DoModal();
   if (s_guard) KillTimer(nullptr, s_guard);
   return r;
+}
+
+// Picture of the dialog once its pending painting is done.
+inline void Capture(HWND hDlg, const std::string& name) {
+  RedrawWindow(hDlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  tstest::PumpMessages(50);
+  EXPECT_FALSE(tstest::CaptureWindowPng(hDlg, name).empty());
 }
 
 inline void Click(HWND hDlg, int id) { SendMessageA(GetDlgItem(hDlg, id), BM_CLICK, 0, 0); }

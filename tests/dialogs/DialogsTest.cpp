@@ -74,7 +74,7 @@ TEST_F(DisplayTimeDialog, CheckBoxesSwitchTheirGroups) {
     EXPECT_EQ("45", Text(h, IDC_DT_END_SECONDS));
     for (int id : begin) EXPECT_FALSE(Enabled(h, id)) << id;
     for (int id : end) EXPECT_TRUE(Enabled(h, id)) << id;
-    tstest::CaptureWindowPng(h, "display_time_dialog");
+    dlgtest::Capture(h, "display_time_dialog");
     Click(h, IDC_DT_BEGIN_TIME);
     Click(h, IDC_DT_END_TIME);
     for (int id : begin) EXPECT_TRUE(Enabled(h, id)) << id;
@@ -231,7 +231,7 @@ TEST_F(SearchConditionDialog, GoTakesStartTimeDirectionEventAndRemembersTheText)
     SendMessageA(GetDlgItem(h, IDC_SC_DIRECTION), CB_SETCURSEL, 1, 0);
     SendMessageA(GetDlgItem(h, IDC_SC_EVENT), CB_SETCURSEL, 1, 0);
     Click(h, IDC_SC_USE_EVENT);
-    tstest::CaptureWindowPng(h, "search_condition_dialog");
+    dlgtest::Capture(h, "search_condition_dialog");
     Click(h, IDOK);
   });
   ASSERT_EQ(IDOK, r);
@@ -300,7 +300,7 @@ TEST_F(PreferencesDialog, OpensWithTheStoredSettingsAndCancelTouchesNothing) {
     EXPECT_TRUE(Checked(h, IDC_PF_SHOW_ADV));
     EXPECT_EQ((Texts{"TOTAL", "CASH", "VOID", "CARD"}), Items(h));
     EXPECT_EQ("5 / 100", Text(h, IDC_PF_COUNTER));
-    tstest::CaptureWindowPng(h, "preferences_dialog");
+    dlgtest::Capture(h, "preferences_dialog");
     Click(h, IDC_PF_ADD);
     Type(h, "Anything");
     SendMessageA(GetDlgItem(h, IDC_PF_FAVORITES), LB_SETCURSEL, 0, 0);
@@ -329,7 +329,7 @@ TEST_F(PreferencesDialog, AddNamesTheNewTextAndOkWritesEverything) {
     EXPECT_TRUE(List(h).IsEditing());
     EXPECT_EQ(3, List(h).m_nEditItem);
     EXPECT_EQ("4 / 100", Text(h, IDC_PF_COUNTER));
-    tstest::CaptureWindowPng(h, "preferences_dialog_editing");
+    dlgtest::Capture(h, "preferences_dialog_editing");
     Type(h, "Front Till");
     tstest::PumpMessages(50);
     EXPECT_FALSE(List(h).IsEditing());
