@@ -151,6 +151,7 @@ UI_BN_CLICKED(IDC_PF_ADD, OnAdd)
 UI_BN_CLICKED(IDC_PF_DELETE, OnDelete)
 UI_BN_CLICKED(IDC_PF_MODIFY, OnModify)
 UI_MESSAGE(WM_EDITLIST_ACCEPTED, OnEditAccepted)
+UI_MESSAGE(WM_EDIT_AGAIN, OnEditAgain)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 void CAdvSearchSettingDlg::UpdateCounter(int nCount) { SetItemText(IDC_PF_COUNTER, dlg::FavoriteCounter(nCount)); }
@@ -209,10 +210,17 @@ LRESULT CAdvSearchSettingDlg::OnEditAccepted(WPARAM wParam, LPARAM lParam) {
   if (item >= 0 && item < static_cast<int>(texts.size()) && dlg::FindNoCase(texts, texts[item], item) >= 0) {
     m_listFavorites.Replace(item, before);
     dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_SAME_SEARCH_TEXT));
-    SetFocus(m_listFavorites.m_hWnd);
-    m_listFavorites.StartEdit(item);
+    // Posted: editing starts again once the dialog is active after the box, so that the
+    // focus coming back cannot end the new edit at once.
+    PostMessageA(m_hWnd, WM_EDIT_AGAIN, item, 0);
   }
   UpdateCounter(m_listFavorites.Count());
+  return 0;
+}
+
+LRESULT CAdvSearchSettingDlg::OnEditAgain(WPARAM wParam, LPARAM) {
+  SetFocus(m_listFavorites.m_hWnd);
+  m_listFavorites.StartEdit(static_cast<int>(wParam));
   return 0;
 }
 

@@ -12,6 +12,8 @@
 const UINT WM_EDITLIST_ACCEPTED = WM_APP + 0x840;
 // Sent by CInPlaceEdit to its list box: wParam 1 = accept the edit, 0 = cancel it.
 const UINT WM_INPLACE_END = WM_APP + 0x841;
+// Posted by the preferences dialog to itself: edit the item wParam again.
+const UINT WM_EDIT_AGAIN = WM_APP + 0x842;
 
 class CInPlaceEdit : public ui::Window {
  protected:
@@ -66,5 +68,6 @@ class CAdvSearchSettingDlg : public ui::Dialog {
   void OnDelete();
   void OnModify();
   LRESULT OnEditAccepted(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEditAgain(WPARAM wParam, LPARAM lParam);
   void UpdateCounter(int nCount);
 };

@@ -270,6 +270,24 @@ TEST_F(SearchConditionDialog, EmptyTextShowsNoSelection) {
             }));
 }
 
+TEST_F(SearchConditionDialog, DropDownWidensToTheLongestText) {
+  WriteIni("[DefaultSetting]\nnFavoriteText=2\nText1=TOTAL\n"
+           "Text2=A VERY LONG FAVOURITE SEARCH TEXT THAT IS MUCH WIDER THAN THE COMBO BOX ITSELF\n");
+  CSearchConditionDlg d;
+  d.m_bFindText = TRUE;
+  RunModal(d, [](HWND h) {
+    HWND hCombo = GetDlgItem(h, IDC_SC_FIND_TEXT);
+    RECT rc;
+    GetWindowRect(hCombo, &rc);
+    const LRESULT before = SendMessageA(hCombo, CB_GETDROPPEDWIDTH, 0, 0);
+    EXPECT_LE(before, rc.right - rc.left);
+    SendMessageA(hCombo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageA(hCombo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_GT(SendMessageA(hCombo, CB_GETDROPPEDWIDTH, 0, 0), rc.right - rc.left);
+    Click(h, IDCANCEL);
+  });
+}
+
 // ---- Preferences ----------------------------------------------------------------------------
 
 class PreferencesDialog : public dlgtest::SettingsFolder {
@@ -361,6 +379,7 @@ TEST_F(PreferencesDialog, RepeatedTextIsRefusedAndItsOldTextComesBack) {
     Type(h, "cash");
     tstest::PumpMessages(100);
     EXPECT_TRUE(box.Wait());
+    tstest::PumpMessages(200);
     EXPECT_EQ("The same search text cannot be repeated!", box.Text());
     EXPECT_EQ((Texts{"TOTAL", "CASH", "VOID"}), Items(h));
     EXPECT_TRUE(List(h).IsEditing());  // editing again
@@ -373,6 +392,7 @@ TEST_F(PreferencesDialog, RepeatedTextIsRefusedAndItsOldTextComesBack) {
     EXPECT_TRUE(IsWindowVisible(h));
     tstest::PumpMessages(100);
     EXPECT_TRUE(again.Wait());
+    tstest::PumpMessages(200);
     EXPECT_EQ("VOID", Items(h)[2]);
     Type(h, "CARD");
     Click(h, IDOK);
