@@ -2,10 +2,13 @@
 // loop sets controls and presses buttons; results, stored settings and pictures checked.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dialogs/AdvSearchSettingDlg.h"
 #include "dialogs/DisplayTimeDlg.h"
 #include "dialogs/SearchConditionDlg.h"
 #include "res/resource.h"
+#include "skin/Skin.h"
 #include "tests/dialogs/DialogFixture.h"
 
 namespace {
@@ -435,6 +438,87 @@ TEST_F(PreferencesDialog, NoFileOpensEmptyAtTheSmallSize) {
               Click(h, IDCANCEL);
             }));
   EXPECT_FALSE(tstest::FileExists(IniPath()));
+}
+
+
+TEST_F(PreferencesDialog, EditingStartsByInsertOrDoubleClickAndEndsBeforeScrolling) {
+  std::string ini = "[DefaultSetting]\nnFavoriteText=30\n";
+  for (int i = 1; i <= 30; ++i) ini += "Text" + std::to_string(i) + "=t" + std::to_string(i) + "\n";
+  WriteIni(ini);
+  CAdvSearchSettingDlg d;
+  INT_PTR r = RunModal(d, [&](HWND h) {
+    HWND hList = GetDlgItem(h, IDC_PF_FAVORITES);
+    SendMessageA(hList, LB_SETCURSEL, 1, 0);
+    SendMessageA(hList, WM_KEYUP, VK_INSERT, 0);
+    ASSERT_TRUE(List(h).IsEditing());
+    EXPECT_EQ(1, List(h).m_nEditItem);
+    EXPECT_EQ(GetFocus(), List(h).EditWindow());
+    char sz[300] = {};
+    GetWindowTextA(List(h).EditWindow(), sz, sizeof(sz));
+    EXPECT_STREQ("t2", sz);
+    // The wheel does nothing while editing; scrolling accepts the edit first.
+    SetWindowTextA(List(h).EditWindow(), "second");
+    SendMessageA(hList, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    EXPECT_TRUE(List(h).IsEditing());
+    EXPECT_EQ(0, SendMessageA(hList, LB_GETTOPINDEX, 0, 0));
+    SendMessageA(hList, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_FALSE(List(h).IsEditing());
+    EXPECT_EQ("second", Items(h)[1]);
+    // A double click on the selected item edits it.
+    SendMessageA(hList, WM_VSCROLL, SB_TOP, 0);
+    RECT rc{};
+    SendMessageA(hList, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rc));
+    const LPARAM pt = MAKELPARAM(rc.left + 5, (rc.top + rc.bottom) / 2);
+    SendMessageA(hList, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+    SendMessageA(hList, WM_LBUTTONUP, 0, pt);
+    SendMessageA(hList, WM_LBUTTONDBLCLK, MK_LBUTTON, pt);
+    SendMessageA(hList, WM_LBUTTONUP, 0, pt);
+    EXPECT_TRUE(List(h).IsEditing());
+    EXPECT_EQ(2, List(h).m_nEditItem);
+    Type(h, "third");
+    Click(h, IDOK);
+  });
+  EXPECT_EQ(IDOK, r);
+  const Texts saved = ts::ReadFavoriteTexts();
+  ASSERT_EQ(30u, saved.size());
+  EXPECT_EQ("second", saved[1]);
+  EXPECT_EQ("third", saved[2]);
+}
+
+TEST_F(SearchConditionDialog, SkinBackgroundImageOrTheBuiltInOne) {
+  // A 4 x 4 red 24-bit bitmap file.
+  std::string bmp(54 + 48, '\0');
+  auto put32 = [&](size_t at, DWORD v) { memcpy(&bmp[at], &v, 4); };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<DWORD>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 4);
+  put32(22, 4);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (size_t i = 54; i < bmp.size(); i += 3) bmp[i + 2] = '\xff';
+  const std::string good = m_host + "search_back.bmp";
+  ASSERT_TRUE(tstest::WriteTextFile(good, bmp));
+  ASSERT_TRUE(tstest::WriteTextFile(m_host + "broken.bmp", "not a bitmap"));
+  ts::SkinTable& skin = ts::GetSkinTable();
+  const std::string keep = skin.strSearchSetSkin;
+  struct Case { std::string file; bool loaded; } cases[] = {{good, true}, {m_host + "broken.bmp", false}, {"", false}};
+  for (const Case& c : cases) {
+    skin.strSearchSetSkin = c.file;
+    CSearchConditionDlg d;
+    RunModal(d, [&](HWND h) {
+      EXPECT_EQ(c.loaded, d.m_bBackLoaded) << c.file;
+      if (c.loaded) {
+        HDC hdc = GetDC(h);
+        EXPECT_EQ(RGB(255, 0, 0), GetPixel(hdc, 1, 1));
+        ReleaseDC(h, hdc);
+      }
+      Click(h, IDCANCEL);
+    });
+  }
+  skin.strSearchSetSkin = keep;
 }
 
 }  // namespace
