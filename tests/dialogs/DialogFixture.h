@@ -66,6 +66,9 @@ inline INT_PTR RunModal(ui::Dialog& dlg, const std::function<void(HWND)>& script
       if (!h) return;
       if (!IsWindowVisible(h)) return;  // shown once its loop first runs idle
       KillTimer(nullptr, id);
+      // Like a user's dialog, this one is active: focus changes inside it stay inside it.
+      SetForegroundWindow(h);
+      SetActiveWindow(h);
       tstest::PumpMessages(30);
       (*s_script)(h);
       s_guard = SetTimer(nullptr, 0, 500, &Guard);
