@@ -349,6 +349,9 @@ TEST_F(PreferencesDialog, AddNamesTheNewTextAndOkWritesEverything) {
     EXPECT_EQ(3, List(h).m_nEditItem);
     EXPECT_EQ("4 / 100", Text(h, IDC_PF_COUNTER));
     dlgtest::Capture(h, "preferences_dialog_editing");
+    // Painting pumps messages: a window of a parallel test taking the activation ends the
+    // edit as a user switching away would; edit the item again then.
+    if (!List(h).IsEditing()) List(h).StartEdit(3);
     Type(h, "Front Till");
     tstest::PumpMessages(50);
     EXPECT_FALSE(List(h).IsEditing());
