@@ -97,12 +97,12 @@ void CEditListBox::EndEdit(bool bAccept) {
   m_nLastEdited = item;
   m_strBeforeEdit = before;
   if (GetWindowLongA(m_hWnd, GWL_STYLE) & LBS_NOTIFY) {
-    m_accepted.push_back(before);
+    m_accepted.push_back(AcceptedEdit{before, typed});
     PostMessageA(GetParent(m_hWnd), WM_EDITLIST_ACCEPTED, item, reinterpret_cast<LPARAM>(&m_accepted.back()));
   }
 }
 
-void CEditListBox::ReleaseAccepted(const std::string* p) {
+void CEditListBox::ReleaseAccepted(const AcceptedEdit* p) {
   if (!m_accepted.empty() && &m_accepted.front() == p) m_accepted.pop_front();
 }
 
@@ -202,13 +202,15 @@ void CAdvSearchSettingDlg::OnModify() {
 }
 
 LRESULT CAdvSearchSettingDlg::OnEditAccepted(WPARAM wParam, LPARAM lParam) {
-  const std::string* pBefore = reinterpret_cast<const std::string*>(lParam);
-  const std::string before = pBefore ? *pBefore : std::string();
-  m_listFavorites.ReleaseAccepted(pBefore);
+  const AcceptedEdit* pEdit = reinterpret_cast<const AcceptedEdit*>(lParam);
+  const AcceptedEdit edit = pEdit ? *pEdit : AcceptedEdit{};
+  m_listFavorites.ReleaseAccepted(pEdit);
   const int item = static_cast<int>(wParam);
   const std::vector<std::string> texts = m_listFavorites.Texts();
-  if (item >= 0 && item < static_cast<int>(texts.size()) && dlg::FindNoCase(texts, texts[item], item) >= 0) {
-    m_listFavorites.Replace(item, before);
+  // The item still holds the accepted text (a Delete in between may have moved items).
+  if (pEdit && item >= 0 && item < static_cast<int>(texts.size()) && texts[item] == edit.strAfter &&
+      dlg::FindNoCase(texts, texts[item], item) >= 0) {
+    m_listFavorites.Replace(item, edit.strBefore);
     dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_SAME_SEARCH_TEXT));
     // Posted: editing starts again once the dialog is active after the box, so that the
     // focus coming back cannot end the new edit at once.

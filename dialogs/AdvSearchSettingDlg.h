@@ -8,12 +8,17 @@
 #include "ui/Dialog.h"
 
 // Posted by CEditListBox to its dialog after an accepted edit: wParam = item index,
-// lParam = const std::string* text before the edit (valid while the list lives).
+// lParam = const AcceptedEdit* (valid while the list lives, until ReleaseAccepted).
 const UINT WM_EDITLIST_ACCEPTED = WM_APP + 0x840;
 // Sent by CInPlaceEdit to its list box: wParam 1 = accept the edit, 0 = cancel it.
 const UINT WM_INPLACE_END = WM_APP + 0x841;
 // Posted by the preferences dialog to itself: edit the item wParam again.
 const UINT WM_EDIT_AGAIN = WM_APP + 0x842;
+
+struct AcceptedEdit {
+  std::string strBefore;  // the item's text before the edit
+  std::string strAfter;   // the text it was given
+};
 
 class CInPlaceEdit : public ui::Window {
  protected:
@@ -42,13 +47,13 @@ class CEditListBox : public ui::Window {
   // Replaces the text of an item in place (deleted and inserted again) and selects it.
   void Replace(int nItem, const std::string& text);
   // Releases the text handed to the dialog with WM_EDITLIST_ACCEPTED.
-  void ReleaseAccepted(const std::string* p);
+  void ReleaseAccepted(const AcceptedEdit* p);
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  std::deque<std::string> m_accepted;  // texts before edits, until the dialog took them
+  std::deque<AcceptedEdit> m_accepted;  // accepted edits, until the dialog took them
 };
 
 class CAdvSearchSettingDlg : public ui::Dialog {

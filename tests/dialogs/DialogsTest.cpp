@@ -526,4 +526,28 @@ TEST_F(SearchConditionDialog, SkinBackgroundImageOrTheBuiltInOne) {
   skin.strSearchSetSkin = keep;
 }
 
+
+TEST_F(PreferencesDialog, DeletingTheEditedItemDropsItsRepeatCheck) {
+  // The file itself may hold texts that differ only in letter case.
+  WriteIni("[DefaultSetting]\nnFavoriteText=4\nText1=TOTAL\nText2=CASH\nText3=VOID\nText4=total\n");
+  CAdvSearchSettingDlg d;
+  INT_PTR r = RunModal(d, [&](HWND h) {
+    SendMessageA(GetDlgItem(h, IDC_PF_FAVORITES), LB_SETCURSEL, 2, 0);
+    Click(h, IDC_PF_MODIFY);
+    ASSERT_TRUE(List(h).IsEditing());
+    SetWindowTextA(List(h).EditWindow(), "cash");
+    tstest::BoxWatchdog none("Tillscope", 300);
+    Click(h, IDC_PF_DELETE);  // accepts "cash" for item 2, then deletes item 2
+    tstest::PumpMessages(100);
+    EXPECT_FALSE(none.Wait());
+    EXPECT_EQ((Texts{"TOTAL", "CASH", "total"}), Items(h));
+    EXPECT_EQ("3 / 100", Text(h, IDC_PF_COUNTER));
+    Click(h, IDOK);  // still a repeat: nothing saved, the dialog stays
+    tstest::PumpMessages(50);
+    EXPECT_TRUE(IsWindowVisible(h));
+    Click(h, IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, r);
+}
+
 }  // namespace
