@@ -2,6 +2,7 @@
 
 #include <vfw.h>
 
+#include "dialogs/SearchWords.h"
 #include "host/OverlappedDlg.h"
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
@@ -11,7 +12,6 @@
 #include "video/RecordingIndex.h"
 
 CSearchDlgApp theApp;
-void (*g_pfnLoadSearchWords)() = nullptr;
 
 BOOL CSearchDlgApp::InitInstance() {
   ts::LoadSkin();  // the table keeps its defaults when the installation has no skin file
@@ -35,7 +35,7 @@ BOOL CSearchDlgApp::InitInstance() {
   g_MonitorDayList.bChanged = true;
   g_MonitorDayList.From = SYSTEMTIME{};
   g_MonitorDayList.To = SYSTEMTIME{};
-  if (g_pfnLoadSearchWords) g_pfnLoadSearchWords();
+  LoadSearchWords();
 
   GetLocalTime(&g_LimitBegin);
   g_LimitEnd = g_LimitBegin;

@@ -12,6 +12,3 @@ class CSearchDlgApp {
 };
 
 extern CSearchDlgApp theApp;
-
-// Reads the saved search words at start; set by the preferences code when present.
-extern void (*g_pfnLoadSearchWords)();

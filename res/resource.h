@@ -100,3 +100,4 @@
 #define IDS_VIEW_320 61549
 #define IDS_VIEW_640 61550
 #define IDS_NEW_SEARCH_TEXT 61551
+#include "dialogs_resource.h"

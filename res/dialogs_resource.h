@@ -1,0 +1,55 @@
+// Resource identifiers of the secondary dialogs.
+#pragma once
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+// Templates
+#define IDD_DISPLAY_TIME 4005
+#define IDD_SEARCH_CONDITION 4082
+#define IDD_PREFERENCES 4153
+
+// Display time dialog
+#define IDC_DT_EARLY 4047
+#define IDC_DT_DELAY 4048
+#define IDC_DT_BEGIN_SECONDS 4049
+#define IDC_DT_END_SECONDS 4050
+#define IDC_DT_END_TIME 4051
+#define IDC_DT_BEGIN_TIME 4052
+#define IDC_DT_BEGIN_SPIN 4053
+#define IDC_DT_END_SPIN 4054
+#define IDC_DT_CONTINUED 4055
+#define IDC_DT_END_SEC_TEXT 4056
+#define IDC_DT_BEGIN_SEC_TEXT 4057
+
+// Search condition dialog
+#define IDC_SC_DATE 1096
+#define IDC_SC_TIME 1097
+#define IDC_SC_FIND_TEXT 4012
+#define IDC_SC_DIRECTION 4014
+#define IDC_SC_EVENT 4017
+#define IDC_SC_START_TIME 4071
+#define IDC_SC_ALL_CAMERAS 4072
+#define IDC_SC_USE_TEXT 4073
+#define IDC_SC_USE_EVENT 4074
+#define IDC_SC_MOTION 4075
+#define IDC_SC_MOTION_LIST 4076
+#define IDC_SC_ALARM 4077
+#define IDC_SC_ALARM_TREE 4081
+
+// Preferences dialog
+#define IDC_PF_FAVORITES 4124
+#define IDC_PF_VIEW_SIZE 4133
+#define IDC_PF_SHOW_ADV 4196
+#define IDC_PF_ADD 4197
+#define IDC_PF_MODIFY 4198
+#define IDC_PF_DELETE 4199
+#define IDC_PF_COUNTER 4201
+
+// Strings
+#define IDS_SAME_SEARCH_TEXT 61580
+#define IDS_NO_TEXT_ITEM 61581
+#define IDS_ENTER_UINT 61582
+#define IDS_ENTER_UINT_RANGE 61583
+#define IDS_DIALOGS_APP_NAME 61584
