@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialogs/DisplayTimeDlg.h"
+#include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
 #include "module/ModuleHooks.h"
 #include "res/resource.h"
@@ -102,6 +104,7 @@ UI_MESSAGE(WM_SD_MSG_STOP, OnMsgStop)
 UI_BN_CLICKED(IDC_REPLEX, OnReplex)
 UI_MESSAGE(WM_SD_MSG_REPLEX, OnMsgReplex)
 UI_COMMAND(0, ID_FIND_IMAGE, OnFindImage)
+UI_COMMAND(0, ID_LIST_DISPLAY, OnDisplay)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -653,6 +656,7 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
   }
   EndDialog(IDCANCEL);
   g_hSearchWnd = nullptr;
+  SaveSearchWords();
   m_Store.ResetCursor();
   ReleaseRecordLists();
   return 0;
@@ -676,6 +680,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
   g_hSearchWnd = nullptr;
+  SaveSearchWords();
   m_nPos = -1;
   m_nTimeline = -1;
   m_Store.ResetCursor();
@@ -1012,4 +1017,19 @@ void Tillscope_Dlg::OnReplex() {
 LRESULT Tillscope_Dlg::OnMsgReplex(WPARAM, LPARAM) {
   OnReplex();
   return 0;
+}
+
+void Tillscope_Dlg::OnDisplay() {
+  CDisplayTimeDlg dlg(m_hWnd);
+  dlg.m_bBeginTime = m_Display.bBeginTime;
+  dlg.m_bEndTime = m_Display.bEndTime;
+  dlg.m_nBeginSeconds = m_Display.nBeginSeconds;
+  dlg.m_nEndSeconds = m_Display.nEndSeconds;
+  dlg.m_nBeginMode = m_Display.nBeginMode;
+  if (dlg.DoModal() != IDOK) return;
+  m_Display.bBeginTime = dlg.m_bBeginTime;
+  m_Display.bEndTime = dlg.m_bEndTime;
+  m_Display.nBeginSeconds = dlg.m_nBeginSeconds;
+  m_Display.nEndSeconds = dlg.m_nEndSeconds;
+  m_Display.nBeginMode = dlg.m_nBeginMode;
 }

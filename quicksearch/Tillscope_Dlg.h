@@ -78,6 +78,12 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
 
   // ---- The record lists (POS and monitor) over placeholder 4007 --------------------
   PosRecordLists m_Lists;
+  // Display dialog settings, kept between openings.
+  struct DisplaySettings {
+    BOOL bBeginTime = FALSE, bEndTime = FALSE;
+    UINT nBeginSeconds = 1, nEndSeconds = 2;
+    int nBeginMode = 0;
+  } m_Display;
 
   // ---- Texts and misc ----------------------------------------------------------
   std::string m_strTime;
@@ -148,6 +154,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   LRESULT OnMsgPlay(WPARAM, LPARAM);
   LRESULT OnMsgStop(WPARAM, LPARAM);
   void OnFindImage();
+  void OnDisplay();
   void OnReplex();
   LRESULT OnMsgReplex(WPARAM, LPARAM);
 
