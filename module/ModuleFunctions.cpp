@@ -7,6 +7,7 @@
 
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
+#include "skin/Config.h"
 #include "store/DayDbList.h"
 #include "video/RecordingIndex.h"
 
@@ -51,20 +52,14 @@ void ApplyNetworkPath(const std::string& appPath) {
   g_strServer = slash == std::string::npos ? rest : rest.substr(0, slash);
 }
 
-static std::string ReadProfileText(const char* section, const char* key, const std::string& file) {
-  char buf[261] = {};
-  GetPrivateProfileStringA(section, key, "", buf, sizeof(buf), file.c_str());
-  return buf;
-}
-
 std::string GetDBRoot() {
   if (!g_strDBRoot.empty()) return g_strDBRoot;
   if (!g_bNetwork) {
     if (g_wDBMode == DBMODE_LOCAL) return std::string();
-    g_strDBRoot = ReadProfileText("MDB", "Location", "TalMulti.ini");
+    g_strDBRoot = ts::ReadTalMultiLocation();
     return g_strDBRoot;
   }
-  std::string location = ReadProfileText("MDB", "Location", GetAppPath() + "TalLAN.ini");
+  std::string location = ts::ReadTalLanLocation();
   char buf[600];
   if (location.empty()) {
     snprintf(buf, sizeof(buf), "//%s\\", g_strServer.c_str());

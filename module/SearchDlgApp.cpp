@@ -7,6 +7,7 @@
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
+#include "skin/Config.h"
 #include "skin/Skin.h"
 #include "store/DayDbList.h"
 #include "video/RecordingIndex.h"
@@ -17,9 +18,8 @@ BOOL CSearchDlgApp::InitInstance() {
   ts::LoadSkin();  // the table keeps its defaults when the installation has no skin file
   AVIFileInit();
 
-  const std::string lan = GetAppPath() + "TalLAN.ini";
-  g_bForceReplex600 = GetPrivateProfileIntA("SearchDlg Seting", "ForceReplex600", 0, lan.c_str()) != 0;
-  g_bForceEzReplex600 = GetPrivateProfileIntA("SearchDlg Seting", "ForceEzReplex600", 0, lan.c_str()) != 0;
+  g_bForceReplex600 = ts::ReadForceReplex600();
+  g_bForceEzReplex600 = ts::ReadForceEzReplex600();
 
   ApplyNetworkPath(GetAppPath());
 
