@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -246,8 +247,79 @@ TEST_F(SkinControls, ClickGoesOnlyToTheNotifyWindow) {
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(200, 4));
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
+  // Dragged out and back before the release: the press is dropped.
+  SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
+  SendMessageA(b.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, Pt(300, 4));
+  EXPECT_FALSE(b.IsPressed());
+  EXPECT_FALSE(SendMessageA(b.m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  SendMessageA(b.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, Pt(4, 4));
+  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
   tstest::PumpMessages(50);
   EXPECT_EQ(1u, sink.ids.size());
+  // The right button only shows the pushed look.
+  SendMessageA(b.m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, Pt(4, 4));
+  EXPECT_TRUE(SendMessageA(b.m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  SendMessageA(b.m_hWnd, WM_RBUTTONUP, 0, Pt(4, 4));
+  EXPECT_FALSE(SendMessageA(b.m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  tstest::PumpMessages(50);
+  EXPECT_EQ(1u, sink.ids.size());
+}
+
+// A strip of n states of w x h, each filled with its own colour.
+bool WriteStrip(const std::string& path, int n, int w, int h, const COLORREF* colors) {
+  const int W = n * w, stride = (W * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh = {};
+  BITMAPINFOHEADER ih = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + stride * h;
+  ih.biSize = sizeof(ih);
+  ih.biWidth = W;
+  ih.biHeight = h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  std::string data(fh.bfSize, '\0');
+  memcpy(&data[0], &fh, sizeof(fh));
+  memcpy(&data[sizeof(fh)], &ih, sizeof(ih));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < W; ++x) {
+      char* p = &data[fh.bfOffBits + y * stride + x * 3];
+      const COLORREF c = colors[x / w];
+      p[0] = static_cast<char>(GetBValue(c));
+      p[1] = static_cast<char>(GetGValue(c));
+      p[2] = static_cast<char>(GetRValue(c));
+    }
+  return tstest::WriteTextFile(path, data);
+}
+
+TEST_F(SkinControls, StripHoldsUpToFourStates) {
+  const COLORREF colors[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(90, 90, 90)};
+  const std::string dir = tstest::FreshDir("skin_strips");
+  ASSERT_TRUE(WriteStrip(dir + "four.bmp", 4, 60, 24, colors));  // 240 x 24
+  ASSERT_TRUE(WriteStrip(dir + "two.bmp", 2, 60, 24, colors));   // up and down only
+  const struct { const char* file; bool have[4]; } cases[] = {
+      {"four.bmp", {true, true, true, true}}, {"two.bmp", {true, true, false, false}}};
+  const struct { UINT state; int four, two; } looks[] = {
+      {0, 0, 0}, {ODS_SELECTED, 1, 1}, {ODS_FOCUS, 2, 0}, {ODS_DISABLED, 3, 0}};
+  UINT id = kBtn;
+  for (const auto& c : cases) {
+    ts::CSkinButton b;
+    ASSERT_TRUE(MakeChild("BUTTON", "", BS_PUSHBUTTON, id, 10, 10, 10, 10));
+    ASSERT_TRUE(b.Attach(id++, m_dlg.m_hWnd, dir + c.file, 60, 24)) << c.file;
+    for (int s = 0; s < 4; ++s)
+      EXPECT_EQ(c.have[s], b.StateBitmap(static_cast<ts::SkinButtonState>(s)) != nullptr) << c.file << s;
+    for (const auto& l : looks) {
+      const auto px = Render(60, 24, RGB(1, 1, 1), [&](HDC hdc, const RECT& rc) { b.DrawItem(hdc, rc, l.state); });
+      const COLORREF want = colors[c.have[3] ? l.four : l.two];
+      EXPECT_EQ(want, px[0]) << c.file << " state " << l.state;
+      EXPECT_EQ(want, px[px.size() - 1]) << c.file << " state " << l.state;
+    }
+    DestroyWindow(b.m_hWnd);
+  }
+  // A strip narrower than one state has no up picture.
+  ts::CSkinButton narrow;
+  ASSERT_TRUE(MakeChild("BUTTON", "", BS_PUSHBUTTON, id, 10, 10, 10, 10));
+  EXPECT_FALSE(narrow.Attach(id, m_dlg.m_hWnd, dir + "two.bmp", 200, 24));
 }
 
 TEST_F(SkinControls, ToggleFlipsOnlyWhenReleasedInside) {
