@@ -368,16 +368,17 @@ TEST_F(SkinControls, HeldButtonRepeatsOnSchedule) {
   const DWORD t0 = GetTickCount();
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
   ASSERT_EQ(1u, sink.times.size());  // the first command comes at once
-  tstest::PumpMessages(1000);
+  tstest::PumpMessages(1200);
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
   const size_t held = sink.times.size();
   tstest::PumpMessages(400);
   EXPECT_EQ(held, sink.times.size());  // released: no more
-  // 0, 250, 500, 750, 850, 950: timers may come late, never early.
-  const std::vector<DWORD> plan = ts::SkinRepeatTimes(250, 100, 1000);
-  EXPECT_GE(held, 4u);
-  EXPECT_LE(held, plan.size());
-  for (size_t i = 1; i < held && i < plan.size(); ++i) {
+  // Timers may come late, never early; without the fast phase there would be only five
+  // commands (0, 250, 500, 750, 1000).
+  const DWORD plan[] = {0, 250, 500, 750, 850, 950, 1050, 1150};
+  EXPECT_GE(held, 6u);
+  EXPECT_LE(held, 8u);
+  for (size_t i = 1; i < held && i < 8; ++i) {
     const DWORD gap = sink.times[i] - sink.times[i - 1];
     EXPECT_GE(gap + 20, plan[i] - plan[i - 1]) << "command " << i;
   }
