@@ -382,6 +382,8 @@ TEST_F(SkinControls, HeldButtonRepeatsOnSchedule) {
     const DWORD gap = sink.times[i] - sink.times[i - 1];
     EXPECT_GE(gap + 20, plan[i] - plan[i - 1]) << "command " << i;
   }
+  // The fifth command already comes at the repeat interval.
+  if (held >= 5) EXPECT_LT(sink.times[4] - sink.times[3], 200u);
   EXPECT_LE(sink.times[0] - t0, 50u);
   // Leaving the button stops the repeat as well.
   sink.times.clear();
