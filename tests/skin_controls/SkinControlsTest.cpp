@@ -478,8 +478,20 @@ TEST_F(SkinControls, LabelTakesTheWindowTextAndDrawsInItsColour) {
   ASSERT_TRUE(l.Attach(kLabel, m_dlg.m_hWnd));
   UpdateWindow(l.m_hWnd);
   EXPECT_EQ("Date", l.Text());
+  // A new text has the parent repaint its background under the label.
+  UpdateWindow(m_dlg.m_hWnd);
+  RECT upd = {};
+  EXPECT_FALSE(GetUpdateRect(m_dlg.m_hWnd, &upd, FALSE));
   l.SetText("12:00");
   EXPECT_EQ("12:00", l.Text());
+  ASSERT_TRUE(GetUpdateRect(m_dlg.m_hWnd, &upd, FALSE));
+  RECT lr;
+  GetWindowRect(l.m_hWnd, &lr);
+  MapWindowPoints(nullptr, m_dlg.m_hWnd, reinterpret_cast<POINT*>(&lr), 2);
+  RECT both;
+  EXPECT_TRUE(IntersectRect(&both, &upd, &lr));
+  UpdateWindow(m_dlg.m_hWnd);
+  EXPECT_EQ("12:00", l.Text());  // painting keeps the set text
   ASSERT_TRUE(l.SetFont(-16, RGB(200, 0, 0)));
   LOGFONTA lf = {};
   GetObjectA(l.Font(), sizeof(lf), &lf);
