@@ -66,16 +66,18 @@ bool CSkinButton::Attach(UINT nId, HWND hParent, const std::string& bitmapFile, 
                          int nHeight) {
   HWND hCtl = GetDlgItem(hParent, nId);
   if (!hCtl || !ui::Window::Attach(hCtl)) return false;
-  LONG style = GetWindowLongA(hCtl, GWL_STYLE);
-  style = (style & ~BS_TYPEMASK) | BS_OWNERDRAW;
-  SetWindowLongA(hCtl, GWL_STYLE, style);
   FreeBitmaps();
   bool ok = !bitmapFile.empty() && LoadFromFile(bitmapFile, nWidth, nHeight);
   if (!ok) {
     FreeBitmaps();
     ok = LoadFromResources();
   }
-  if (ok) SizeToContent();
+  // Without pictures the control keeps its own look (and still reports to the notify window).
+  if (ok) {
+    const LONG style = GetWindowLongA(hCtl, GWL_STYLE);
+    SetWindowLongA(hCtl, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
+    SizeToContent();
+  }
   GetClientRect(m_hWnd, &m_rcClient);
   InvalidateRect(m_hWnd, nullptr, FALSE);
   return ok;

@@ -428,6 +428,13 @@ TEST_F(SkinControls, ButtonWithoutPictureFails) {
   ts::CSkinButton b;
   ASSERT_TRUE(MakeChild("BUTTON", "NoSuchPicture", BS_PUSHBUTTON, kBtn, 10, 10, 10, 10));
   EXPECT_FALSE(b.Attach(kBtn, m_dlg.m_hWnd, *s_root + "missing.bmp", 28, 24));
+  // It keeps the look of the template's button and still reports its clicks.
+  EXPECT_EQ(BS_PUSHBUTTON, GetWindowLongA(b.m_hWnd, GWL_STYLE) & BS_TYPEMASK);
+  CommandSink sink;
+  b.SetNotify(sink.hWnd);
+  SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
+  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
+  EXPECT_EQ(1u, sink.ids.size());
   ts::CSkinButton c;
   EXPECT_FALSE(c.Attach(kBtn2, m_dlg.m_hWnd, Exit().strBitmap, 28, 24));  // no such control
 }
