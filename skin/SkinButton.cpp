@@ -201,6 +201,11 @@ LRESULT CSkinButton::OnTimer(WPARAM wParam, LPARAM) {
 
 LRESULT CSkinButton::OnLButtonUp(WPARAM, LPARAM lParam) {
   if (GetCapture() == m_hWnd) ReleaseCapture();
+  // No leave notice comes while the mouse is captured: a release outside ends the hover.
+  if (m_bHover && !PointInside(lParam)) {
+    m_bHover = false;
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+  }
   if (!m_bPressed) return 0;
   m_bPressed = false;
   if (!m_bAutoRepeat) {

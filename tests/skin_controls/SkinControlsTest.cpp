@@ -235,6 +235,7 @@ TEST_F(SkinControls, ClickGoesOnlyToTheNotifyWindow) {
   AttachExit(b, kBtn, 10, 10);
   CommandSink sink;
   b.SetNotify(sink.hWnd);
+  SendMessageA(b.m_hWnd, WM_MOUSEMOVE, 0, Pt(4, 4));
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
   EXPECT_TRUE(b.IsPressed());
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
@@ -246,6 +247,7 @@ TEST_F(SkinControls, ClickGoesOnlyToTheNotifyWindow) {
   // Released outside, or released without a press: nothing.
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(200, 4));
+  EXPECT_FALSE(b.IsHover());
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
   // Dragged out and back before the release: the press is dropped.
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
