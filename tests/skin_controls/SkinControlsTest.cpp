@@ -367,6 +367,17 @@ TEST_F(SkinControls, HeldButtonRepeatsOnSchedule) {
   AttachExit(b, kBtn, 10, 10);
   CommandSink sink;
   b.SetNotify(sink.hWnd, true, 250, 100);
+  // The system sends the captured button mouse moves with the real cursor position (for
+  // example when other windows come and go): keep the cursor over the button.
+  RECT rc;
+  GetWindowRect(b.m_hWnd, &rc);
+  POINT saved{};
+  GetCursorPos(&saved);
+  struct RestoreCursor {
+    POINT p;
+    ~RestoreCursor() { SetCursorPos(p.x, p.y); }
+  } restore{saved};
+  SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
   const DWORD t0 = GetTickCount();
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
   ASSERT_EQ(1u, sink.times.size());  // the first command comes at once
