@@ -169,6 +169,9 @@ void Tillscope_Dlg::CentreOnHost() {
 
 BOOL Tillscope_Dlg::OnInitDialog() {
   ShowItem(IDC_COMBO_TIMELINE, false);
+  // Find previous and next need an accepted condition.
+  EnableItem(IDC_FIND_PREV, HasFindCondition());
+  EnableItem(IDC_FIND_NEXT, HasFindCondition());
   EnterCriticalSection(&g_csLoader);
   m_bLoading = false;
   LeaveCriticalSection(&g_csLoader);
@@ -1373,7 +1376,7 @@ bool Tillscope_Dlg::SearchEvent(bool bForward, int nEvent) {
   m.bEvent = true;
   m.nEvent = nEvent;
   bool fromMark = false;
-  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, true)) {
+  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
     SearchMessage(msg);
     return false;
   }
@@ -1415,7 +1418,7 @@ bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
   m.strText = cond.strText;
   m.nEvent = cond.nEvent;
   bool fromMark = false;
-  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, true)) {
+  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }
