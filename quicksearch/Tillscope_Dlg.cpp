@@ -543,6 +543,15 @@ bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nReques
 
 LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
+  // A search cut off when the window was hidden left its buttons disabled.
+  EnterCriticalSection(&m_csSearch);
+  const bool cut = m_bSearchCut && !m_bSearching;
+  m_bSearchCut = false;
+  LeaveCriticalSection(&m_csSearch);
+  if (cut) {
+    SetSearchingState(false);
+    EnableItem(IDC_COMBO_POS, true);
+  }
   RefreshCurrentUser(this);
   if (IsBusy()) return 0;
   StopVideo();
@@ -1160,6 +1169,7 @@ void Tillscope_Dlg::RunSearch(int nKind) {
   }
   EnterCriticalSection(&m_csSearch);
   m_bSearching = false;
+  m_bSearchCut = SearchStopped();
   LeaveCriticalSection(&m_csSearch);
   if (SearchStopped()) return;
   // Back on the window's thread: SendMessage runs the handler there.

@@ -103,6 +103,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   // Search threads, one per button (m_hSearchThreads index).
   enum SearchKind { kNextTran, kPrevTran, kNextVoid, kPrevVoid, kFindCond, kFindNext, kFindPrev };
   int m_nSearchKind = -1;  // the running search
+  bool m_bSearchCut = false;  // a search ended by the stop event left the buttons off (m_csSearch)
 
   // ---- Texts and misc ----------------------------------------------------------
   std::string m_strTime;

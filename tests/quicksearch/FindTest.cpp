@@ -403,4 +403,27 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   EXPECT_FALSE(box.Wait()) << box.Text();
 }
 
+TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRequest) {
+  UseCondition(true, "nowhere", false, 0);
+  GoTo(At(1, 7, 0, 0));
+  WaitIdle();
+  Click(IDC_FIND_NEXT);
+  ASSERT_TRUE(dlg->IsBusy());
+  ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
+  tstest::BoxWatchdog box("Search Dialog", 3000);
+  SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window
+  for (int i = 0; i < 500 && dlg->IsBusy(); ++i) tstest::PumpMessages(10);
+  ASSERT_FALSE(dlg->IsBusy());
+  EXPECT_FALSE(box.Wait()) << box.Text();
+  EXPECT_FALSE(Enabled(IDC_NEXT_TRAN));  // not restored while shutting the search down
+
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = At(1, 9, 0, 0);
+  Go(r, SF_MODELESS, m_host);
+  for (int id : {IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_FIND_COND, IDC_FIND_NEXT, IDC_FIND_PREV, IDC_COMBO_POS})
+    EXPECT_TRUE(Enabled(id)) << id;
+  Search(IDC_NEXT_TRAN);
+  EXPECT_EQ("START A1", Listed());
+}
+
 }  // namespace
