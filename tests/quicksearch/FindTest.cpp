@@ -55,8 +55,9 @@ bool WriteDay(const std::string& root, int day, const std::vector<Line>& lines, 
   for (size_t i = 0; ok && i < lines.size(); ++i) {
     const Line& l = lines[i];
     char row[200];
-    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-05-0%d %02d:%02d:%02d', %d, %d, %d, 1, %s, ",
-             ++id, day, l.h, l.m, l.s, l.ms, l.dst, l.event, l.camera);
+    const std::string ms = l.ms < 0 ? "NULL" : std::to_string(l.ms);  // -1: no TIME_MS
+    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-05-0%d %02d:%02d:%02d', %s, %d, %d, 1, %s, ",
+             ++id, day, l.h, l.m, l.s, ms.c_str(), l.dst, l.event, l.camera);
     ok = f.Exec(row + tsgen::SqlQuote(l.content) + ", '', 0)");
   }
   ok = ok && f.Commit();
@@ -364,6 +365,20 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   EXPECT_EQ(1, dlg->m_nPos);
   EXPECT_EQ(1, SendMessageA(Item(IDC_COMBO_POS), CB_GETCURSEL, 0, 0));
   EXPECT_EQ(Key(At(3, 9, 5, 0)), Now());
+}
+
+TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
+  std::string err;
+  ASSERT_TRUE(WriteDay(m_dir, 3, {{9, 0, 0, -1, 0, "START no ms"}, {9, 1, 0, 0, 9, "after"}}, &err)) << err;
+  GoTo(At(3, 8, 0, 0));
+  WaitIdle();
+  const std::string before = Now();
+  tstest::BoxWatchdog box("Search Dialog", 1500);
+  Search(IDC_NEXT_TRAN);
+  EXPECT_FALSE(box.Wait()) << box.Text();
+  EXPECT_EQ(before, Now());
+  EXPECT_NE("START no ms", Listed());
+  EXPECT_TRUE(Enabled(IDC_NEXT_TRAN));
 }
 
 class LongFindTest : public FindTest {
