@@ -1439,11 +1439,13 @@ bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
     {
       HostLock lock(c.Mutex);
       int camera = 0;
-      if (!ReadIntField(c.Db, "CAMERA", &camera)) return false;  // no camera: nothing shown
+      // No camera (or none of the window's cameras): nothing shown.
+      if (!ReadIntField(c.Db, "CAMERA", &camera) || camera < 1 || camera > static_cast<int>(m_strCameraNames.size()))
+        return false;
       f.nCamera = camera - 1;
       if (f.nCamera != m_nPos && !ReadRecordTime(c.Db, &f.Time)) return false;
     }
-    if (f.nCamera != m_nPos && f.nCamera >= 0) {
+    if (f.nCamera != m_nPos) {
       if (SearchStopped()) return false;
       if (SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, reinterpret_cast<LPARAM>(&f)) == 1) return true;
     }

@@ -66,6 +66,90 @@ bool WriteDay(const std::string& root, int day, const std::vector<Line>& lines, 
   return ok;
 }
 
+// Closes the first message box of this process with the caption (tests of other processes
+// may show boxes of the same caption at the same time).
+class OwnBoxWatchdog {
+ public:
+  // A dialog of another kind gets just the button (bClose false).
+  OwnBoxWatchdog(const char* caption, DWORD timeoutMs, int button = IDOK, bool bClose = true)
+      : m_caption(caption), m_timeout(timeoutMs), m_button(button), m_bClose(bClose) {
+    m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_hThread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+  }
+  ~OwnBoxWatchdog() {
+    SetEvent(m_hStop);
+    Wait();
+    CloseHandle(m_hStop);
+  }
+  bool Wait() {
+    if (m_hThread) {
+      WaitForSingleObject(m_hThread, INFINITE);
+      CloseHandle(m_hThread);
+      m_hThread = nullptr;
+    }
+    return m_found;
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  struct Probe {
+    const std::string* caption;
+    HWND found;
+  };
+  static BOOL CALLBACK FindBox(HWND h, LPARAM lp) {
+    Probe* p = reinterpret_cast<Probe*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0) return TRUE;
+    // Without a message: the window's thread may be the one waiting for this watchdog.
+    WCHAR wtitle[128] = {};
+    InternalGetWindowText(h, wtitle, 128);
+    char title[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, nullptr, nullptr);
+    if (*p->caption == title && IsWindowVisible(h)) {
+      p->found = h;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static BOOL CALLBACK FindText(HWND h, LPARAM lp) {
+    char cls[32] = {}, text[512] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(h, text, sizeof text) > 0) {
+      *reinterpret_cast<std::string*>(lp) = text;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static DWORD WINAPI Run(void* pv) {
+    auto* self = static_cast<OwnBoxWatchdog*>(pv);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < self->m_timeout) {
+      Probe p{&self->m_caption, nullptr};
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&p));
+      if (p.found) {
+        EnumChildWindows(p.found, FindText, reinterpret_cast<LPARAM>(&self->m_text));
+        self->m_found = true;
+        PostMessageA(p.found, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
+        if (self->m_bClose) PostMessageA(p.found, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      if (WaitForSingleObject(self->m_hStop, 20) == WAIT_OBJECT_0) return 0;
+    }
+    return 0;
+  }
+  std::string m_caption;
+  DWORD m_timeout;
+  int m_button;
+  bool m_bClose;
+  HANDLE m_hStop = nullptr;
+  HANDLE m_hThread = nullptr;
+  bool m_found = false;
+  std::string m_text;
+};
+
 class FindTest : public hosttest::HostTest {
  protected:
   void SetUp() override {
@@ -169,7 +253,7 @@ TEST_F(FindTest, TransactionAndVoidSearchesStepAcrossDaysAndEndWithAMessage) {
       SCOPED_TRACE(Key(c.from) + " step " + std::to_string(n++));
       const std::string before = Now();
       const std::string listedBefore = Listed();
-      tstest::BoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
+      OwnBoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
       Search(s.button);
       if (s.found) {
         EXPECT_FALSE(box.Wait()) << box.Text();
@@ -216,7 +300,7 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
     GoTo(c.from);
     WaitIdle();
     const std::string before = Now();
-    tstest::BoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
+    OwnBoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
     Search(c.button);
     EXPECT_TRUE(Enabled(IDC_FIND_NEXT));  // a condition is defined
     EXPECT_TRUE(Enabled(IDC_FIND_PREV));
@@ -243,38 +327,9 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
 }
 
 // Presses a button of the search condition dialog once it is shown.
-class ConditionDialogDriver {
+class ConditionDialogDriver : public OwnBoxWatchdog {
  public:
-  explicit ConditionDialogDriver(int button) : m_button(button) {
-    m_h = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
-  }
-  ~ConditionDialogDriver() { Wait(); }
-  bool Wait() {
-    if (m_h) {
-      WaitForSingleObject(m_h, INFINITE);
-      CloseHandle(m_h);
-      m_h = nullptr;
-    }
-    return m_found;
-  }
-
- private:
-  static DWORD WINAPI Run(void* p) {
-    auto* self = static_cast<ConditionDialogDriver*>(p);
-    for (int i = 0; i < 500; ++i) {
-      HWND h = FindWindowA("#32770", "Search");
-      if (h && IsWindowVisible(h)) {
-        self->m_found = true;
-        PostMessageA(h, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
-        return 0;
-      }
-      Sleep(20);
-    }
-    return 0;
-  }
-  int m_button;
-  HANDLE m_h = nullptr;
-  bool m_found = false;
+  explicit ConditionDialogDriver(int button) : OwnBoxWatchdog("Search", 10000, button, false) {}
 };
 
 TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
@@ -308,7 +363,7 @@ TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
     dlg->m_Condition.nDirection = c.direction;
     dlg->m_Condition.stStart = c.direction == 0 ? At(3, 9, 35, 0) : At(1, 10, 30, 0);
     ConditionDialogDriver ok(IDOK);
-    tstest::BoxWatchdog box("Search Dialog", 1500);
+    OwnBoxWatchdog box("Search Dialog", 1500);
     Click(IDC_FIND_COND);
     ASSERT_TRUE(ok.Wait());
     WaitIdle();
@@ -350,21 +405,42 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   std::string err;
   ASSERT_TRUE(WriteDay(m_dir, 3,
                        {{9, 0, 0, 0, 9, "own camera"},
-                        {9, 5, 0, 0, 9, "seen by camera two", 0, "2"},
-                        {9, 6, 0, 0, 9, "camera unknown", 0, "NULL"}},
+                        {9, 3, 0, 0, 9, "camera unknown", 0, "NULL"},
+                        {9, 4, 0, 0, 9, "camera out of range", 0, "99"},
+                        {9, 5, 0, 0, 9, "seen by camera two", 0, "2"}},
                        &err))
       << err;
   UseCondition(true, "camera", false, 0);
   dlg->m_Condition.bAllCameras = true;
-  GoTo(At(3, 8, 0, 0));
-  WaitIdle();
-  Search(IDC_FIND_NEXT);
-  EXPECT_EQ("own camera", Listed());
-  EXPECT_EQ(0, dlg->m_nPos);
-  Search(IDC_FIND_NEXT);
-  EXPECT_EQ(1, dlg->m_nPos);
-  EXPECT_EQ(1, SendMessageA(Item(IDC_COMBO_POS), CB_GETCURSEL, 0, 0));
-  EXPECT_EQ(Key(At(3, 9, 5, 0)), Now());
+  struct Case {
+    SYSTEMTIME from;
+    const char* listed;  // null: nothing shown, the time stays
+    int pos;
+  } cases[] = {
+      {At(3, 8, 0, 0), "own camera", 0},
+      {At(3, 9, 2, 0), nullptr, 0},
+      {At(3, 9, 3, 30), nullptr, 0},
+      {At(3, 9, 4, 30), nullptr, 1},  // another camera: only the time is shown before its load
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Key(c.from));
+    ASSERT_EQ(0, dlg->m_nPos);
+    GoTo(c.from);
+    WaitIdle();
+    const std::string before = Now();
+    OwnBoxWatchdog box("Search Dialog", 1500);
+    Search(IDC_FIND_NEXT);
+    EXPECT_FALSE(box.Wait()) << box.Text();
+    EXPECT_EQ(c.pos, dlg->m_nPos);
+    if (c.listed) {
+      EXPECT_EQ(c.listed, Listed());
+    } else if (c.pos == 0) {
+      EXPECT_EQ(before, Now());
+    } else {
+      EXPECT_EQ(1, SendMessageA(Item(IDC_COMBO_POS), CB_GETCURSEL, 0, 0));
+      EXPECT_EQ(Key(At(3, 9, 5, 0)), Now());
+    }
+  }
 }
 
 TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
@@ -373,7 +449,7 @@ TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
   GoTo(At(3, 8, 0, 0));
   WaitIdle();
   const std::string before = Now();
-  tstest::BoxWatchdog box("Search Dialog", 1500);
+  OwnBoxWatchdog box("Search Dialog", 1500);
   Search(IDC_NEXT_TRAN);
   EXPECT_FALSE(box.Wait()) << box.Text();
   EXPECT_EQ(before, Now());
@@ -410,7 +486,7 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
 
   // Closing the window stops the search without a message.
-  tstest::BoxWatchdog box("Search Dialog", 3000);
+  OwnBoxWatchdog box("Search Dialog", 3000);
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
   tstest::PumpMessages(50);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 10000));
@@ -425,7 +501,7 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
   ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
-  tstest::BoxWatchdog box("Search Dialog", 3000);
+  OwnBoxWatchdog box("Search Dialog", 3000);
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window
   for (int i = 0; i < 500 && dlg->IsBusy(); ++i) tstest::PumpMessages(10);
   ASSERT_FALSE(dlg->IsBusy());
