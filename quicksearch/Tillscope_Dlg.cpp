@@ -13,6 +13,7 @@
 #include "store/DayDbList.h"
 #include "video/RecordingFile.h"
 #include "video/RecordingIndex.h"
+#include "taldb/TalDB.h"
 
 namespace {
 
@@ -32,9 +33,12 @@ const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 40
                              4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
                              4110, 4111};
 
+// Sent by a search thread: show the found record's time (LPARAM: SYSTEMTIME*, WPARAM: its DST).
+const UINT WM_SD_SHOWFOUND = WM_APP + 0x41;
+
 }  // namespace
 
-Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hParent) {
+Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hParent), m_SearchDlg(nullptr) {
   m_Request = {0, -1, {}, -1, 0};
   GetLocalTime(&m_Today);
   m_Today.wHour = m_Today.wMinute = m_Today.wSecond = m_Today.wMilliseconds = 0;
@@ -105,6 +109,14 @@ UI_BN_CLICKED(IDC_REPLEX, OnReplex)
 UI_MESSAGE(WM_SD_MSG_REPLEX, OnMsgReplex)
 UI_COMMAND(0, ID_FIND_IMAGE, OnFindImage)
 UI_COMMAND(0, ID_LIST_DISPLAY, OnDisplay)
+UI_BN_CLICKED(IDC_NEXT_TRAN, OnNextTransaction)
+UI_BN_CLICKED(IDC_PREV_TRAN, OnPrevTransaction)
+UI_BN_CLICKED(IDC_NEXT_VOID, OnNextVoid)
+UI_BN_CLICKED(IDC_PREV_VOID, OnPrevVoid)
+UI_BN_CLICKED(IDC_FIND_COND, OnFindCondition)
+UI_BN_CLICKED(IDC_FIND_NEXT, OnFindNext)
+UI_BN_CLICKED(IDC_FIND_PREV, OnFindPrev)
+UI_MESSAGE(WM_SD_SHOWFOUND, OnShowFound)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -157,6 +169,9 @@ void Tillscope_Dlg::CentreOnHost() {
 
 BOOL Tillscope_Dlg::OnInitDialog() {
   ShowItem(IDC_COMBO_TIMELINE, false);
+  // Find previous and next need an accepted condition.
+  EnableItem(IDC_FIND_PREV, HasFindCondition());
+  EnableItem(IDC_FIND_NEXT, HasFindCondition());
   EnterCriticalSection(&g_csLoader);
   m_bLoading = false;
   LeaveCriticalSection(&g_csLoader);
@@ -528,6 +543,15 @@ bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nReques
 
 LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
+  // A search cut off when the window was hidden left its buttons disabled.
+  EnterCriticalSection(&m_csSearch);
+  const bool cut = m_bSearchCut && !m_bSearching;
+  m_bSearchCut = false;
+  LeaveCriticalSection(&m_csSearch);
+  if (cut) {
+    SetSearchingState(false);
+    EnableItem(IDC_COMBO_POS, true);
+  }
   RefreshCurrentUser(this);
   if (IsBusy()) return 0;
   StopVideo();
@@ -702,8 +726,6 @@ void Tillscope_Dlg::SyncFileIndex() {
   m_nFileIndex = m_Lookup.m_nFileIndex;
   m_nFileCount = m_Lookup.m_nFileCount;
 }
-
-bool Tillscope_Dlg::HasFindCondition() const { return !m_Store.m_Find.Field.empty(); }
 
 // Opens a recorded path (resolved here) in the player; the file becomes m_strVideoFile.
 bool Tillscope_Dlg::OpenVideo(const std::string& path) {
@@ -1032,4 +1054,401 @@ void Tillscope_Dlg::OnDisplay() {
   m_Display.nBeginSeconds = dlg.m_nBeginSeconds;
   m_Display.nEndSeconds = dlg.m_nEndSeconds;
   m_Display.nBeginMode = dlg.m_nBeginMode;
+}
+
+// ---- Find text, transaction and void ----------------------------------------------------
+
+void Tillscope_Dlg::OnNextTransaction() { StartSearch(kNextTran); }
+void Tillscope_Dlg::OnPrevTransaction() { StartSearch(kPrevTran); }
+void Tillscope_Dlg::OnNextVoid() { StartSearch(kNextVoid); }
+void Tillscope_Dlg::OnPrevVoid() { StartSearch(kPrevVoid); }
+void Tillscope_Dlg::OnFindNext() {
+  if (IsBusy() || !HasFindCondition()) return;
+  StartSearch(kFindNext);
+}
+void Tillscope_Dlg::OnFindPrev() {
+  if (IsBusy() || !HasFindCondition()) return;
+  StartSearch(kFindPrev);
+}
+
+void Tillscope_Dlg::OnFindCondition() {
+  if (IsBusy()) return;
+  CSearchConditionDlg& d = m_SearchDlg;
+  d.SetParent(m_hWnd);
+  d.m_nMode = m_nSourceMode;
+  const SearchCondition& c = m_Condition;
+  if (c.stStart.wYear != 0) {
+    d.m_bStartTime = c.bStartTime;
+    d.m_bFindText = c.bFindText;
+    d.m_bPosEvent = c.bPosEvent;
+    d.m_bAllCameras = c.bAllCameras;
+    d.m_bMotion = c.bMotion;
+    d.m_bAlarm = c.bAlarm;
+    d.m_nDirection = c.nDirection;
+    d.m_nEvent = c.nEvent;
+    d.m_stStart = c.stStart;
+    d.m_strFindText = c.strText;
+  }
+  if (d.DoModal() != IDOK) return;
+  SearchCondition& n = m_Condition;
+  n.bStartTime = d.m_bStartTime != FALSE;
+  n.bFindText = d.m_bFindText != FALSE;
+  n.bPosEvent = d.m_bPosEvent != FALSE;
+  n.bAllCameras = d.m_bAllCameras != FALSE;
+  n.bMotion = d.m_bMotion != FALSE;
+  n.bAlarm = d.m_bAlarm != FALSE;
+  n.nDirection = d.m_nDirection;
+  n.nEvent = d.m_nEvent;
+  n.stStart = d.m_stStart;
+  if (n.stStart.wYear == 0) GetLocalTime(&n.stStart);  // accepted: the condition exists
+  n.strText = d.m_strFindText;
+  n.bDefined = true;
+  EnableItem(IDC_FIND_PREV, true);
+  EnableItem(IDC_FIND_NEXT, true);
+  if (IsBusy()) return;  // a load began while the dialog was open
+  StartSearch(kFindCond);
+}
+
+void Tillscope_Dlg::StartSearch(int nKind) {
+  if (nKind < 0 || nKind >= 7) return;
+  if (IsBusy()) return;
+  EnterCriticalSection(&m_csSearch);
+  if (m_bSearching) {
+    LeaveCriticalSection(&m_csSearch);
+    return;
+  }
+  m_bSearching = true;
+  LeaveCriticalSection(&m_csSearch);
+  if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
+
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  EnableItem(IDC_COMBO_POS, false);
+  SetItemText(IDC_LABEL_STATUS, m_strSearching);
+  m_nDotPhase = 0;
+  SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
+  SetSearchingState(true);
+  if (nKind == kFindCond) SaveSearchWords();
+
+  HANDLE& h = m_hSearchThreads[nKind];
+  if (h) {  // an earlier search of this button: it has finished its work
+    WaitServingSent(h);
+    CloseHandle(h);
+    h = nullptr;
+  }
+  m_nSearchKind = nKind;
+  h = CreateThread(nullptr, 0, &SearchThread, this, 0, nullptr);
+  if (!h) {
+    EnterCriticalSection(&m_csSearch);
+    m_bSearching = false;
+    LeaveCriticalSection(&m_csSearch);
+    SetSearchingState(false);
+    EnableItem(IDC_COMBO_POS, true);
+  }
+}
+
+DWORD WINAPI Tillscope_Dlg::SearchThread(void* pParam) {
+  Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
+  p->RunSearch(p->m_nSearchKind);
+  return 0;
+}
+
+bool Tillscope_Dlg::SearchStopped() const { return EventSet(m_hStopSearchEvent); }
+
+void Tillscope_Dlg::RunSearch(int nKind) {
+  if (!SearchStopped()) {
+    switch (nKind) {
+      case kNextTran: SearchEvent(true, 0); break;
+      case kPrevTran: SearchEvent(false, 0); break;
+      case kNextVoid: SearchEvent(true, 2); break;
+      case kPrevVoid: SearchEvent(false, 2); break;
+      case kFindCond: if (m_nSourceMode == 0) FindByCondition(); break;
+      case kFindNext: if (m_nSourceMode == 0) FindFromCurrent(true); break;
+      case kFindPrev: if (m_nSourceMode == 0) FindFromCurrent(false); break;
+      default: break;
+    }
+  }
+  EnterCriticalSection(&m_csSearch);
+  m_bSearching = false;
+  m_bSearchCut = SearchStopped();
+  LeaveCriticalSection(&m_csSearch);
+  if (SearchStopped()) return;
+  // Back on the window's thread: SendMessage runs the handler there.
+  SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
+}
+
+void Tillscope_Dlg::SearchMessage(const std::string& text) {
+  if (SearchStopped()) return;
+  ShowErrorBox(m_hWnd && IsWindow(m_hWnd) ? m_hWnd : nullptr, text.c_str(),
+               ui::LoadResString(IDS_SEARCH_DIALOG).c_str(), MB_ICONEXCLAMATION);
+}
+
+void Tillscope_Dlg::SetSearchingState(bool bSearching) {
+  if (bSearching) {
+    DisableAllControls();  // the 26 position and search buttons, their states saved
+    return;
+  }
+  // Step, Play and Pause as they were; the search buttons enabled (find by condition).
+  if (m_bControlsSaved) {
+    int n = 0;
+    for (int id : kSavedControls) {
+      const bool saved = m_abSavedEnable[n++];
+      if (id <= IDC_NEXT_DAY || id == IDC_PAUSE || id == IDC_PLAY) EnableItem(id, saved);
+    }
+    m_bControlsSaved = false;
+  }
+  for (int id : {IDC_REPLEX, IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID})
+    EnableItem(id, true);
+  EnableItem(IDC_FIND_PREV, HasFindCondition());
+  EnableItem(IDC_FIND_NEXT, HasFindCondition());
+  UpdateStepButtons();
+}
+
+// Sent by the search thread. LPARAM 0: the search ended. Otherwise a FoundInfo: the hit
+// to show (kShow), or a hit of another camera to switch to (kSwitch; result 1 when that
+// starts a load, after which only the time is shown).
+LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
+  if (lParam) {
+    const FoundInfo& f = *reinterpret_cast<const FoundInfo*>(lParam);
+    if (f.nKind == FoundInfo::kSwitch) {
+      if (m_nSourceMode == 0) {
+        m_Store.m_Mark.Clear();
+        SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, f.nCamera, 0);
+      }
+      if (SelectPosAndTimeline(f.nCamera, m_nTimeline, -1)) {
+        ShowTime(f.Time);
+        return 1;
+      }
+      return 0;
+    }
+    int dst = f.nDst;
+    if (dst != m_nTimeline) {
+      if (dst < 0 || dst >= m_nTimelineCount) dst = 0;
+      if (dst != m_nTimeline) {
+        SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, dst, 0);
+        // While searching no load starts here; the end of the search starts it.
+        if (SelectPosAndTimeline(m_nPos, dst, -1)) {
+          ShowTime(f.Time);
+          return 0;
+        }
+      }
+    }
+    ShowVideoAt(f.Time);
+    return 0;
+  }
+  // The search ended.
+  EnterCriticalSection(&g_csLoader);
+  const bool loading = m_bLoading;
+  LeaveCriticalSection(&g_csLoader);
+  if (!loading) {
+    SetSearchingState(false);
+    UpdateStepButtons();
+    EnableItem(IDC_COMBO_POS, true);
+    if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
+  }
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  return 0;
+}
+
+namespace {
+
+// The field as an integer; false when it is missing, null, empty or not a number.
+bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut) {
+  VARIANT v;
+  VariantInit(&v);
+  bool ok = false;
+  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
+      !(v.vt == VT_BSTR && (!v.bstrVal || !*v.bstrVal)) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
+    *pOut = v.lVal;
+    ok = true;
+  }
+  VariantClear(&v);
+  return ok;
+}
+
+// Replaces the first "%s" of a message text.
+std::string WithName(std::string text, const std::string& name) {
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+}  // namespace
+
+bool Tillscope_Dlg::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
+  RecordAccess& s = m_Store;
+  CTalDB* db = s.m_Cursor.Db;
+  if (!db || db->GetRecordCount() == 0) return false;
+  if (!m.bText && !m.bEvent) {
+    // Any record: the current one, or its neighbour when passing on.
+    if (!bAgain) return true;
+    if (bForward) {
+      db->MoveNext();
+      if (db->IsEof()) {
+        db->MoveLast();
+        return false;
+      }
+      return true;
+    }
+    if (db->IsBof() || db->GetAbsolutePosition() <= 1) return false;
+    db->MovePrevious();
+    return true;
+  }
+  bool hit;
+  if (bAgain) hit = s.FindAgain();
+  else if (m.bText) hit = s.FindText("CONTENT", m.strText.c_str(), db, s.m_Cursor.Mutex, bForward);
+  else hit = s.FindValue("EVENT", m.nEvent, db, s.m_Cursor.Mutex, bForward);
+  while (hit && m.bText && m.bEvent) {
+    int e = 0;
+    if (ReadIntField(db, "EVENT", &e) && e == m.nEvent) return true;
+    if (SearchStopped()) return false;
+    hit = s.FindAgain();
+  }
+  return hit;
+}
+
+bool Tillscope_Dlg::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
+  RecordAccess& s = m_Store;
+  RecordCursor& c = s.m_Cursor;
+  bool first = true;
+  for (;;) {
+    if (SearchStopped() || !c.Db) return false;
+    {
+      HostLock lock(c.Mutex);
+      CTalDB* db = c.Db;
+      const int start = db->GetAbsolutePosition();
+      bool hit = ScanTable(bForward, m, false);
+      if (hit && first && bSkipStart && db->GetAbsolutePosition() == start) hit = ScanTable(bForward, m, true);
+      if (s.m_Find.bMutexReleased) return false;  // stopped while the table was given up
+      if (hit) return true;
+    }
+    first = false;
+    if (SearchStopped()) return false;
+    if (!(bForward ? s.MoveToNextDay() : s.MoveToPreviousDay())) return false;
+    HostLock lock(c.Mutex);
+    if (bForward) c.Db->MoveFirst();
+    else c.Db->MoveLast();
+  }
+}
+
+bool Tillscope_Dlg::PositionSearchAt(const SYSTEMTIME& t, bool bForward) {
+  RecordAccess& s = m_Store;
+  RecordCursor& c = s.m_Cursor;
+  if (!(bForward ? s.OpenDayAtOrAfter(t) : s.OpenDayAtOrBefore(t)) || !c.Db) return false;
+  {
+    HostLock lock(c.Mutex);
+    const bool ok = bForward ? s.SeekFirstAtOrAfterMs(c.Db, t, true, true) : s.SeekLastAtOrBeforeMs(c.Db, t, true, true);
+    SYSTEMTIME r;
+    // The seeks end on the table's last (first) record when none lies beyond t.
+    if (ok && ReadRecordTime(c.Db, &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
+      return true;
+  }
+  if (SearchStopped()) return false;
+  if (!(bForward ? s.MoveToNextDay() : s.MoveToPreviousDay())) return false;
+  HostLock lock(c.Mutex);
+  if (bForward) c.Db->MoveFirst();
+  else c.Db->MoveLast();
+  return true;
+}
+
+bool Tillscope_Dlg::PositionAtMarkOrTime(bool bForward, bool* pFromMark) {
+  *pFromMark = false;
+  if (m_Store.m_Cursor.Db && m_Store.RestoreMark()) {
+    *pFromMark = true;
+    return true;
+  }
+  return PositionSearchAt(m_CurTime, bForward);
+}
+
+bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
+  RecordAccess& s = m_Store;
+  RecordCursor& c = s.m_Cursor;
+  if (!c.Db || SearchStopped()) return false;
+  FoundInfo f;
+  {
+    HostLock lock(c.Mutex);
+    CTalDB* db = c.Db;
+    int ms = 0;
+    if (!ReadRecordTime(db, &f.Time, false) || !ReadIntField(db, "TIME_MS", &ms)) return false;
+    f.Time.wMilliseconds = static_cast<WORD>(ms < 0 ? 0 : ms > 999 ? 999 : ms);
+    if (!ReadIntField(db, "DST", &f.nDst)) f.nDst = 0;
+    m_Lists.ShowFoundRecord(db, f.Time, c.Mutex);
+    s.MarkCurrent();  // the next search starts here
+  }
+  if (SearchStopped()) return true;
+  SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, reinterpret_cast<LPARAM>(&f));
+  return true;
+}
+
+bool Tillscope_Dlg::SearchEvent(bool bForward, int nEvent) {
+  const UINT nameId = nEvent == 0 ? IDS_TRAN_START : nEvent == 2 ? IDS_TRAN_VOID : IDS_TRAN_STOP;
+  const std::string msg = WithName(ui::LoadResString(IDS_CANT_FIND), ui::LoadResString(nameId));
+  Matcher m;
+  m.bEvent = true;
+  m.nEvent = nEvent;
+  bool fromMark = false;
+  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
+    SearchMessage(msg);
+    return false;
+  }
+  return ShowFoundRecordOfCursor();
+}
+
+bool Tillscope_Dlg::FindByCondition() {
+  const SearchCondition cond = m_Condition;
+  const bool forward = cond.nDirection == 0;
+  Matcher m;
+  m.bText = cond.bFindText;
+  m.bEvent = cond.bPosEvent;
+  m.strText = cond.strText;
+  m.nEvent = cond.nEvent;
+  RecordAccess& s = m_Store;
+  bool ok;
+  if (cond.bStartTime) {
+    ok = PositionSearchAt(cond.stStart, forward);
+  } else {
+    ok = (forward ? s.OpenFirstDay() : s.OpenLastDay()) && s.m_Cursor.Db;
+    if (ok) {
+      HostLock lock(s.m_Cursor.Mutex);
+      if (forward) s.m_Cursor.Db->MoveFirst();
+      else s.m_Cursor.Db->MoveLast();
+    }
+  }
+  if (!ok || !ScanDays(forward, m, false)) {
+    SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
+    return false;
+  }
+  return ShowFoundRecordOfCursor();
+}
+
+bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
+  const SearchCondition cond = m_Condition;
+  Matcher m;
+  m.bText = cond.bFindText;
+  m.bEvent = cond.bPosEvent;
+  m.strText = cond.strText;
+  m.nEvent = cond.nEvent;
+  bool fromMark = false;
+  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
+    SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
+    return false;
+  }
+  if (cond.bAllCameras) {
+    RecordCursor& c = m_Store.m_Cursor;
+    FoundInfo f;
+    f.nKind = FoundInfo::kSwitch;
+    {
+      HostLock lock(c.Mutex);
+      int camera = 0;
+      // No camera (or none of the window's cameras): nothing shown.
+      if (!ReadIntField(c.Db, "CAMERA", &camera) || camera < 1 || camera > static_cast<int>(m_strCameraNames.size()))
+        return false;
+      f.nCamera = camera - 1;
+      if (f.nCamera != m_nPos && !ReadRecordTime(c.Db, &f.Time)) return false;
+    }
+    if (f.nCamera != m_nPos) {
+      if (SearchStopped()) return false;
+      if (SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, reinterpret_cast<LPARAM>(&f)) == 1) return true;
+    }
+  }
+  return ShowFoundRecordOfCursor();
 }

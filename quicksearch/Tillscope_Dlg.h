@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/SearchConditionDlg.h"
 #include "host/HostTypes.h"
 #include "module/Globals.h"
 #include "quicksearch/PosRecordList.h"
@@ -85,6 +86,25 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
     int nBeginMode = 0;
   } m_Display;
 
+  // ---- Search condition (kept for the window's life; offered again to the dialog) -------
+  struct SearchCondition {
+    bool bDefined = false;
+    bool bStartTime = false;
+    bool bFindText = false;
+    bool bPosEvent = false;
+    bool bAllCameras = false;
+    bool bMotion = false, bAlarm = false;
+    int nDirection = 0;  // 0 forward, other backward
+    int nEvent = 0;
+    SYSTEMTIME stStart{};  // wYear 0: never accepted
+    std::string strText;
+  } m_Condition;
+  CSearchConditionDlg m_SearchDlg;
+  // Search threads, one per button (m_hSearchThreads index).
+  enum SearchKind { kNextTran, kPrevTran, kNextVoid, kPrevVoid, kFindCond, kFindNext, kFindPrev };
+  int m_nSearchKind = -1;  // the running search
+  bool m_bSearchCut = false;  // a search ended by the stop event left the buttons off (m_csSearch)
+
   // ---- Texts and misc ----------------------------------------------------------
   std::string m_strTime;
   std::string m_strLoading;
@@ -157,6 +177,20 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void OnDisplay();
   void OnReplex();
   LRESULT OnMsgReplex(WPARAM, LPARAM);
+  void OnNextTransaction();
+  void OnPrevTransaction();
+  void OnNextVoid();
+  void OnPrevVoid();
+  void OnFindCondition();
+  void OnFindNext();
+  void OnFindPrev();
+  LRESULT OnShowFound(WPARAM, LPARAM);
+
+  // ---- Searches (run on the search thread) ------------------------------------------
+  void SetSearchingState(bool bSearching);
+  bool SearchEvent(bool bForward, int nEvent);
+  bool FindByCondition();
+  bool FindFromCurrent(bool bForward);
 
   UI_DECLARE_MESSAGE_MAP()
 
@@ -171,7 +205,36 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   bool OpenVideo(const std::string& path);
   void CloseVideo();
   void SyncFileIndex();
-  bool HasFindCondition() const;
+  bool HasFindCondition() const { return m_Condition.bDefined; }
+  // What a search matches: EVENT only, CONTENT only, both, or any record.
+  struct Matcher {
+    bool bText = false, bEvent = false;
+    std::string strText;
+    int nEvent = 0;
+  };
+  struct FoundInfo {
+    enum { kShow = 1, kSwitch = 2 };
+    int nKind = kShow;
+    SYSTEMTIME Time{};
+    int nDst = 0;
+    int nCamera = -1;
+  };
+  void StartSearch(int nKind);
+  static DWORD WINAPI SearchThread(void* pParam);
+  void RunSearch(int nKind);
+  bool SearchStopped() const;
+  void SearchMessage(const std::string& text);
+  // Opens the day of t in the direction and moves to the first record at or after t
+  // (last at or before), passing on to further days; false when no table is left.
+  bool PositionSearchAt(const SYSTEMTIME& t, bool bForward);
+  // Starts from the mark, or else from the current time; false when no table opens.
+  bool PositionAtMarkOrTime(bool bForward, bool* pFromMark);
+  // Scans from the cursor's record across the following (preceding) days; on true the
+  // cursor is on the hit. bSkipStart: a hit on the starting record itself is passed over.
+  bool ScanDays(bool bForward, const Matcher& m, bool bSkipStart);
+  bool ScanTable(bool bForward, const Matcher& m, bool bAgain);
+  // The cursor's record as the one found: list, mark, video and time line.
+  bool ShowFoundRecordOfCursor();
   // The current time again: video, record lists and the POS-only controls.
   void ReshowCurrentTime();
   void ShowPosOnlyControls(bool bShow);

@@ -1,0 +1,520 @@
+// Transaction, void and text searches of the quick search window on small register days
+// written for each test.
+#include "tests/host/HostFixture.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "quicksearch/Tillscope_Dlg.h"
+#include "res/resource.h"
+#include "skin/TimeOps.h"
+#include "tools/gen/SqliteFile.h"
+
+namespace {
+
+struct Line {
+  int h, m, s, ms;
+  int event;
+  const char* content;
+  int dst = 0;
+  const char* camera = "1";  // SQL value of CAMERA
+};
+
+SYSTEMTIME Day(int d) { return ts::MakeTime(2024, 5, d); }
+SYSTEMTIME At(int d, int h, int m, int s, int ms = 0) { return ts::MakeTime(2024, 5, d, h, m, s, ms); }
+
+bool WriteDay(const std::string& root, int day, const std::vector<Line>& lines, std::string* err, int filler = 0) {
+  char name[64];
+  snprintf(name, sizeof name, "DataBase\\pos2024050%d.mdb", day);
+  tstest::WriteTextFile(root + "DataBase\\keep.txt", "");
+  tsgen::SqliteFile f;
+  bool ok = f.Create(root + name) &&
+            f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, "
+                   "DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, "
+                   "COLORKEY01_32 INTEGER)") &&
+            f.Exec("CREATE INDEX IX_TIME ON DATA_REGISTER01 (TIME)") &&
+            f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
+                   "DEVICE INTEGER)") &&
+            f.Begin();
+  int id = 0;
+  // Filler lines (one a second from 08:00:00) make a long day for the stop tests.
+  std::string sql;
+  for (int i = 0; ok && i < filler; ++i) {
+    char row[160];
+    snprintf(row, sizeof row, "(%d, '2024-05-0%d %02d:%02d:%02d', 0, 0, 9, 1, 1, 'line %d', '', 0)", ++id, day,
+             8 + i / 3600, (i / 60) % 60, i % 60, i);
+    sql += sql.empty() ? "INSERT INTO DATA_REGISTER01 VALUES " : ",";
+    sql += row;
+    if (sql.size() > 200000) {
+      ok = f.Exec(sql);
+      sql.clear();
+    }
+  }
+  if (ok && !sql.empty()) ok = f.Exec(sql);
+  for (size_t i = 0; ok && i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    char row[200];
+    const std::string ms = l.ms < 0 ? "NULL" : std::to_string(l.ms);  // -1: no TIME_MS
+    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-05-0%d %02d:%02d:%02d', %s, %d, %d, 1, %s, ",
+             ++id, day, l.h, l.m, l.s, ms.c_str(), l.dst, l.event, l.camera);
+    ok = f.Exec(row + tsgen::SqlQuote(l.content) + ", '', 0)");
+  }
+  ok = ok && f.Commit();
+  if (!ok && err) *err = f.Error();
+  f.Close();
+  return ok;
+}
+
+// Closes the first message box of this process with the caption (tests of other processes
+// may show boxes of the same caption at the same time).
+class OwnBoxWatchdog {
+ public:
+  // A dialog of another kind gets just the button (bClose false).
+  OwnBoxWatchdog(const char* caption, DWORD timeoutMs, int button = IDOK, bool bClose = true)
+      : m_caption(caption), m_timeout(timeoutMs), m_button(button), m_bClose(bClose) {
+    m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_hThread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+  }
+  ~OwnBoxWatchdog() {
+    SetEvent(m_hStop);
+    Wait();
+    CloseHandle(m_hStop);
+  }
+  bool Wait() {
+    if (m_hThread) {
+      WaitForSingleObject(m_hThread, INFINITE);
+      CloseHandle(m_hThread);
+      m_hThread = nullptr;
+    }
+    return m_found;
+  }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  struct Probe {
+    const std::string* caption;
+    HWND found;
+  };
+  static BOOL CALLBACK FindBox(HWND h, LPARAM lp) {
+    Probe* p = reinterpret_cast<Probe*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0) return TRUE;
+    // Without a message: the window's thread may be the one waiting for this watchdog.
+    WCHAR wtitle[128] = {};
+    InternalGetWindowText(h, wtitle, 128);
+    char title[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, nullptr, nullptr);
+    if (*p->caption == title && IsWindowVisible(h)) {
+      p->found = h;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static BOOL CALLBACK FindText(HWND h, LPARAM lp) {
+    char cls[32] = {}, text[512] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(h, text, sizeof text) > 0) {
+      *reinterpret_cast<std::string*>(lp) = text;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static DWORD WINAPI Run(void* pv) {
+    auto* self = static_cast<OwnBoxWatchdog*>(pv);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < self->m_timeout) {
+      Probe p{&self->m_caption, nullptr};
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&p));
+      if (p.found) {
+        EnumChildWindows(p.found, FindText, reinterpret_cast<LPARAM>(&self->m_text));
+        self->m_found = true;
+        PostMessageA(p.found, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
+        if (self->m_bClose) PostMessageA(p.found, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      if (WaitForSingleObject(self->m_hStop, 20) == WAIT_OBJECT_0) return 0;
+    }
+    return 0;
+  }
+  std::string m_caption;
+  DWORD m_timeout;
+  int m_button;
+  bool m_bClose;
+  HANDLE m_hStop = nullptr;
+  HANDLE m_hThread = nullptr;
+  bool m_found = false;
+  std::string m_text;
+};
+
+class FindTest : public hosttest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    g_strDBRoot = m_dir;
+    std::string err;
+    // Day 1 and day 3 hold records; day 2 has no file.
+    ASSERT_TRUE(WriteDay(m_dir, 1,
+                         {{10, 0, 0, 100, 0, "START A1"},
+                          {10, 0, 5, 0, 9, "item apple"},
+                          {10, 0, 10, 0, 1, "STOP A1"},
+                          {11, 0, 0, 0, 0, "START A2"},
+                          {11, 0, 3, 250, 9, "xABCy"},
+                          {11, 0, 5, 0, 2, "VOID A2"}},
+                         &err, m_nFiller))
+        << err;
+    ASSERT_TRUE(WriteDay(m_dir, 3,
+                         {{9, 0, 0, 0, 0, "START C1"},
+                          {9, 0, 2, 0, 9, "50% off_item abc"},
+                          {9, 0, 4, 0, 1, "STOP C1"},
+                          {9, 30, 0, 0, 2, "VOID C1"},
+                          {9, 40, 0, 0, 9, "late line"}},
+                         &err))
+        << err;
+    g_wDBMode = 2;
+    SearchDlg_SetMDBLimit(Day(1), At(3, 23, 59, 59), 2);
+    ForceGoRequest r = hosttest::Request(0, 0);
+    r.Time = At(1, 9, 0, 0);
+    ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
+    ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
+    dlg = g_pSearchDlg;
+  }
+
+  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
+  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+  void Click(int id) {
+    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+  }
+  void GoTo(const SYSTEMTIME& t) {
+    SYSTEMTIME p = t;
+    SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
+    SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
+    Click(IDC_GO);
+  }
+  // Presses a search button and waits for the search (and any load after it) to end.
+  void Search(int id) {
+    Click(id);
+    WaitIdle();
+  }
+  // Text of the single listed record ("" when the list does not hold exactly one).
+  std::string Listed() const {
+    const CPosRecordList& list = dlg->m_Lists.m_RecordLists[0];
+    if (list.RowCount() != 1 || !list.ItemAt(0)) return "";
+    return list.ItemAt(0)->strText;
+  }
+  std::string Now() const { return ts::TimeKey(dlg->m_CurTime); }
+  std::string Key(const SYSTEMTIME& t) const { return ts::TimeKey(t); }
+  void UseCondition(bool text, const char* what, bool event, int nEvent) {
+    dlg->m_Condition.bDefined = true;
+    dlg->m_Condition.bFindText = text;
+    dlg->m_Condition.strText = what;
+    dlg->m_Condition.bPosEvent = event;
+    dlg->m_Condition.nEvent = nEvent;
+    GetLocalTime(&dlg->m_Condition.stStart);
+  }
+
+  Tillscope_Dlg* dlg = nullptr;
+  int m_nFiller = 0;
+};
+
+TEST_F(FindTest, TransactionAndVoidSearchesStepAcrossDaysAndEndWithAMessage) {
+  struct Step {
+    int button;
+    const char* found;  // null: the "Can't Find" box with this name
+    SYSTEMTIME at;
+    const char* name;
+  };
+  // Each search starts from the record shown last: a transaction start shown is passed over.
+  struct Case {
+    SYSTEMTIME from;
+    std::vector<Step> steps;
+  } cases[] = {
+      {At(1, 9, 0, 0),
+       {{IDC_NEXT_TRAN, "START A1", At(1, 10, 0, 0, 100), nullptr},
+        {IDC_NEXT_TRAN, "START A2", At(1, 11, 0, 0), nullptr},
+        {IDC_NEXT_TRAN, "START C1", At(3, 9, 0, 0), nullptr},  // day 2 has no file
+        {IDC_NEXT_TRAN, nullptr, {}, "Transaction Start"},
+        {IDC_PREV_TRAN, "START A2", At(1, 11, 0, 0), nullptr}}},
+      {At(3, 12, 0, 0),
+       {{IDC_PREV_VOID, "VOID C1", At(3, 9, 30, 0), nullptr},
+        {IDC_PREV_VOID, "VOID A2", At(1, 11, 0, 5), nullptr},
+        {IDC_PREV_VOID, nullptr, {}, "Transaction Void"},
+        {IDC_NEXT_VOID, "VOID C1", At(3, 9, 30, 0), nullptr}}},
+      {At(1, 10, 30, 0), {{IDC_PREV_VOID, nullptr, {}, "Transaction Void"}}},
+  };
+  for (const Case& c : cases) {
+    GoTo(c.from);
+    WaitIdle();
+    int n = 0;
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(Key(c.from) + " step " + std::to_string(n++));
+      const std::string before = Now();
+      const std::string listedBefore = Listed();
+      OwnBoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
+      Search(s.button);
+      if (s.found) {
+        EXPECT_FALSE(box.Wait()) << box.Text();
+        EXPECT_EQ(s.found, Listed());
+        EXPECT_EQ(Key(s.at), Now());
+      } else {
+        ASSERT_TRUE(box.Wait());
+        EXPECT_EQ(std::string("Can't Find ") + s.name + "!", box.Text());
+        EXPECT_EQ(before, Now());
+        EXPECT_EQ(listedBefore, Listed());
+      }
+      // Idle again: the search buttons back, the status label cleared by the timer.
+      EXPECT_TRUE(Enabled(IDC_NEXT_TRAN));
+      EXPECT_TRUE(Enabled(IDC_PREV_VOID));
+      EXPECT_TRUE(Enabled(IDC_FIND_COND));
+      EXPECT_FALSE(Enabled(IDC_FIND_NEXT));  // no condition yet
+      EXPECT_TRUE(Enabled(IDC_COMBO_POS));
+    }
+  }
+}
+
+TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
+  struct Case {
+    const char* what;
+    bool text, event;
+    int nEvent;
+    SYSTEMTIME from;
+    int button;
+    const char* found;  // null: "Not Found!"
+  } cases[] = {
+      {"abc", true, false, 0, At(1, 9, 0, 0), IDC_FIND_NEXT, "xABCy"},
+      {"abc", true, false, 0, At(1, 11, 30, 0), IDC_FIND_NEXT, "50% off_item abc"},  // across days
+      {"abc", true, false, 0, At(3, 12, 0, 0), IDC_FIND_PREV, "50% off_item abc"},
+      {"50% off_", true, false, 0, At(1, 9, 0, 0), IDC_FIND_NEXT, "50% off_item abc"},
+      {"0%_o", true, false, 0, At(1, 9, 0, 0), IDC_FIND_NEXT, nullptr},  // no wildcards
+      {"STOP", true, true, 0, At(1, 9, 0, 0), IDC_FIND_NEXT, nullptr},   // text and event both
+      {"C1", true, true, 2, At(1, 9, 0, 0), IDC_FIND_NEXT, "VOID C1"},
+      {"", false, true, 1, At(3, 12, 0, 0), IDC_FIND_PREV, "STOP C1"},
+      {"zzz", true, false, 0, At(1, 9, 0, 0), IDC_FIND_NEXT, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " from " + Key(c.from));
+    UseCondition(c.text, c.what, c.event, c.nEvent);
+    GoTo(c.from);
+    WaitIdle();
+    const std::string before = Now();
+    OwnBoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
+    Search(c.button);
+    EXPECT_TRUE(Enabled(IDC_FIND_NEXT));  // a condition is defined
+    EXPECT_TRUE(Enabled(IDC_FIND_PREV));
+    if (c.found) {
+      EXPECT_FALSE(box.Wait()) << box.Text();
+      EXPECT_EQ(c.found, Listed());
+    } else {
+      ASSERT_TRUE(box.Wait());
+      EXPECT_EQ("Not Found!", box.Text());
+      EXPECT_EQ(before, Now());
+    }
+  }
+  // Find next again passes the record found last.
+  UseCondition(true, "a", false, 0);
+  GoTo(At(1, 9, 0, 0));
+  WaitIdle();
+  const char* expected[] = {"START A1", "item apple", "STOP A1", "START A2", "xABCy", "VOID A2", "START C1"};
+  for (const char* e : expected) {
+    Search(IDC_FIND_NEXT);
+    EXPECT_EQ(e, Listed());
+  }
+  Search(IDC_FIND_PREV);
+  EXPECT_EQ("VOID A2", Listed());
+}
+
+// Presses a button of the search condition dialog once it is shown.
+class ConditionDialogDriver : public OwnBoxWatchdog {
+ public:
+  explicit ConditionDialogDriver(int button) : OwnBoxWatchdog("Search", 10000, button, false) {}
+};
+
+TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
+  ASSERT_FALSE(Enabled(IDC_FIND_NEXT));
+  {
+    ConditionDialogDriver cancel(IDCANCEL);
+    Click(IDC_FIND_COND);
+    ASSERT_TRUE(cancel.Wait());
+  }
+  WaitIdle();
+  EXPECT_FALSE(dlg->m_Condition.bDefined);
+  EXPECT_FALSE(Enabled(IDC_FIND_NEXT));
+
+  // A condition accepted before is offered again; OK searches with what the dialog hands back.
+  struct Case {
+    bool startTime;
+    int direction;
+    const char* found;
+  } cases[] = {
+      {false, 0, "xABCy"},             // first match of the period
+      {false, 1, "50% off_item abc"},  // last match of the period
+      {true, 0, "late line"},          // start time only: first record at or after it
+      {true, 1, "STOP A1"},            // last at or before it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.startTime) + "/" + std::to_string(c.direction));
+    dlg->m_Condition.bStartTime = c.startTime;
+    dlg->m_Condition.bFindText = !c.startTime;
+    dlg->m_Condition.strText = "abc";
+    dlg->m_Condition.bPosEvent = false;
+    dlg->m_Condition.nDirection = c.direction;
+    dlg->m_Condition.stStart = c.direction == 0 ? At(3, 9, 35, 0) : At(1, 10, 30, 0);
+    ConditionDialogDriver ok(IDOK);
+    OwnBoxWatchdog box("Search Dialog", 1500);
+    Click(IDC_FIND_COND);
+    ASSERT_TRUE(ok.Wait());
+    WaitIdle();
+    EXPECT_FALSE(box.Wait()) << box.Text();
+    EXPECT_TRUE(dlg->m_Condition.bDefined);
+    EXPECT_EQ(c.startTime, dlg->m_Condition.bStartTime);
+    EXPECT_EQ(c.direction, dlg->m_Condition.nDirection);
+    EXPECT_EQ(c.found, Listed());
+    EXPECT_TRUE(Enabled(IDC_FIND_NEXT));
+    EXPECT_TRUE(Enabled(IDC_FIND_PREV));
+  }
+}
+
+TEST_F(FindTest, FoundRecordSelectsItsTimeLine) {
+  // A second time line for camera 1.
+  ASSERT_TRUE(tstest::WriteTextFile(m_dir + "Cam1.dst01", "x"));
+  std::string err;
+  ASSERT_TRUE(WriteDay(m_dir, 3, {{9, 0, 0, 0, 0, "TL one", 1}, {9, 10, 0, 0, 0, "TL three", 3}}, &err)) << err;
+  // Another camera and back so that the time lines are counted again.
+  SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, 1, 0);
+  SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK), reinterpret_cast<LPARAM>(Item(IDC_COMBO_POS)));
+  WaitIdle();
+  SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, 0, 0);
+  SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK), reinterpret_cast<LPARAM>(Item(IDC_COMBO_POS)));
+  WaitIdle();
+  ASSERT_EQ(2, dlg->m_nTimelineCount);
+  ASSERT_EQ(0, dlg->m_nTimeline);
+  GoTo(At(3, 8, 0, 0));
+  WaitIdle();
+  Search(IDC_NEXT_TRAN);
+  EXPECT_EQ("TL one", Listed());
+  EXPECT_EQ(1, dlg->m_nTimeline);
+  EXPECT_EQ(1, SendMessageA(Item(IDC_COMBO_TIMELINE), CB_GETCURSEL, 0, 0));
+  Search(IDC_NEXT_TRAN);
+  EXPECT_EQ(0, dlg->m_nTimeline);  // no time line 3: the first
+}
+
+TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
+  std::string err;
+  ASSERT_TRUE(WriteDay(m_dir, 3,
+                       {{9, 0, 0, 0, 9, "own camera"},
+                        {9, 3, 0, 0, 9, "camera unknown", 0, "NULL"},
+                        {9, 4, 0, 0, 9, "camera out of range", 0, "99"},
+                        {9, 5, 0, 0, 9, "seen by camera two", 0, "2"}},
+                       &err))
+      << err;
+  UseCondition(true, "camera", false, 0);
+  dlg->m_Condition.bAllCameras = true;
+  struct Case {
+    SYSTEMTIME from;
+    const char* listed;  // null: nothing shown, the time stays
+    int pos;
+  } cases[] = {
+      {At(3, 8, 0, 0), "own camera", 0},
+      {At(3, 9, 2, 0), nullptr, 0},
+      {At(3, 9, 3, 30), nullptr, 0},
+      {At(3, 9, 4, 30), nullptr, 1},  // another camera: only the time is shown before its load
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Key(c.from));
+    ASSERT_EQ(0, dlg->m_nPos);
+    GoTo(c.from);
+    WaitIdle();
+    const std::string before = Now();
+    OwnBoxWatchdog box("Search Dialog", 1500);
+    Search(IDC_FIND_NEXT);
+    EXPECT_FALSE(box.Wait()) << box.Text();
+    EXPECT_EQ(c.pos, dlg->m_nPos);
+    if (c.listed) {
+      EXPECT_EQ(c.listed, Listed());
+    } else if (c.pos == 0) {
+      EXPECT_EQ(before, Now());
+    } else {
+      EXPECT_EQ(1, SendMessageA(Item(IDC_COMBO_POS), CB_GETCURSEL, 0, 0));
+      EXPECT_EQ(Key(At(3, 9, 5, 0)), Now());
+    }
+  }
+}
+
+TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
+  std::string err;
+  ASSERT_TRUE(WriteDay(m_dir, 3, {{9, 0, 0, -1, 0, "START no ms"}, {9, 1, 0, 0, 9, "after"}}, &err)) << err;
+  GoTo(At(3, 8, 0, 0));
+  WaitIdle();
+  const std::string before = Now();
+  OwnBoxWatchdog box("Search Dialog", 1500);
+  Search(IDC_NEXT_TRAN);
+  EXPECT_FALSE(box.Wait()) << box.Text();
+  EXPECT_EQ(before, Now());
+  EXPECT_NE("START no ms", Listed());
+  EXPECT_TRUE(Enabled(IDC_NEXT_TRAN));
+}
+
+class LongFindTest : public FindTest {
+ protected:
+  LongFindTest() { m_nFiller = 60000; }
+};
+
+TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
+  UseCondition(true, "nowhere", false, 0);
+  GoTo(At(1, 7, 0, 0));
+  WaitIdle();
+  const std::string before = Now();
+  Click(IDC_FIND_NEXT);
+  ASSERT_TRUE(dlg->IsBusy());
+  HANDLE hThread = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), dlg->m_hSearchThreads[Tillscope_Dlg::kFindNext],
+                              GetCurrentProcess(), &hThread, SYNCHRONIZE, FALSE, 0));
+  // Searching: the position and search buttons are off, other buttons are ignored.
+  for (int id : {IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_FIND_COND, IDC_FIND_NEXT, IDC_NEXT_SEC, IDC_PLAY})
+    EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_TRUE(Enabled(IDC_EXIT));
+  Click(IDC_NEXT_TRAN);
+  Click(IDC_NEXT_SEC);
+  EXPECT_EQ(nullptr, dlg->m_hSearchThreads[Tillscope_Dlg::kNextTran]);
+  EXPECT_EQ(before, Now());
+  char status[64] = {};
+  GetWindowTextA(Item(IDC_LABEL_STATUS), status, sizeof status);
+  EXPECT_EQ(0, strncmp(status, "Searching", 9)) << status;
+  ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
+
+  // Closing the window stops the search without a message.
+  OwnBoxWatchdog box("Search Dialog", 3000);
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  tstest::PumpMessages(50);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 10000));
+  CloseHandle(hThread);
+  EXPECT_FALSE(box.Wait()) << box.Text();
+}
+
+TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRequest) {
+  UseCondition(true, "nowhere", false, 0);
+  GoTo(At(1, 7, 0, 0));
+  WaitIdle();
+  Click(IDC_FIND_NEXT);
+  ASSERT_TRUE(dlg->IsBusy());
+  ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
+  OwnBoxWatchdog box("Search Dialog", 3000);
+  SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window
+  for (int i = 0; i < 500 && dlg->IsBusy(); ++i) tstest::PumpMessages(10);
+  ASSERT_FALSE(dlg->IsBusy());
+  EXPECT_FALSE(box.Wait()) << box.Text();
+  EXPECT_FALSE(Enabled(IDC_NEXT_TRAN));  // not restored while shutting the search down
+
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = At(1, 9, 0, 0);
+  Go(r, SF_MODELESS, m_host);
+  for (int id : {IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_FIND_COND, IDC_FIND_NEXT, IDC_FIND_PREV, IDC_COMBO_POS})
+    EXPECT_TRUE(Enabled(id)) << id;
+  Search(IDC_NEXT_TRAN);
+  EXPECT_EQ("START A1", Listed());
+}
+
+}  // namespace
