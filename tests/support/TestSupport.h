@@ -20,7 +20,7 @@ std::string CaptureWindowPng(HWND hWnd, const std::string& name);
 // Encodes 24-bit bottom-up BGR rows (stride padded to 4) as PNG.
 bool WritePng(const std::string& path, const BYTE* pBits, int nWidth, int nHeight, int nStride);
 
-// Finds a top-level window with the given caption within the timeout and closes it
+// Finds a dialog box of this process with the given caption within the timeout and closes it
 // like a user pressing its default button; remembers the text of its static control.
 class BoxWatchdog {
  public:

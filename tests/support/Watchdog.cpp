@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "tests/support/TestSupport.h"
 
 namespace tstest {
@@ -39,11 +41,39 @@ static BOOL CALLBACK FindStaticText(HWND hChild, LPARAM lp) {
   return TRUE;
 }
 
+// A visible dialog box of this process with the caption. Titles are read without sending
+// messages: the thread owning a window may be the one waiting for this watchdog.
+struct BoxSearch {
+  const std::string* caption;
+  HWND found;
+};
+
+static BOOL CALLBACK FindOwnBox(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<BoxSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
+  char cls[16] = {};
+  GetClassNameA(h, cls, sizeof(cls));
+  if (strcmp(cls, "#32770") != 0) return TRUE;
+  typedef int(WINAPI * PFN)(HWND, LPWSTR, int);
+  static PFN pfn = reinterpret_cast<PFN>(GetProcAddress(GetModuleHandleA("user32.dll"), "InternalGetWindowText"));
+  wchar_t title[256] = {};
+  if (!pfn || pfn(h, title, 256) <= 0) return TRUE;
+  char narrow[512] = {};
+  WideCharToMultiByte(CP_ACP, 0, title, -1, narrow, sizeof(narrow), nullptr, nullptr);
+  if (*s->caption != narrow) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
 DWORD WINAPI BoxWatchdog::Run(void* p) {
   auto* self = static_cast<BoxWatchdog*>(p);
   DWORD start = GetTickCount();
   while (GetTickCount() - start < self->m_timeout) {
-    HWND hBox = FindWindowA("#32770", self->m_caption.c_str());
+    BoxSearch search{&self->m_caption, nullptr};
+    EnumWindows(&FindOwnBox, reinterpret_cast<LPARAM>(&search));
+    HWND hBox = search.found;
     if (hBox && IsWindowVisible(hBox)) {
       EnumChildWindows(hBox, FindStaticText, reinterpret_cast<LPARAM>(&self->m_text));
       self->m_found = true;
