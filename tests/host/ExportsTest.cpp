@@ -335,3 +335,21 @@ TEST_F(HostTest, RequestShowsTheRecordingWithinThreeSeconds) {
     else EXPECT_EQ(0, ts::CompareToSecond(r.Time, g_pSearchDlg->m_CurTime)) << c.offsetMs;
   }
 }
+
+TEST_F(HostTest, NoControlCoversTheButtons) {
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  // A control lying over a button paints over it: each button must be the topmost
+  // child at its own centre.
+  std::vector<int> ids;
+  for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) ids.push_back(id);
+  for (int id : {IDC_PLAY, IDC_GO, IDC_REPLEX, IDC_EXIT}) ids.push_back(id);
+  for (int id : ids) {
+    HWND b = GetDlgItem(g_hSearchWnd, id);
+    ASSERT_NE(nullptr, b) << id;
+    RECT rc;
+    GetWindowRect(b, &rc);
+    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ScreenToClient(g_hSearchWnd, &pt);
+    EXPECT_EQ(b, ChildWindowFromPointEx(g_hSearchWnd, pt, CWP_SKIPINVISIBLE)) << id;
+  }
+}
