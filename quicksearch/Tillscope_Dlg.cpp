@@ -9,6 +9,7 @@
 #include "handoff/ReplexHandOff.h"
 #include "module/ModuleHooks.h"
 #include "res/resource.h"
+#include "skin/Config.h"
 #include "skin/TimeOps.h"
 #include "store/DayDbList.h"
 #include "video/RecordingFile.h"
@@ -134,17 +135,7 @@ LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return ui::Dialog::WindowProc(msg, wParam, lParam);
 }
 
-void Tillscope_Dlg::LoadCameraNames() {
-  const int count = g_wDBMode == DBMODE_LOCAL ? 64 : 16;
-  m_strCameraNames.clear();
-  for (int i = 1; i <= count; ++i) {
-    char section[32], def[32], name[261] = {};
-    snprintf(section, sizeof(section), "Camera %d", i);
-    snprintf(def, sizeof(def), "Camera %d", i);
-    GetPrivateProfileStringA(section, "Naming", def, name, sizeof(name), "TalMulti.INI");
-    m_strCameraNames.push_back(name);
-  }
-}
+void Tillscope_Dlg::LoadCameraNames() { m_strCameraNames = ts::ReadCameraNames(ts::CameraNameCount(g_wDBMode)); }
 
 void Tillscope_Dlg::SetCodecExtraData(const BYTE* pData, int nLength) {
   memset(m_aCodecExtraData, 0, sizeof(m_aCodecExtraData));
@@ -208,8 +199,8 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopSearchEvent);
 
-  m_nViewSize = GetPrivateProfileIntA("DefaultSetting", "ViewSize", 0, "Tillscope.ini");
-  m_bShowAdvSearch = GetPrivateProfileIntA("DefaultSetting", "ShowAdvSearch", 0, "Tillscope.ini") != 0;
+  m_nViewSize = ts::ReadViewSize();
+  m_bShowAdvSearch = ts::ReadShowAdvSearch();
 
   g_hSearchWnd = m_hWnd;
 
@@ -571,8 +562,8 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   if (!wParam) {
     const bool expanded = (g_wForceGoFlags & SF_EXPANDED) != 0;
     if (expanded != m_bExpanded) m_bExpanded = expanded;
-    m_nViewSize = GetPrivateProfileIntA("DefaultSetting", "ViewSize", 0, "Tillscope.ini");
-    m_bShowAdvSearch = GetPrivateProfileIntA("DefaultSetting", "ShowAdvSearch", 0, "Tillscope.ini") != 0;
+    m_nViewSize = ts::ReadViewSize();
+    m_bShowAdvSearch = ts::ReadShowAdvSearch();
     (void)lParam;
   }
 
