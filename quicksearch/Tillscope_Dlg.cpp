@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/CsLock.h"
 #include "dialogs/DisplayTimeDlg.h"
 #include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
@@ -163,14 +164,10 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   // Find previous and next need an accepted condition.
   EnableItem(IDC_FIND_PREV, HasFindCondition());
   EnableItem(IDC_FIND_NEXT, HasFindCondition());
-  EnterCriticalSection(&g_csLoader);
-  m_bLoading = false;
-  LeaveCriticalSection(&g_csLoader);
+  SetLoadingFlag(false);
   ResetEvent(m_hLoadingEvent);
   m_bDragging = false;
-  EnterCriticalSection(&m_csSearch);
-  m_bSearching = false;
-  LeaveCriticalSection(&m_csSearch);
+  SetSearchingFlag(false);
 
   HICON hIcon = LoadIconA(ui::ResourceModule(), MAKEINTRESOURCEA(IDI_TILLSCOPE));
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
@@ -229,16 +226,15 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   CentreOnHost();
 
-  EnterCriticalSection(&g_csLogData);
-  for (RecordingIndex* p : g_LogDB_AllLData) p->bReload = 1;
-  LeaveCriticalSection(&g_csLogData);
+  {
+    CsLock lock(g_csLogData);
+    for (RecordingIndex* p : g_LogDB_AllLData) p->bReload = 1;
+  }
 
   bool started = false;
   if (m_Request.Cam >= 0) {
     OnForceGo(1, 0);
-    EnterCriticalSection(&g_csLoader);
-    started = m_bLoading;
-    LeaveCriticalSection(&g_csLoader);
+    started = LoadingFlag();
   } else {
     SendMessageA(hPos, CB_SETCURSEL, 0, 0);
     m_nTimeline = 0;
@@ -257,16 +253,29 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   return TRUE;
 }
 
+bool Tillscope_Dlg::LoadingFlag() {
+  CsLock lock(g_csLoader);
+  return m_bLoading;
+}
+
+void Tillscope_Dlg::SetLoadingFlag(bool b) {
+  CsLock lock(g_csLoader);
+  m_bLoading = b;
+}
+
+bool Tillscope_Dlg::SearchingFlag() {
+  CsLock lock(m_csSearch);
+  return m_bSearching;
+}
+
+void Tillscope_Dlg::SetSearchingFlag(bool b) {
+  CsLock lock(m_csSearch);
+  m_bSearching = b;
+}
+
 bool Tillscope_Dlg::IsBusy() {
   if (EventSet(m_hLoadingEvent)) return true;
-  EnterCriticalSection(&g_csLoader);
-  bool loading = m_bLoading;
-  LeaveCriticalSection(&g_csLoader);
-  if (loading) return true;
-  EnterCriticalSection(&m_csSearch);
-  bool searching = m_bSearching;
-  LeaveCriticalSection(&m_csSearch);
-  return searching;
+  return LoadingFlag() || SearchingFlag();
 }
 
 bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
@@ -302,22 +311,17 @@ void Tillscope_Dlg::RestoreAllControls() {
 }
 
 void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
-  EnterCriticalSection(&m_csSearch);
-  bool searching = m_bSearching;
-  LeaveCriticalSection(&m_csSearch);
-  if (searching) return;
-  EnterCriticalSection(&g_csLoader);
-  if (m_bLoading) {
-    LeaveCriticalSection(&g_csLoader);
-    return;
+  if (SearchingFlag()) return;
+  {
+    CsLock lock(g_csLoader);
+    if (m_bLoading) return;
+    m_bLoading = true;
+    SetEvent(m_hLoadingEvent);
   }
-  m_bLoading = true;
-  SetEvent(m_hLoadingEvent);
-  LeaveCriticalSection(&g_csLoader);
-
-  EnterCriticalSection(&g_csLogData);
-  if (m_pRecordingIndex) m_pRecordingIndex->bReload = 0;
-  LeaveCriticalSection(&g_csLogData);
+  {
+    CsLock lock(g_csLogData);
+    if (m_pRecordingIndex) m_pRecordingIndex->bReload = 0;
+  }
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   EnableItem(IDC_COMBO_POS, false);
@@ -371,22 +375,20 @@ void Tillscope_Dlg::RunLoader() {
 LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
   if (EventSet(m_hStopLoadEvent)) {
     ResetEvent(m_hLoadingEvent);
-    EnterCriticalSection(&g_csLoader);
-    m_bLoading = false;
-    LeaveCriticalSection(&g_csLoader);
+    SetLoadingFlag(false);
     ResetEvent(m_hStopLoadEvent);
     return 0;
   }
   RestoreAllControls();
   EnableItem(IDC_COMBO_POS, true);
   SelectRecordSet(m_nPos, m_nTimeline);
-  EnterCriticalSection(&g_csLoader);
-  m_bLoading = false;
-  LeaveCriticalSection(&g_csLoader);
+  SetLoadingFlag(false);
 
-  EnterCriticalSection(&g_csLogData);
-  bool again = m_pRecordingIndex && m_pRecordingIndex->bReload;
-  LeaveCriticalSection(&g_csLogData);
+  bool again;
+  {
+    CsLock lock(g_csLogData);
+    again = m_pRecordingIndex && m_pRecordingIndex->bReload;
+  }
   if (again) {
     m_bLoadVideoIndex = true;
     ResetEvent(m_hLoadingEvent);
@@ -412,16 +414,7 @@ LRESULT Tillscope_Dlg::OnTimer(WPARAM wParam, LPARAM) {
     m_nDotPhase = -1;
   }
   SetItemText(IDC_LABEL_STATUS, text);
-  bool busy;
-  if (wParam == ID_SD_TIMER) {
-    EnterCriticalSection(&g_csLoader);
-    busy = m_bLoading;
-    LeaveCriticalSection(&g_csLoader);
-  } else {
-    EnterCriticalSection(&m_csSearch);
-    busy = m_bSearching;
-    LeaveCriticalSection(&m_csSearch);
-  }
+  const bool busy = wParam == ID_SD_TIMER ? LoadingFlag() : SearchingFlag();
   if (busy) {
     SetTimer(m_hWnd, wParam, 500, nullptr);
   } else {
@@ -535,10 +528,12 @@ bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nReques
 LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
   // A search cut off when the window was hidden left its buttons disabled.
-  EnterCriticalSection(&m_csSearch);
-  const bool cut = m_bSearchCut && !m_bSearching;
-  m_bSearchCut = false;
-  LeaveCriticalSection(&m_csSearch);
+  bool cut;
+  {
+    CsLock lock(m_csSearch);
+    cut = m_bSearchCut && !m_bSearching;
+    m_bSearchCut = false;
+  }
   if (cut) {
     SetSearchingState(false);
     EnableItem(IDC_COMBO_POS, true);
@@ -591,15 +586,16 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
 
 void Tillscope_Dlg::MarkCameraForReload(int nCamera) {
   bool marked = false;
-  EnterCriticalSection(&g_csLogData);
-  for (int t = 0; t < 100; ++t) {
-    int idx = g_LogDbIndex[nCamera][t];
-    if (idx >= 0 && idx < static_cast<int>(g_LogDB_AllLData.size())) {
-      g_LogDB_AllLData[idx]->bReload = 1;
-      marked = true;
+  {
+    CsLock lock(g_csLogData);
+    for (int t = 0; t < 100; ++t) {
+      int idx = g_LogDbIndex[nCamera][t];
+      if (idx >= 0 && idx < static_cast<int>(g_LogDB_AllLData.size())) {
+        g_LogDB_AllLData[idx]->bReload = 1;
+        marked = true;
+      }
     }
   }
-  LeaveCriticalSection(&g_csLogData);
   if (marked && nCamera == m_nPos) {
     m_bLoadVideoIndex = true;
     StartLoad(m_nPos, m_nTimeline);
@@ -1103,13 +1099,11 @@ void Tillscope_Dlg::OnFindCondition() {
 void Tillscope_Dlg::StartSearch(int nKind) {
   if (nKind < 0 || nKind >= 7) return;
   if (IsBusy()) return;
-  EnterCriticalSection(&m_csSearch);
-  if (m_bSearching) {
-    LeaveCriticalSection(&m_csSearch);
-    return;
+  {
+    CsLock lock(m_csSearch);
+    if (m_bSearching) return;
+    m_bSearching = true;
   }
-  m_bSearching = true;
-  LeaveCriticalSection(&m_csSearch);
   if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -1129,9 +1123,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   m_nSearchKind = nKind;
   h = CreateThread(nullptr, 0, &SearchThread, this, 0, nullptr);
   if (!h) {
-    EnterCriticalSection(&m_csSearch);
-    m_bSearching = false;
-    LeaveCriticalSection(&m_csSearch);
+    SetSearchingFlag(false);
     SetSearchingState(false);
     EnableItem(IDC_COMBO_POS, true);
   }
@@ -1158,10 +1150,11 @@ void Tillscope_Dlg::RunSearch(int nKind) {
       default: break;
     }
   }
-  EnterCriticalSection(&m_csSearch);
-  m_bSearching = false;
-  m_bSearchCut = SearchStopped();
-  LeaveCriticalSection(&m_csSearch);
+  {
+    CsLock lock(m_csSearch);
+    m_bSearching = false;
+    m_bSearchCut = SearchStopped();
+  }
   if (SearchStopped()) return;
   // Back on the window's thread: SendMessage runs the handler there.
   SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
@@ -1227,10 +1220,7 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
     return 0;
   }
   // The search ended.
-  EnterCriticalSection(&g_csLoader);
-  const bool loading = m_bLoading;
-  LeaveCriticalSection(&g_csLoader);
-  if (!loading) {
+  if (!LoadingFlag()) {
     SetSearchingState(false);
     UpdateStepButtons();
     EnableItem(IDC_COMBO_POS, true);

@@ -116,6 +116,11 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
 
   // ---- Operations used by the exports and other windows -------------------------
   bool IsBusy();
+  // m_bLoading under g_csLoader, m_bSearching under m_csSearch.
+  bool LoadingFlag();
+  void SetLoadingFlag(bool b);
+  bool SearchingFlag();
+  void SetSearchingFlag(bool b);
   void StartLoad(int nCamera, int nTimeline);
   void CarryOutRequest(int nAbsolutePosition);
   void StopVideo();

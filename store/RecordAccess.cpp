@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/CsLock.h"
 #include "module/Globals.h"
 #include "skin/TimeOps.h"
 #include "taldb/TalDB.h"
@@ -310,19 +311,20 @@ bool RecordAccess::SelectRecordSet(int nCamera, int nTimeline) {
     m_bLoadDayLists = false;
     return false;
   }
-  EnterCriticalSection(&g_csLogData);
-  int idx = g_LogDbIndex[nCamera][nTimeline];
-  if (idx >= 0 && idx < static_cast<int>(g_LogDB_AllLData.size()) && g_LogDB_AllLData[idx]) {
-    m_pRecordingIndex = g_LogDB_AllLData[idx];
-    m_bLoadVideoIndex = m_pRecordingIndex->bReload != 0;
-  } else {
-    RecordingIndex* p = new RecordingIndex;
-    g_LogDB_AllLData.push_back(p);
-    g_LogDbIndex[nCamera][nTimeline] = static_cast<int>(g_LogDB_AllLData.size()) - 1;
-    m_pRecordingIndex = p;
-    m_bLoadVideoIndex = true;
+  {
+    CsLock lock(g_csLogData);
+    int idx = g_LogDbIndex[nCamera][nTimeline];
+    if (idx >= 0 && idx < static_cast<int>(g_LogDB_AllLData.size()) && g_LogDB_AllLData[idx]) {
+      m_pRecordingIndex = g_LogDB_AllLData[idx];
+      m_bLoadVideoIndex = m_pRecordingIndex->bReload != 0;
+    } else {
+      RecordingIndex* p = new RecordingIndex;
+      g_LogDB_AllLData.push_back(p);
+      g_LogDbIndex[nCamera][nTimeline] = static_cast<int>(g_LogDB_AllLData.size()) - 1;
+      m_pRecordingIndex = p;
+      m_bLoadVideoIndex = true;
+    }
   }
-  LeaveCriticalSection(&g_csLogData);
   if (SourceMode() == 1)
     m_bLoadDayLists = g_MonitorDayList.bChanged;
   else

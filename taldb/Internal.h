@@ -9,24 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/CsLock.h"
 #include "taldb/TalDB.h"
 
 namespace taldb {
 
 std::wstring Widen(const char* s, UINT cp = CP_ACP);
 std::string Narrow(const wchar_t* s, size_t n, UINT cp = CP_ACP);
-
-// Holds a critical section for the scope.
-class Lock {
- public:
-  explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-  ~Lock() { LeaveCriticalSection(&m_cs); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CRITICAL_SECTION& m_cs;
-};
 
 // One ODBC connection to one database file, shared by the record sets of its owner.
 // Statements run one at a time (m_csRun), so that a cancel reaches only the running one.

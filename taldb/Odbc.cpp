@@ -486,7 +486,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     return false;
   }
   if (cancel) {
-    Lock l(cancel->cs);
+    CsLock l(cancel->cs);
     if (cancel->bCancel) {
       SQLFreeHandle(SQL_HANDLE_STMT, st);
       err = "cancelled";
@@ -526,7 +526,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
   }
   if (cancel) {
-    Lock l(cancel->cs);
+    CsLock l(cancel->cs);
     cancel->hRunning = SQL_NULL_HSTMT;
   }
   SQLFreeHandle(SQL_HANDLE_STMT, st);

@@ -7,7 +7,6 @@
 #include "taldb/Internal.h"
 #include "taldb/JetDialect.h"
 
-using taldb::Lock;
 using taldb::RowSet;
 
 namespace {
@@ -18,7 +17,7 @@ bool Busy(TalDBImpl* p) { return InterlockedCompareExchange(&p->bExecuting, 0, 0
 bool Ready(TalDBImpl* p) { return !Busy(p) && p->bOpen; }  // Busy first: the worker writes bOpen
 
 std::shared_ptr<Connection> ConnectionOf(TalDBImpl* p) {
-  Lock l(p->csConn);
+  CsLock l(p->csConn);
   return p->conn;
 }
 
@@ -27,13 +26,13 @@ void StopWorker(TalDBImpl* p, bool bCancel) {
   if (!p->hWorker) return;
   if (bCancel) {
     {
-      Lock l(p->cancel.cs);
+      CsLock l(p->cancel.cs);
       p->cancel.bCancel = 1;
     }
     // The statement may start just after a cancel; repeat until the worker is gone.
     for (;;) {
       {
-        Lock l(p->cancel.cs);
+        CsLock l(p->cancel.cs);
         if (p->cancel.hRunning) SQLCancel(p->cancel.hRunning);
       }
       if (WaitForSingleObject(p->hWorker, 50) != WAIT_TIMEOUT) break;
@@ -52,7 +51,7 @@ void ReleaseResult(TalDBImpl* p) {
   p->rs.Clear();
   p->nCur = -1;
   p->bOpen = false;
-  Lock l(p->csConn);
+  CsLock l(p->csConn);
   p->conn.reset();
 }
 
@@ -68,13 +67,13 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
     conn = own;
   }
   {
-    Lock l(p->csConn);
+    CsLock l(p->csConn);
     p->conn = conn;
   }
   RowSet rs;
   if (!taldb::RunStatement(*conn, sql, &rs, &p->cancel, err)) {
     p->strError = err;
-    Lock l(p->csConn);
+    CsLock l(p->csConn);
     p->conn.reset();
     return false;
   }

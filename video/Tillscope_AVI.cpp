@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "base/CsLock.h"
+
 namespace {
 
 const char kAviWndClass[] = "Tillscope_AVI";
@@ -186,11 +188,10 @@ void CTillscope_AVI::Hide() {
 }
 
 int CTillscope_AVI::Open(const char* pszPath, const RECT& rc, CTillscopeAviOwner* pOwner, int nCreate) {
-  EnterCriticalSection(&m_csFile);
+  CsLock lock(m_csFile);
   PAVIFILE pFile = nullptr;
   if (!pszPath || AVIFileOpenA(&pFile, pszPath, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
     CloseLocked();
-    LeaveCriticalSection(&m_csFile);
     return 0;
   }
   CloseLocked();
@@ -228,16 +229,13 @@ int CTillscope_AVI::Open(const char* pszPath, const RECT& rc, CTillscopeAviOwner
 
   if (nCreate == 1 && !m_hWnd && !Create(rc, m_Owner)) {
     CloseLocked();
-    LeaveCriticalSection(&m_csFile);
     return 0;
   }
-  const int n = m_nFrames;
-  LeaveCriticalSection(&m_csFile);
-  return n;
+  return m_nFrames;
 }
 
 void CTillscope_AVI::OpenStreamDecoder(int i, const AVISTREAMINFOA& si) {
-  EnterCriticalSection(&m_csFrames);
+  CsLock lock(m_csFrames);
   PAVISTREAM ps = m_Streams[i];
   const bool bDirect = m_bCodecsLoaded && IsRecorderHandler(si.fccHandler) && m_nDirectStream < 0;
   BYTE fmtBuf[44] = {};
@@ -277,17 +275,15 @@ void CTillscope_AVI::OpenStreamDecoder(int i, const AVISTREAMINFOA& si) {
       m_nDurationSec = AVIStreamSampleToTime(ps, m_nFrames) / 1000;
     }
   }
-  LeaveCriticalSection(&m_csFrames);
 }
 
 void CTillscope_AVI::Close() {
-  EnterCriticalSection(&m_csFile);
+  CsLock lock(m_csFile);
   CloseLocked();
-  LeaveCriticalSection(&m_csFile);
 }
 
 void CTillscope_AVI::CloseLocked() {
-  EnterCriticalSection(&m_csFrames);
+  CsLock frames(m_csFrames);
   for (int i = 0; i < m_nStreams; ++i) {
     if (i == m_nDirectStream && m_bCodecsLoaded) {
       m_Codecs.Call(5, m_DirectHandler, 0, 0, 0, 0);
@@ -299,7 +295,7 @@ void CTillscope_AVI::CloseLocked() {
     if (m_DrawDibs[i]) DrawDibClose(m_DrawDibs[i]);
     m_DrawDibs[i] = nullptr;
   }
-  LeaveCriticalSection(&m_csFrames);
+  frames.Unlock();
   for (int i = 0; i < m_nStreams; ++i) {
     if (m_Streams[i]) AVIStreamRelease(m_Streams[i]);
     m_Streams[i] = nullptr;
@@ -323,11 +319,9 @@ void CTillscope_AVI::CloseLocked() {
 }
 
 SYSTEMTIME CTillscope_AVI::FrameTime(int nFrame) {
-  EnterCriticalSection(&m_csFile);
-  SYSTEMTIME t{};
-  if (m_pFile) t = ReadFrameTime(m_pFile, m_pTextStream, nFrame, &m_FileTime);
-  LeaveCriticalSection(&m_csFile);
-  return t;
+  CsLock lock(m_csFile);
+  if (!m_pFile) return SYSTEMTIME{};
+  return ReadFrameTime(m_pFile, m_pTextStream, nFrame, &m_FileTime);
 }
 
 void CTillscope_AVI::Redraw(bool bSequential) {
@@ -390,8 +384,8 @@ void CTillscope_AVI::ScalerClose() {
 }
 
 bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
-  EnterCriticalSection(&m_csFile);
-  EnterCriticalSection(&m_csFrames);
+  CsLock file(m_csFile);
+  CsLock frames(m_csFrames);  // always in this order
   bool drawn = false;
   BITMAPINFOHEADER hdr{};
   const BYTE* bits = nullptr;
@@ -501,7 +495,5 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
     drawn = DrawDibDraw(m_DrawDibs[main], hdc, m_DrawX, m_DrawY, m_DrawW, m_DrawH, &hdr, const_cast<BYTE*>(bits), 0,
                         0, srcW, srcH, 0) != FALSE;
   }
-  LeaveCriticalSection(&m_csFrames);
-  LeaveCriticalSection(&m_csFile);
   return drawn;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IndexFormat.h"
+#include "base/CsLock.h"
 
 namespace {
 
@@ -137,22 +138,20 @@ extern "C" {
 
 // Log mode 2 reads the local-copy ("Backup") index files, any other the camera files.
 int __stdcall SeLogMode(int nMode) {
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   if (nMode != g_nLogMode) {
     g_nLogMode = nMode;
     for (int i = 0; i < kCameras * kTimelines; ++i) g_pCache[i] = CachedIndex();
   }
-  LeaveCriticalSection(&g_cs);
   return 1;
 }
 
 // Reads the index of a camera and time line again. Non-zero: the index is ready.
 BYTE __stdcall LoadDB(int nCamera, int nTimeline) {
   if (!InRange(nCamera, nTimeline)) return 0;
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   EnsureRoot();
   const bool ok = ReadIndex(nCamera, nTimeline, false);
-  LeaveCriticalSection(&g_cs);
   return ok ? 1 : 0;
 }
 
@@ -160,14 +159,13 @@ BYTE __stdcall LoadDB(int nCamera, int nTimeline) {
 // With nFlag 0 nothing is read: the result tells whether an index is cached.
 BYTE __stdcall LoadDBNoReLoad(int nCamera, int nTimeline, int nFlag) {
   if (!InRange(nCamera, nTimeline)) return 0;
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   EnsureRoot();
   bool ok;
   if (nFlag == 0)
     ok = Slot(nCamera, nTimeline).bLoaded;
   else
     ok = ReadIndex(nCamera, nTimeline, true);
-  LeaveCriticalSection(&g_cs);
   return ok ? 1 : 0;
 }
 
@@ -184,7 +182,7 @@ void __stdcall GetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* a
   aValue->clear();
   aPath->clear();
   if (!InRange(nCamera, nTimeline)) return;
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   EnsureRoot();
   CachedIndex& slot = Slot(nCamera, nTimeline);
   if (!slot.bLoaded) ReadIndex(nCamera, nTimeline, false);
@@ -196,7 +194,6 @@ void __stdcall GetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* a
     aValue->push_back(l.value);
     aPath->push_back(l.path);
   }
-  LeaveCriticalSection(&g_cs);
 }
 
 // Writes the six arrays as the index of a camera and time line (the shortest array
@@ -221,20 +218,18 @@ BYTE __stdcall SetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* a
       std::replace_if(s->begin(), s->end(), [](char c) { return c == '|' || c == '\r' || c == '\n'; }, '_');
     std::replace_if(lines[i].path.begin(), lines[i].path.end(), [](char c) { return c == '\r' || c == '\n'; }, '_');
   }
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   EnsureRoot();
   const bool ok = WriteIndex(nCamera, nTimeline, lines) && ReadIndex(nCamera, nTimeline, false);
-  LeaveCriticalSection(&g_cs);
   return ok ? 1 : 0;
 }
 
 // Not one of the recorder's entry points: lets a test or the demo host point the
 // loader at an installation folder (empty: back to the default).
 void __stdcall IndexelSetRoot(const char* pszRoot) {
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   g_strRoot = pszRoot && *pszRoot ? WithSlash(pszRoot) : std::string();
   for (int i = 0; i < kCameras * kTimelines; ++i) g_pCache[i] = CachedIndex();
-  LeaveCriticalSection(&g_cs);
 }
 
 BOOL WINAPI DllMain(HINSTANCE hInst, DWORD dwReason, LPVOID) {

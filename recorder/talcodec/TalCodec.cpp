@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "base/CsLock.h"
 #include "recorder/talcodec/TalFormat.h"
 
 namespace {
@@ -61,7 +62,7 @@ LONG __stdcall TalCodecCallCount() { return g_nProcCalls; }
 int __stdcall UserProcLib(DWORD nCommand, DWORD nInstance, DWORD a1, DWORD a2, DWORD a3) {
   InterlockedIncrement(&g_nProcCalls);
   if (nInstance >= DWORD(kInstances)) return 0;
-  EnterCriticalSection(&g_cs);
+  CsLock lock(g_cs);
   Decoder& d = g_Instances[nInstance];
   int rc = 0;
   switch (nCommand) {
@@ -107,7 +108,6 @@ int __stdcall UserProcLib(DWORD nCommand, DWORD nInstance, DWORD a1, DWORD a2, D
       rc = 1;
       break;
   }
-  LeaveCriticalSection(&g_cs);
   return rc;
 }
 

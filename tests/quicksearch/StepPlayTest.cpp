@@ -397,11 +397,7 @@ TEST_F(StepPlayTest, BusyWindowIgnoresStepsPlayAndGo) {
   } busy[] = {
       {"loading", [](Tillscope_Dlg* d, bool b) { b ? SetEvent(d->m_hLoadingEvent) : ResetEvent(d->m_hLoadingEvent); }},
       {"searching",
-       [](Tillscope_Dlg* d, bool b) {
-         EnterCriticalSection(&d->m_csSearch);
-         d->m_bSearching = b;
-         LeaveCriticalSection(&d->m_csSearch);
-       }},
+       [](Tillscope_Dlg* d, bool b) { d->SetSearchingFlag(b); }},
   };
   for (const Busy& b : busy) {
     b.set(dlg, true);
