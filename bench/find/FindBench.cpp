@@ -91,10 +91,10 @@ double SqliteTool(const std::string& script, int* pStatements) {
   WaitForSingleObject(pi.hProcess, 600000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  // The Unix process may still be writing when Wine reports its end.
+  // Wine may report the end of a Unix process before it has written everything.
   double total = 0;
   int n = 0;
-  for (int tries = 0; tries < 200; ++tries) {
+  for (int tries = 0; tries < 30000; ++tries) {
     std::ifstream f(out);
     std::string line;
     total = 0;
