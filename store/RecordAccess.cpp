@@ -691,8 +691,8 @@ bool RecordAccess::Scan() {
     const int from = db->GetAbsolutePosition();
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
-    int r = bText ? db->FindText(m_Find.Field.c_str(), m_Find.Text.c_str(), m_Find.bForward, n, bQuery)
-                  : db->FindValue(m_Find.Field.c_str(), m_Find.Value, m_Find.bForward, n);
+    int r = bText ? db->SearchText(m_Find.Field.c_str(), m_Find.Text.c_str(), m_Find.bForward, n, bQuery)
+                  : db->SearchValue(m_Find.Field.c_str(), m_Find.Value, m_Find.bForward, n);
     QueryPerformanceCounter(&t1);
     if (r < 0) return false;
     const int pos = db->GetAbsolutePosition();
@@ -710,9 +710,11 @@ bool RecordAccess::Scan() {
       db->MovePrevious();
     }
     m_Find.Position = db->GetAbsolutePosition();
-    // Chunks of about half a millisecond: a stop is seen soon, the calls cost little.
+    // Chunks of a millisecond or two: a stop is still seen within a few, and the fixed cost
+    // of each call (about 0.2 ms for a query on a day table) is spread over many records.
     const double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / TicksPerSecond();
-    if (ms < 0.25 && chunk < kScanMaxChunk) chunk *= 2;
-    else if (ms > 1.0 && chunk > kScanFirstChunk) chunk /= 2;
+    const double low = bQuery ? 1.5 : 0.5;
+    if (ms < low && chunk < kScanMaxChunk) chunk *= 2;
+    else if (ms > 2 * low && chunk > kScanMinChunk) chunk /= 2;
   }
 }

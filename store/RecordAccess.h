@@ -244,7 +244,7 @@ class RecordAccess {
 
   // ---- Scans (the caller holds the table's mutex) ----------------------------------------
   // Case-insensitive plain substring of the field's text (no wildcards; the rule of
-  // CTalDB::FindText).
+  // CTalDB::SearchText).
   bool FindText(const char* pszField, const char* pszText, CTalDB* pDb, HANDLE hMutex, bool bForward);
   // The field as a 32-bit integer equal to the value.
   bool FindValue(const char* pszField, int nValue, CTalDB* pDb, HANDLE hMutex, bool bForward);
@@ -252,7 +252,7 @@ class RecordAccess {
   bool FindAgain();
   enum { kScanYieldRecords = 5000, kScanYieldMs = 10 };
   // Records a scan hands to the table at a time (the stop event is tested between them).
-  enum { kScanFirstChunk = 64, kScanMaxChunk = 1 << 16 };
+  enum { kScanFirstChunk = 256, kScanMinChunk = 16, kScanMaxChunk = 1 << 16 };
 
   // ---- Searches across days (each takes the host mutex of the table it is on) ----------
   // Opens the day of t in the direction and moves to the first record at or after t (last

@@ -112,7 +112,7 @@ DWORD WINAPI QueryWorker(void* arg) {
 
 // ---- Keyed results -------------------------------------------------------------------
 
-const long kMaxSegmentRows = 1024;
+const long kMaxSegmentRows = 256;  // about a millisecond to read
 
 std::string KeyedSelect(const TalDBImpl* p) { return "SELECT * FROM [" + p->strTable + "]"; }
 
@@ -563,7 +563,7 @@ int CTalDB::GetFieldValue(const char* pszField, VARIANT* pOut) {
   }
 }
 
-int CTalDB::FindText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery) {
+int CTalDB::SearchText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery) {
   TalDBImpl* p = m_pImpl;
   if (!Ready(p) || p->nCur < 0 || p->nCur >= p->rs.rows || nMaxRecords < 1) return -1;
   const int c = p->rs.Find(pszField);
@@ -600,7 +600,7 @@ int CTalDB::FindText(const char* pszField, const char* pszText, int bForward, lo
   });
 }
 
-int CTalDB::FindValue(const char* pszField, long nValue, int bForward, long nMaxRecords) {
+int CTalDB::SearchValue(const char* pszField, long nValue, int bForward, long nMaxRecords) {
   TalDBImpl* p = m_pImpl;
   if (!Ready(p) || p->nCur < 0 || p->nCur >= p->rs.rows || nMaxRecords < 1) return -1;
   const int c = p->rs.Find(pszField);

@@ -71,8 +71,8 @@ class TALDB_API CTalDB {
   // 0: none of those records matches, the cursor is on the last one looked at; -1: not open,
   // off a record, no such field, or a record that cannot be read. bQuery lets a keyed
   // result ask the database which records may match; the same record is found either way.
-  int FindText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery);
-  int FindValue(const char* pszField, long nValue, int bForward, long nMaxRecords);
+  int SearchText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery);
+  int SearchValue(const char* pszField, long nValue, int bForward, long nMaxRecords);
 
   // Keyword colours of the database the object last opened (empty when it has none). The
   // table stays valid, unchanged, after Close and while the same database is reopened.

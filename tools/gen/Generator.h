@@ -7,6 +7,8 @@
 
 namespace tsgen {
 
+enum { kMaxLinesPerDay = 1000000 };
+
 struct GenOptions {
   std::string root;      // host folder, Windows path with trailing backslash
   SYSTEMTIME from{};     // first day of generated data
@@ -14,7 +16,7 @@ struct GenOptions {
   int nCameras = 4;      // cameras (and POS registers) 0..nCameras-1
   unsigned seed = 1;
   WORD wDBMode = 1;      // database mode the installation is meant for
-  int nLinesPerDay = 400;  // approximate POS lines per register and day
+  int nLinesPerDay = 400;  // approximate POS lines per register and day (1..kMaxLinesPerDay)
   bool bSmall = false;   // fewer, shorter recordings (tests)
   // Regular recordings: 08:00 to 20:00 of every day of the period, or, when recFrom is
   // set (wYear non-zero), one continuous run from recFrom to recTo.
