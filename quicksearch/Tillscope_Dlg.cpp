@@ -1235,12 +1235,17 @@ void Tillscope_Dlg::RunSearch(int nKind) {
   }
   {
     CsLock lock(m_csSearch);
-    m_bSearching = false;
     m_bSearchCut = SearchStopped();
+    // A stopped search ends here; otherwise the window ends it once its buttons are back,
+    // so that it never looks idle with the search buttons still off.
+    if (!m_bSearchCut) {
+      lock.Unlock();
+      // Back on the window's thread: SendMessage runs the handler there.
+      SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
+      return;
+    }
+    m_bSearching = false;
   }
-  if (SearchStopped()) return;
-  // Back on the window's thread: SendMessage runs the handler there.
-  SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
 }
 
 void Tillscope_Dlg::SearchMessage(const std::string& text) {
@@ -1303,6 +1308,7 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
     return 0;
   }
   // The search ended.
+  SetSearchingFlag(false);
   if (!LoadingFlag()) {
     SetSearchingState(false);
     UpdateStepButtons();
