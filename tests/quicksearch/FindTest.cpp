@@ -484,9 +484,8 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   Click(IDC_NEXT_SEC);
   EXPECT_EQ(nullptr, dlg->m_hSearchThreads[Tillscope_Dlg::kNextTran]);
   EXPECT_EQ(before, Now());
-  char status[64] = {};
-  GetWindowTextA(Item(IDC_LABEL_STATUS), status, sizeof status);
-  EXPECT_EQ(0, strncmp(status, "Searching", 9)) << status;
+  const std::string status = hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_STATUS);
+  EXPECT_EQ(0, status.compare(0, 9, "Searching")) << status;
   ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
 
   // Closing the window stops the search without a message.

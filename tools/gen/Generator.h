@@ -44,6 +44,9 @@ bool GenIniFiles(const GenOptions& opt, std::string* pError);
 bool GenRecordings(const GenOptions& opt, std::vector<GenRecording>* pOut, std::string* pError);
 // Index data read by the index loader stand-in.
 bool GenRecordingIndex(const GenOptions& opt, const std::vector<GenRecording>& recs, std::string* pError);
+// The library's built-in bitmaps (res/builtin): the four state pictures of every bitmap
+// button of the quick search window ("<NAME>U.bmp", "D", "F", "X") and its two panels.
+bool GenBuiltInBitmaps(const std::string& folder, std::string* pError);
 // Users and rights read by the user/rights stand-in.
 bool GenUsers(const GenOptions& opt, std::string* pError);
 

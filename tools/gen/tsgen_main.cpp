@@ -1,6 +1,7 @@
 // tsgen: writes a sample recorder installation.
 //   tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]
 //         [--lines N] [--rec-hours H]
+//   tsgen --builtin <folder>     writes only the library's built-in bitmaps (res/builtin)
 // Without a period the last 14 days up to today are written.
 #include <windows.h>
 
@@ -79,6 +80,14 @@ const Step kSteps[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--builtin") {
+    std::string err;
+    if (!tsgen::GenBuiltInBitmaps(WindowsPath(argv[2]), &err)) {
+      fprintf(stderr, "tsgen: %s\n", err.c_str());
+      return 1;
+    }
+    return 0;
+  }
   tsgen::GenOptions opt;
   bool bFrom = false, bTo = false;
   int recHours = 0;
