@@ -198,6 +198,10 @@ class FindTest : public hosttest::HostTest {
   void Search(int id) {
     Click(id);
     WaitIdle();
+    // The worker clears the busy flag before the window's thread gives the buttons back.
+    for (HANDLE h : dlg->m_hSearchThreads) {
+      for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
+    }
   }
   // Text of the single listed record ("" when the list does not hold exactly one).
   std::string Listed() const {
