@@ -65,6 +65,7 @@ bool RecordAccess::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
 bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
   RecordCursor& c = m_Cursor;
   bool first = true;
+  if (Poll().StoppedNow()) return false;  // a stop just before the search began counts
   for (;;) {
     if (Stopped() || !c.Db) return false;
     {

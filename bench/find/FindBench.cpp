@@ -309,6 +309,174 @@ double RunSeeks(void* p) {
   return (Now() - t0) / s.seeks;
 }
 
+// Steps of "open and show" with plain ODBC, to see where the time goes.
+struct StepTimes {
+  double connect = 0, shape = 0, count = 0, minmax = 0, keywords = 0, rows17 = 0, rows20 = 0, disconnect = 0;
+  double open = 0, seek = 0, read = 0, close = 0;
+};
+
+double Exec(SQLHDBC dbc, const std::string& sql, int* pRows) {
+  double t0 = Now();
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  std::vector<SQLWCHAR> w(sql.begin(), sql.end());
+  w.push_back(0);
+  int n = 0;
+  if (SQL_SUCCEEDED(SQLExecDirectW(st, w.data(), SQL_NTS))) {
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+      wchar_t buf[512];
+      SQLLEN ind;
+      for (SQLUSMALLINT k = 1; k <= cols; ++k) SQLGetData(st, k, SQL_C_WCHAR, buf, sizeof buf, &ind);
+      ++n;
+    }
+  } else n = -1;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  if (pRows) *pRows = n;
+  return Now() - t0;
+}
+
+void Steps(Ctx& c) {
+  const int kRounds = 20;
+  StepTimes s;
+  const std::string T = kTable;
+  for (int k = 0; k < kRounds; ++k) {
+    const std::string path = DayPath(c.root, k % kDays);
+    double t0 = Now();
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
+    std::vector<SQLWCHAR> w(cs.begin(), cs.end());
+    w.push_back(0);
+    SQLWCHAR out[1024];
+    SQLSMALLINT len = 0;
+    SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT);
+    s.connect += Now() - t0;
+    int n = 0;
+    s.shape += Exec(dbc, "SELECT * FROM [" + T + "] WHERE 1=0", &n);
+    s.count += Exec(dbc, "SELECT COUNT(*) FROM [" + T + "]", &n);
+    s.minmax += Exec(dbc, "SELECT MIN([ID]) FROM [" + T + "]", &n);
+    s.minmax += Exec(dbc, "SELECT MAX([ID]) FROM [" + T + "]", &n);
+    s.keywords += Exec(dbc, "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] ORDER BY [KEYNO], [KEYORDER]", &n);
+    for (int j = 0; j < 17; ++j) {
+      long id = 1 + (c.rows >> (j + 1)) + k;
+      s.rows17 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " +
+                               std::to_string(id) + " ORDER BY [ID]", &n);
+    }
+    s.rows20 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= 5000 AND [ID] <= 5019 ORDER BY [ID]", &n);
+    t0 = Now();
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    s.disconnect += Now() - t0;
+  }
+  for (int k = 0; k < kRounds; ++k) {
+    SYSTEMTIME t = ShowTarget("", k);
+    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
+    double t0 = Now();
+    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
+    double t1 = Now();
+    StopPoll stop(c.stop);
+    SeekFirstAtOrAfterMs(db, t, true, true, stop);
+    double t2 = Now();
+    PosRecord r;
+    for (int n = 0; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
+    double t3 = Now();
+    delete db;
+    double t4 = Now();
+    s.open += t1 - t0, s.seek += t2 - t1, s.read += t3 - t2, s.close += t4 - t3;
+  }
+  const double f = 1e3 / kRounds;
+  printf("  plain ODBC steps (ms): connect %.3f  shape %.3f  count %.3f  min+max %.3f  keywords %.3f  17 single rows %.3f  20 rows %.3f  disconnect %.3f\n",
+         s.connect * f, s.shape * f, s.count * f, s.minmax * f, s.keywords * f, s.rows17 * f, s.rows20 * f, s.disconnect * f);
+  printf("  ours (ms): OpenTable %.3f  seek %.3f  read 20 %.3f  close %.3f\n", s.open * f, s.seek * f, s.read * f, s.close * f);
+}
+
+// Single-row reads three ways on one connection: direct text, prepared once, block-bound.
+void RowReads(Ctx& c) {
+  const std::string path = DayPath(c.root, 0);
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
+  std::vector<SQLWCHAR> w(cs.begin(), cs.end());
+  w.push_back(0);
+  SQLWCHAR out[1024];
+  SQLSMALLINT len = 0;
+  SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT);
+  const int kN = 500;
+  const std::string T = kTable;
+  double t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    long id = 1 + (k * 7919) % c.rows;
+    Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " + std::to_string(id) + " ORDER BY [ID]", nullptr);
+  }
+  double direct = (Now() - t0) / kN;
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  std::string q = "SELECT * FROM [" + T + "] WHERE [ID] >= ? AND [ID] <= ? ORDER BY [ID]";
+  std::vector<SQLWCHAR> qw(q.begin(), q.end());
+  qw.push_back(0);
+  SQLPrepareW(st, qw.data(), SQL_NTS);
+  SQLBIGINT lo = 0, hi = 0;
+  SQLLEN li = 0, hi2 = 0;
+  SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &lo, 0, &li);
+  SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &hi, 0, &hi2);
+  t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    lo = hi = 1 + (k * 7919) % c.rows;
+    SQLExecute(st);
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+      wchar_t buf[512];
+      SQLLEN ind;
+      for (SQLUSMALLINT j = 1; j <= cols; ++j) SQLGetData(st, j, SQL_C_WCHAR, buf, sizeof buf, &ind);
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  double prepared = (Now() - t0) / kN;
+  // Prepared, columns bound once in blocks of 256.
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(256), 0);
+  SQLULEN fetched = 0;
+  SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  static wchar_t bufs[10][256][257];
+  static SQLLEN inds[10][256];
+  for (int j = 0; j < 10; ++j) SQLBindCol(st, j + 1, SQL_C_WCHAR, bufs[j], sizeof bufs[j][0], inds[j]);
+  t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    lo = hi = 1 + (k * 7919) % c.rows;
+    SQLExecute(st);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  double bound = (Now() - t0) / kN;
+  t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    lo = 1 + (k * 7919) % (c.rows - 300);
+    hi = lo + 255;
+    SQLExecute(st);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  double bound256 = (Now() - t0) / kN;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  printf("  one row (us): direct %.1f  prepared %.1f  prepared+bound %.1f; 256 rows prepared+bound %.1f\n", direct * 1e6,
+         prepared * 1e6, bound * 1e6, bound256 * 1e6);
+}
+
 void Print(const char* what, double ours, double base, const char* unit, double scale) {
   printf("  %-16s %10.3f %s   baseline %10.3f %s   ratio %6.2f\n", what, ours * scale, unit, base * scale, unit,
          base > 0 ? ours / base : 0.0);
@@ -351,6 +519,11 @@ int main(int argc, char** argv) {
     }
     printf("== %d lines asked, %ld rows a day, %d days (written in %.1f s)\n", lines, c.rows, kDays, gen);
     const int rounds = lines >= 1000000 ? 2 : 3;
+    if (getenv("FIND_BENCH_STEPS")) {
+      Steps(c);
+      RowReads(c);
+      continue;
+    }
 
     int statements = kDays;
     double tool30 = SqliteTool(LikeStatements(c.root, kDays), &statements);
