@@ -182,8 +182,29 @@ bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCac
   return p->keyCol >= 0;
 }
 
+// Appends the rows of src (same columns) to dst.
+void AppendRows(RowSet& dst, const RowSet& src) {
+  for (size_t c = 0; c < dst.cols.size(); ++c) {
+    taldb::Column& d = dst.cols[c];
+    const taldb::Column& s = src.cols[c];
+    d.ints.insert(d.ints.end(), s.ints.begin(), s.ints.end());
+    d.reals.insert(d.reals.end(), s.reals.begin(), s.reals.end());
+    d.nulls.insert(d.nulls.end(), s.nulls.begin(), s.nulls.end());
+    if (d.kind == taldb::kColText) {
+      const uint32_t base = static_cast<uint32_t>(d.text.size());
+      d.text.insert(d.text.end(), s.text.begin(), s.text.end());
+      for (size_t i = 1; i < s.offsets.size(); ++i) d.offsets.push_back(base + s.offsets[i]);
+    }
+  }
+  dst.rows += src.rows;
+}
+
 // Index of the segment holding row r, or segs.size().
 size_t SegmentOf(const TalDBImpl* p, long r) {
+  if (p->lastSeg < p->segs.size()) {  // most reads are in the segment read last
+    const Segment& g = p->segs[p->lastSeg];
+    if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
+  }
   if (p->lastSeg < p->segs.size()) {
     const Segment& g = p->segs[p->lastSeg];
     if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
@@ -238,8 +259,21 @@ bool LoadSegment(TalDBImpl* p, long r) {
   for (long i = 0; i < g.rs.rows; ++i) {
     if (kc.nulls[i] || kc.ints[i] != static_cast<int32_t>(static_cast<uint32_t>(lo + i))) return false;
   }
-  p->segs.insert(p->segs.begin() + after, std::move(g));
-  p->lastSeg = after;
+  // Segments that touch become one (the right one appended to the left): a table read
+  // on forwards ends as one block.
+  size_t at = after;
+  if (after > 0 && from == first) {
+    AppendRows(p->segs[after - 1].rs, g.rs);
+    at = after - 1;
+  } else {
+    p->segs.insert(p->segs.begin() + after, std::move(g));
+  }
+  if (at + 1 < p->segs.size() && p->segs[at].first + p->segs[at].rs.rows == p->segs[at + 1].first &&
+      p->segs[at + 1].rs.rows <= p->segs[at].rs.rows) {
+    AppendRows(p->segs[at].rs, p->segs[at + 1].rs);
+    p->segs.erase(p->segs.begin() + at + 1);
+  }
+  p->lastSeg = at;
   return true;
 }
 
