@@ -9,6 +9,7 @@
 #include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
 #include "module/ModuleHooks.h"
+#include "quicksearch/AdvSearchPanel.h"
 #include "res/resource.h"
 #include "skin/Config.h"
 #include "skin/TimeOps.h"
@@ -698,6 +699,10 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   ReleaseRecordLists();
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy out\n");
   return r;
+}
+
+bool QuickSearchExpanded(HWND hQuickWnd) {
+  return hQuickWnd && g_pSearchDlg && g_pSearchDlg->m_hWnd == hQuickWnd && g_pSearchDlg->m_bExpanded;
 }
 
 bool RefreshCurrentUser(Tillscope_Dlg* pDlg) {
