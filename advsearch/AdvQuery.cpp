@@ -108,9 +108,9 @@ void AppendJetTime(std::string* s, const SYSTEMTIME& t) {
 std::string BuildSlotSql(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra) {
   std::string sql;
   for (int r : MaskRegisters(mask)) {
-    char table[48];
-    snprintf(table, sizeof table, "SELECT * FROM DATA_REGISTER%02d WHERE TIME BETWEEN ", r);
-    std::string part = table;
+    char table[8];
+    snprintf(table, sizeof table, "%02d", r);
+    std::string part = std::string("SELECT * FROM DATA_REGISTER") + table + " WHERE TIME BETWEEN ";
     AppendJetTime(&part, slot.From);
     part += " AND ";
     AppendJetTime(&part, slot.To);

@@ -53,6 +53,8 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   void UpdateSearchButton();
   void UpdateSearchButtonNoText();
   bool IsSearchRunning() const;
+  // From Search until timer 3001 has seen the worker end.
+  bool SearchActive() const { return m_hSearchThread != nullptr; }
   int TotalRows();
   static DWORD WINAPI AdvSearchThreadProc(void* pParam);
   void RunAdvancedSearch();
