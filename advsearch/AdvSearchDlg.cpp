@@ -368,12 +368,7 @@ void CAdvSearchDlg::ApplyViewSize(int nViewSize) {
 }
 
 void CAdvSearchDlg::ShowConditionControls(bool bShow) {
-  for (int id : kConditionControls) {
-    // The event condition stays as the template has it (hidden) unless it is in use.
-    if (!bShow || !(id == IDC_AS_EVENT || id == IDC_AS_EVENT_CHECK || id == IDC_AS_EVENT_FRAME ||
-                    id == IDC_AS_POSEVENT_LABEL))
-      ShowItem(id, bShow);
-  }
+  for (int id : kConditionControls) ShowItem(id, bShow);
 }
 
 void CAdvSearchDlg::UpdateVisibility() {

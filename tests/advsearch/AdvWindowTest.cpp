@@ -13,6 +13,7 @@
 #include "base/CsLock.h"
 #include "module/Globals.h"
 #include "res/advsearch_resource.h"
+#include "skin/Skin.h"
 #include "skin/TimeOps.h"
 #include "taldb/TalDB.h"
 #include "dialogs/SearchWords.h"
@@ -499,3 +500,88 @@ TEST_F(AdvSearchTest, TheResultListPaintsItsRowsAndItsEmptyText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Visible controls of the window that overlap (group boxes frame their controls, so they are left out).
+std::vector<std::string> Overlaps(HWND hDlg) {
+  struct Ctl {
+    int id;
+    RECT rc;
+  };
+  std::vector<Ctl> ctls;
+  for (HWND h = GetWindow(hDlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h)) continue;
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Button") == 0 && (GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) continue;
+    RECT rc;
+    GetWindowRect(h, &rc);
+    if (lstrcmpiA(cls, "ComboBox") == 0) {
+      COMBOBOXINFO ci{sizeof(ci)};
+      if (GetComboBoxInfo(h, &ci)) rc.bottom = rc.top + (ci.rcButton.bottom + 2);
+    }
+    ctls.push_back({GetDlgCtrlID(h), rc});
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i < ctls.size(); ++i)
+    for (size_t j = i + 1; j < ctls.size(); ++j) {
+      RECT x;
+      if (IntersectRect(&x, &ctls[i].rc, &ctls[j].rc))
+        out.push_back(std::to_string(ctls[i].id) + "/" + std::to_string(ctls[j].id));
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(AdvSearchTest, EachSizeLaysOutItsControlsWithoutOverlapsAndAlternatesTabsAt640) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1),
+                                {{1, 9, 0, 0, 0, 0, "START TRX 0001"}, {1, 9, 0, 5, 0, 2, "VOID TRX 0001  12.50"},
+                                 {2, 9, 1, 0, 0, 3, "TOTAL 3.20"}},
+                                &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+  const ts::SkinTable& skin = ts::GetSkinTable();
+  const char* names[] = {"advsearch_320", "advsearch_640", "advsearch_640ex"};
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(names[s]);
+    m_pDlg->ShowFor(s);
+    tstest::PumpMessages(30);
+    RECT w, q;
+    GetWindowRect(m_pDlg->m_hWnd, &w);
+    GetWindowRect(m_hQuick, &q);
+    EXPECT_EQ(skin.advDlg[s].szSize.cx, w.right - w.left);
+    EXPECT_EQ(skin.advDlg[s].szSize.cy, w.bottom - w.top);
+    EXPECT_EQ(q.left + skin.advDlg[s].ptPos.x, w.left);
+    EXPECT_EQ(q.top + skin.advDlg[s].ptPos.y, w.top);
+    EXPECT_EQ(skin.advDlg[s].nUseTab != 0, IsWindowVisible(m_pDlg->Item(IDC_AS_RESULT_TAB)) != FALSE);
+    EXPECT_EQ(skin.advDlg[s].nUseEasyPanel != 0, IsWindowVisible(m_pDlg->Item(IDC_AS_PLAY)) != FALSE);
+    EXPECT_TRUE(IsWindowVisible(m_pDlg->Item(IDC_AS_EVENT)));
+    EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
+    SearchAndWait();
+    ASSERT_TRUE(ShowRow(2));
+    RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    tstest::PumpMessages(50);
+    EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
+    tstest::CaptureWindowPng(m_pDlg->m_hWnd, names[s]);
+    if (skin.advDlg[s].nUseTab != 0) {
+      // A search shows the results; the Condition tab brings the conditions back.
+      EXPECT_TRUE(m_pDlg->ResultTabPressed());
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->ResultList().m_hWnd));
+      EXPECT_FALSE(IsWindowVisible(m_pDlg->Item(IDC_AS_START_DATE)));
+      Click(IDC_AS_CONDITION_TAB);
+      EXPECT_FALSE(IsWindowVisible(m_pDlg->ResultList().m_hWnd));
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->Item(IDC_AS_START_DATE)));
+      RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      tstest::PumpMessages(50);
+      tstest::CaptureWindowPng(m_pDlg->m_hWnd, std::string(names[s]) + "_conditions");
+    } else {
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->ResultList().m_hWnd));
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->Item(IDC_AS_START_DATE)));
+    }
+  }
+}
