@@ -1237,20 +1237,6 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
 
 namespace {
 
-// The field as an integer; false when it is missing, null, empty or not a number.
-bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut) {
-  VARIANT v;
-  VariantInit(&v);
-  bool ok = false;
-  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
-      !(v.vt == VT_BSTR && (!v.bstrVal || !*v.bstrVal)) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
-    *pOut = v.lVal;
-    ok = true;
-  }
-  VariantClear(&v);
-  return ok;
-}
-
 // Replaces the first "%s" of a message text.
 std::string WithName(std::string text, const std::string& name) {
   const size_t at = text.find("%s");
@@ -1260,91 +1246,6 @@ std::string WithName(std::string text, const std::string& name) {
 
 }  // namespace
 
-bool Tillscope_Dlg::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
-  RecordAccess& s = m_Store;
-  CTalDB* db = s.m_Cursor.Db;
-  if (!db || db->GetRecordCount() == 0) return false;
-  if (!m.bText && !m.bEvent) {
-    // Any record: the current one, or its neighbour when passing on.
-    if (!bAgain) return true;
-    if (bForward) {
-      db->MoveNext();
-      if (db->IsEof()) {
-        db->MoveLast();
-        return false;
-      }
-      return true;
-    }
-    if (db->IsBof() || db->GetAbsolutePosition() <= 1) return false;
-    db->MovePrevious();
-    return true;
-  }
-  bool hit;
-  if (bAgain) hit = s.FindAgain();
-  else if (m.bText) hit = s.FindText("CONTENT", m.strText.c_str(), db, s.m_Cursor.Mutex, bForward);
-  else hit = s.FindValue("EVENT", m.nEvent, db, s.m_Cursor.Mutex, bForward);
-  while (hit && m.bText && m.bEvent) {
-    int e = 0;
-    if (ReadIntField(db, "EVENT", &e) && e == m.nEvent) return true;
-    if (SearchStopped()) return false;
-    hit = s.FindAgain();
-  }
-  return hit;
-}
-
-bool Tillscope_Dlg::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
-  RecordAccess& s = m_Store;
-  RecordCursor& c = s.m_Cursor;
-  bool first = true;
-  for (;;) {
-    if (SearchStopped() || !c.Db) return false;
-    {
-      HostLock lock(c.Mutex);
-      CTalDB* db = c.Db;
-      const int start = db->GetAbsolutePosition();
-      bool hit = ScanTable(bForward, m, false);
-      if (hit && first && bSkipStart && db->GetAbsolutePosition() == start) hit = ScanTable(bForward, m, true);
-      if (s.m_Find.bMutexReleased) return false;  // stopped while the table was given up
-      if (hit) return true;
-    }
-    first = false;
-    if (SearchStopped()) return false;
-    if (!(bForward ? s.MoveToNextDay() : s.MoveToPreviousDay())) return false;
-    HostLock lock(c.Mutex);
-    if (bForward) c.Db->MoveFirst();
-    else c.Db->MoveLast();
-  }
-}
-
-bool Tillscope_Dlg::PositionSearchAt(const SYSTEMTIME& t, bool bForward) {
-  RecordAccess& s = m_Store;
-  RecordCursor& c = s.m_Cursor;
-  if (!(bForward ? s.OpenDayAtOrAfter(t) : s.OpenDayAtOrBefore(t)) || !c.Db) return false;
-  {
-    HostLock lock(c.Mutex);
-    const bool ok = bForward ? s.SeekFirstAtOrAfterMs(c.Db, t, true, true) : s.SeekLastAtOrBeforeMs(c.Db, t, true, true);
-    SYSTEMTIME r;
-    // The seeks end on the table's last (first) record when none lies beyond t.
-    if (ok && ReadRecordTime(c.Db, &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
-      return true;
-  }
-  if (SearchStopped()) return false;
-  if (!(bForward ? s.MoveToNextDay() : s.MoveToPreviousDay())) return false;
-  HostLock lock(c.Mutex);
-  if (bForward) c.Db->MoveFirst();
-  else c.Db->MoveLast();
-  return true;
-}
-
-bool Tillscope_Dlg::PositionAtMarkOrTime(bool bForward, bool* pFromMark) {
-  *pFromMark = false;
-  if (m_Store.m_Cursor.Db && m_Store.RestoreMark()) {
-    *pFromMark = true;
-    return true;
-  }
-  return PositionSearchAt(m_CurTime, bForward);
-}
-
 bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
   RecordAccess& s = m_Store;
   RecordCursor& c = s.m_Cursor;
@@ -1352,12 +1253,8 @@ bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
   FoundInfo f;
   {
     HostLock lock(c.Mutex);
-    CTalDB* db = c.Db;
-    int ms = 0;
-    if (!ReadRecordTime(db, &f.Time, false) || !ReadIntField(db, "TIME_MS", &ms)) return false;
-    f.Time.wMilliseconds = static_cast<WORD>(ms < 0 ? 0 : ms > 999 ? 999 : ms);
-    if (!ReadIntField(db, "DST", &f.nDst)) f.nDst = 0;
-    m_Lists.ShowFoundRecord(db, f.Time, c.Mutex);
+    if (!ReadFoundRecord(c.Db, &f.Time, &f.nDst)) return false;
+    m_Lists.ShowFoundRecord(c.Db, f.Time, c.Mutex);
     s.MarkCurrent();  // the next search starts here
   }
   if (SearchStopped()) return true;
@@ -1372,7 +1269,7 @@ bool Tillscope_Dlg::SearchEvent(bool bForward, int nEvent) {
   m.bEvent = true;
   m.nEvent = nEvent;
   bool fromMark = false;
-  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
+  if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(msg);
     return false;
   }
@@ -1387,19 +1284,8 @@ bool Tillscope_Dlg::FindByCondition() {
   m.bEvent = cond.bPosEvent;
   m.strText = cond.strText;
   m.nEvent = cond.nEvent;
-  RecordAccess& s = m_Store;
-  bool ok;
-  if (cond.bStartTime) {
-    ok = PositionSearchAt(cond.stStart, forward);
-  } else {
-    ok = (forward ? s.OpenFirstDay() : s.OpenLastDay()) && s.m_Cursor.Db;
-    if (ok) {
-      HostLock lock(s.m_Cursor.Mutex);
-      if (forward) s.m_Cursor.Db->MoveFirst();
-      else s.m_Cursor.Db->MoveLast();
-    }
-  }
-  if (!ok || !ScanDays(forward, m, false)) {
+  const bool ok = cond.bStartTime ? m_Store.PositionSearchAt(cond.stStart, forward) : m_Store.PositionAtListEnd(forward);
+  if (!ok || !m_Store.ScanDays(forward, m, false)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }
@@ -1414,7 +1300,7 @@ bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
   m.strText = cond.strText;
   m.nEvent = cond.nEvent;
   bool fromMark = false;
-  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
+  if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }

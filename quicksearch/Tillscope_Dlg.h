@@ -211,12 +211,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void CloseVideo();
   void SyncFileIndex();
   bool HasFindCondition() const { return m_Condition.bDefined; }
-  // What a search matches: EVENT only, CONTENT only, both, or any record.
-  struct Matcher {
-    bool bText = false, bEvent = false;
-    std::string strText;
-    int nEvent = 0;
-  };
   struct FoundInfo {
     enum { kShow = 1, kSwitch = 2 };
     int nKind = kShow;
@@ -229,15 +223,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void RunSearch(int nKind);
   bool SearchStopped() const;
   void SearchMessage(const std::string& text);
-  // Opens the day of t in the direction and moves to the first record at or after t
-  // (last at or before), passing on to further days; false when no table is left.
-  bool PositionSearchAt(const SYSTEMTIME& t, bool bForward);
-  // Starts from the mark, or else from the current time; false when no table opens.
-  bool PositionAtMarkOrTime(bool bForward, bool* pFromMark);
-  // Scans from the cursor's record across the following (preceding) days; on true the
-  // cursor is on the hit. bSkipStart: a hit on the starting record itself is passed over.
-  bool ScanDays(bool bForward, const Matcher& m, bool bSkipStart);
-  bool ScanTable(bool bForward, const Matcher& m, bool bAgain);
   // The cursor's record as the one found: list, mark, video and time line.
   bool ShowFoundRecordOfCursor();
   // The current time again: video, record lists and the POS-only controls.

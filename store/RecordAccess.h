@@ -104,6 +104,20 @@ CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById)
 // Time of the current record from TIME (whole seconds, VT_DATE) and, when bWithMs,
 // TIME_MS. False when TIME is missing or not a date.
 bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs = true);
+// The field of the current record as an integer; false when it is missing, null, empty or
+// not a number.
+bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut);
+// A found record's time and time line: false unless both TIME and TIME_MS have a value;
+// DST reads as 0 when it has none.
+bool ReadFoundRecord(CTalDB* pDb, SYSTEMTIME* pTime, int* pDst);
+
+// What a search matches: EVENT only, CONTENT only (plain case-insensitive substring), both,
+// or, with neither, any record (a pure start-time search).
+struct Matcher {
+  bool bText = false, bEvent = false;
+  std::string strText;
+  int nEvent = 0;
+};
 
 // ---- Finding by time (the caller holds the table's mutex; positions 1..count) ---------
 // hStop: stop event tested with a zero wait (null: never signalled). All false on an
@@ -205,6 +219,22 @@ class RecordAccess {
   // Continues the last successful scan past the record it found.
   bool FindAgain();
   enum { kScanYieldRecords = 5000, kScanYieldMs = 10 };
+
+  // ---- Searches across days (each takes the host mutex of the table it is on) ----------
+  // Opens the day of t in the direction and moves to the first record at or after t (last
+  // at or before), passing on to further days; false when no table is left.
+  bool PositionSearchAt(const SYSTEMTIME& t, bool bForward);
+  // Starts from the mark when it is on the cursor's table (*pFromMark set), else as
+  // PositionSearchAt(t).
+  bool PositionAtMarkOrTime(const SYSTEMTIME& t, bool bForward, bool* pFromMark);
+  // The first record of the first day (forward) or the last of the last day.
+  bool PositionAtListEnd(bool bForward);
+  // Matches from the cursor's record within its table (the caller holds the mutex); bAgain
+  // passes on from the record found last. On true the table is on the hit.
+  bool ScanTable(bool bForward, const Matcher& m, bool bAgain);
+  // Scans from the cursor's record across the following (preceding) days; on true the
+  // cursor is on the hit. bSkipStart: a hit on the starting record itself is passed over.
+  bool ScanDays(bool bForward, const Matcher& m, bool bSkipStart);
 
  private:
   bool Live() const;
