@@ -67,6 +67,7 @@ Tillscope_Dlg::~Tillscope_Dlg() {
   if (m_hWnd && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   if (m_hLoadingEvent) CloseHandle(m_hLoadingEvent);
   DeleteCriticalSection(&m_csSearch);
+  if (m_hPosFont) DeleteObject(m_hPosFont);
 }
 
 void Tillscope_Dlg::CloseThreads() {
@@ -110,6 +111,7 @@ UI_MESSAGE(WM_SD_MSG_PLAY, OnMsgPlay)
 UI_MESSAGE(WM_SD_MSG_STOP, OnMsgStop)
 UI_BN_CLICKED(IDC_REPLEX, OnReplex)
 UI_MESSAGE(WM_SD_MSG_REPLEX, OnMsgReplex)
+UI_MESSAGE(WM_SD_MSG_EXIT, OnMsgExit)
 UI_COMMAND(0, ID_FIND_IMAGE, OnFindImage)
 UI_COMMAND(0, ID_LIST_DISPLAY, OnDisplay)
 UI_BN_CLICKED(IDC_NEXT_TRAN, OnNextTransaction)
@@ -225,7 +227,9 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     if (m_Lists.CreateLists(m_hWnd, rc, nullptr, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
 
+  CreateAdvSearchWindow();
   CentreOnHost();
+  if (m_pAdvSearchDlg) m_pAdvSearchDlg->Reposition(AdvSizeMode());
 
   {
     CsLock lock(g_csLogData);
@@ -250,7 +254,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
       ReshowCurrentTime();
     }
   }
-  (void)started;
+  if (!started) SyncAdvTwins();
   return TRUE;
 }
 
@@ -302,6 +306,7 @@ void Tillscope_Dlg::DisableAllControls() {
   for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
   m_bControlsSaved = true;
   for (int id : kSavedControls) EnableItem(id, false);
+  DisableAdvTwins();
 }
 
 void Tillscope_Dlg::RestoreAllControls() {
@@ -309,6 +314,7 @@ void Tillscope_Dlg::RestoreAllControls() {
   int n = 0;
   for (int id : kSavedControls) EnableItem(id, m_abSavedEnable[n++]);
   m_bControlsSaved = false;
+  SyncAdvTwins();
 }
 
 void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
@@ -454,6 +460,7 @@ void Tillscope_Dlg::StopVideo() {
   if (VideoOpen()) m_Player.CloseRecording();
   m_strVideoFile.clear();
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
+  SyncAdvTwins();
 }
 
 bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
@@ -471,6 +478,7 @@ bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
     }
   }
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  SyncAdvTwins();
   if (present && ts::CompareTime(asked, t) != 0) ShowTime(t);
   return present;
 }
@@ -611,7 +619,14 @@ LRESULT Tillscope_Dlg::OnUpdateDB(WPARAM wParam, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnHostSysCommand(WPARAM, LPARAM) { return 0; }
 
-LRESULT Tillscope_Dlg::OnShowWindow(WPARAM, LPARAM) { return Default(); }
+LRESULT Tillscope_Dlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
+  const LRESULT r = Default();
+  // Shown or hidden with the owner (minimised, restored): the advanced window goes along.
+  if (lParam != 0 && m_pAdvSearchDlg && IsWindow(m_pAdvSearchDlg->Hwnd()))
+    SendMessageA(m_pAdvSearchDlg->Hwnd(), WM_SHOWWINDOW, wParam, lParam);
+  if (wParam) ApplyPosFont(false);
+  return r;
+}
 
 void Tillscope_Dlg::OnPosSelEndOk() {
   int r = static_cast<int>(SendMessageA(Item(IDC_COMBO_POS), CB_GETCURSEL, 0, 0));
@@ -637,7 +652,15 @@ void Tillscope_Dlg::OnTimelineSelChange() {
   if (!SelectPosAndTimeline(m_nPos, t, -1)) ReshowCurrentTime();
 }
 
-void Tillscope_Dlg::OnExit() { OnClose(0, 0); }
+void Tillscope_Dlg::OnExit() {
+  if (m_pAdvSearchDlg) m_pAdvSearchDlg->Close();
+  OnClose(0, 0);
+}
+
+LRESULT Tillscope_Dlg::OnMsgExit(WPARAM, LPARAM) {
+  OnExit();
+  return 0;
+}
 
 void Tillscope_Dlg::OnCancel() {
   if (!m_bModeless) {
@@ -676,6 +699,7 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy in\n");
+  DestroyAdvSearchWindow();
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   if (WaitForSingleObject(g_mtxMessageBox, 0) == WAIT_TIMEOUT) {
@@ -903,6 +927,7 @@ void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
     present = true;
   }
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  SyncAdvTwins();
   ShowTime(t);
   UpdateStepButtons();
 }
@@ -958,6 +983,7 @@ void Tillscope_Dlg::OnPlaybackEnd() {
 void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
   ShowItem(IDC_PLAY, !bPlaying);
   ShowItem(IDC_PAUSE, bPlaying);
+  ShowAdvPlayPause(bPlaying);
   EnableStepButtons(!bPlaying);
   for (int id : {IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID}) EnableItem(id, !bPlaying);
   const bool find = !bPlaying && HasFindCondition();
@@ -968,6 +994,7 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
     EnableItem(id, !bPlaying);
   if (bPlaying) {
     EnableItem(IDC_PAUSE, true);
+    SyncAdvTwins();
   } else {
     if (HWND h = Item(IDC_GO)) SetFocus(h);
     UpdateStepButtons();
@@ -976,11 +1003,13 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
 
 void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
   for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
+  for (int id : {4184, 4182, 4183, 4185}) EnableAdvItem(id, bEnable);
 }
 
 void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
   EnableItem(IDC_PLAY, bEnable);
   EnableItem(IDC_PAUSE, bEnable);
+  for (int id : {4180, 4181}) EnableAdvItem(id, bEnable);
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
@@ -992,6 +1021,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
     for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX, IDC_NEXT_FRAME, IDC_NEXT_10FRAMES, IDC_PREV_FRAME,
                    IDC_PREV_10FRAMES})
       EnableItem(id, false);
+    SyncAdvTwins();
     return;
   }
   const bool last = k == n - 1;
@@ -1013,6 +1043,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
   EnableItem(IDC_NEXT_10FRAMES, next10);
   EnableItem(IDC_PREV_FRAME, !(k < 0 || (k == 0 && i == 0 && F > 0)));
   EnableItem(IDC_PREV_10FRAMES, !(k < 0 || (k == 0 && i <= 9 && F > 0)));
+  SyncAdvTwins();
 }
 
 void Tillscope_Dlg::OnFindImage() {
@@ -1081,7 +1112,11 @@ void Tillscope_Dlg::OnFindCondition() {
     d.m_stStart = c.stStart;
     d.m_strFindText = c.strText;
   }
-  if (d.DoModal() != IDOK) return;
+  HWND hAdv = m_pAdvSearchDlg ? m_pAdvSearchDlg->Hwnd() : nullptr;
+  if (hAdv) EnableWindow(hAdv, FALSE);
+  const INT_PTR result = d.DoModal();
+  if (hAdv && IsWindow(hAdv)) EnableWindow(hAdv, TRUE);
+  if (result != IDOK) return;
   SearchCondition& n = m_Condition;
   n.bStartTime = d.m_bStartTime != FALSE;
   n.bFindText = d.m_bFindText != FALSE;
@@ -1117,7 +1152,10 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
   SetSearchingState(true);
-  if (nKind == kFindCond) SaveSearchWords();
+  if (nKind == kFindCond) {
+    SaveSearchWords();
+    if (m_pAdvSearchDlg) m_pAdvSearchDlg->FillTextCombo("");
+  }
 
   HANDLE& h = m_hSearchThreads[nKind];
   if (h) {  // an earlier search of this button: it has finished its work
@@ -1173,7 +1211,7 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
   if (bSearching) {
-    DisableAllControls();  // the 26 position and search buttons, their states saved
+    DisableAllControls();  // the 26 position and search buttons and the advanced twins
     return;
   }
   // Step, Play and Pause as they were; the search buttons enabled (find by condition).

@@ -9,6 +9,7 @@
 #include "dialogs/SearchConditionDlg.h"
 #include "host/HostTypes.h"
 #include "module/Globals.h"
+#include "quicksearch/AdvSearchPanel.h"
 #include "quicksearch/PosRecordList.h"
 #include "store/RecordAccess.h"
 #include "video/PlayerHost.h"
@@ -238,4 +239,25 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void CloseThreads();
   int m_nLoadCamera = -1;
   int m_nLoadTimeline = -1;
+
+ public:
+  // ---- The advanced search window beside this one (quicksearch/AdvTwins.cpp) ------------
+  IAdvSearchPanel* m_pAdvSearchDlg = nullptr;
+  int AdvSizeMode() const;
+  HWND AdvItem(int nId) const;
+
+ private:
+  void CreateAdvSearchWindow();
+  void DestroyAdvSearchWindow();
+  void EnableAdvItem(int nId, bool bEnable);
+  // Each playback button of the advanced window takes the state of its twin here.
+  void SyncAdvTwins();
+  void DisableAdvTwins();
+  // Play and Pause swapped in the advanced window when it shows its easy panel.
+  void ShowAdvPlayPause(bool bPlaying);
+  // The configured POS font for the record lists and the advanced result list (when changed).
+  void ApplyPosFont(bool bAlways);
+  HFONT m_hPosFont = nullptr;
+  LOGFONTA m_lfPosFont{};
+  LRESULT OnMsgExit(WPARAM, LPARAM);
 };

@@ -7,6 +7,7 @@
 #include "host/Exports.h"
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
+#include "skin/Skin.h"
 #include "skin/TimeOps.h"
 #include "tests/advsearch/AdvFixture.h"
 
@@ -99,6 +100,83 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   EXPECT_EQ(2, g_nNotifications);
   EXPECT_EQ(1, g_pSearchDlg->m_nPos);
   g_pfnJumpNotify = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+class AdvTwinTest : public hosttest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    SetAdvSearchPanelFactory(&CreateAdvSearchDlg);
+  }
+  void TearDown() override {
+    HostTest::TearDown();
+    SetAdvSearchPanelFactory(nullptr);
+  }
+};
+
+TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsButtons) {
+  g_strDBRoot = m_dir;
+  g_wDBMode = 2;
+  SearchDlg_SetMDBLimit(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59), 2);
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = MakeTime(2024, 5, 1, 8, 0, 0);
+  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
+  ASSERT_TRUE(g_pSearchDlg && g_pSearchDlg->m_pAdvSearchDlg);
+  Tillscope_Dlg* dlg = g_pSearchDlg;
+  const HWND hAdv = dlg->m_pAdvSearchDlg->Hwnd();
+  ASSERT_TRUE(IsWindow(hAdv));
+  EXPECT_EQ(g_hSearchWnd, GetWindow(hAdv, GW_OWNER));
+  EXPECT_FALSE(IsWindowVisible(hAdv));  // created hidden
+
+  const int twins[][2] = {{4188, IDC_REPLEX},        {4184, IDC_PREV_FRAME}, {4182, IDC_PREV_10FRAMES},
+                          {4180, IDC_PLAY},          {4181, IDC_PAUSE},      {4185, IDC_NEXT_10FRAMES},
+                          {4183, IDC_NEXT_FRAME}};
+  auto expectTwins = [&](const char* when) {
+    for (const auto& t : twins)
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(g_hSearchWnd, t[1])), IsWindowEnabled(GetDlgItem(hAdv, t[0])))
+          << when << " " << t[0];
+  };
+  expectTwins("after the request");
+  dlg->EnableStepButtons(true);
+  dlg->EnablePlayButtons(true);
+  EnableWindow(GetDlgItem(g_hSearchWnd, IDC_REPLEX), TRUE);
+  dlg->DisableAllControls();
+  for (const auto& t : twins) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, t[0]))) << t[0];
+  dlg->RestoreAllControls();
+  expectTwins("restored");
+  for (const auto& t : twins) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, t[0]))) << t[0];
+  dlg->SetSearchingState(true);
+  for (const auto& t : twins) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, t[0]))) << t[0];
+  dlg->SetSearchingState(false);
+  expectTwins("after a search");
+  dlg->StopVideo();
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4188)));
+
+  // Shown with its easy panel, Play and Pause swap with the quick search window's.
+  ts::SkinAdvDlg& skin = ts::GetSkinTable().advDlg[dlg->AdvSizeMode()];
+  const int easy = skin.nUseEasyPanel;
+  skin.nUseEasyPanel = 1;
+  dlg->m_pAdvSearchDlg->ShowFor(dlg->AdvSizeMode());
+  dlg->SetPlayingState(true);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
+  dlg->SetPlayingState(false);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
+  skin.nUseEasyPanel = easy;
+
+  // Its playback buttons reach this window: Exit hides both.
+  SendMessageA(hAdv, WM_COMMAND, MAKEWPARAM(4123, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindowVisible(hAdv));
+  EXPECT_TRUE(dlg->m_pAdvSearchDlg->IsHidden());
+
+  // Destroyed with the quick search window.
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  EXPECT_FALSE(IsWindow(hAdv));
 }
 
 }  // namespace
