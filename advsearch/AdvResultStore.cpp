@@ -55,6 +55,7 @@ void ClearDayNameTables() {
 AdvResultStore::~AdvResultStore() { Clear(); }
 
 void AdvResultStore::Clear() {
+  // Borrowers before the stores that lend them their connection.
   for (AdvResultChunk* c : m_chunks) {
     if (c->pConnectionOwner) {
       delete c->pRecordset;
@@ -66,6 +67,8 @@ void AdvResultStore::Clear() {
     delete c;
   }
   m_chunks.clear();
+  for (CTalDB* p : m_owners) delete p;
+  m_owners.clear();
 }
 
 void AdvResultStore::CloseBorrowers() {

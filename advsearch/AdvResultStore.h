@@ -12,6 +12,7 @@
 
 #include "advsearch/AdvQuery.h"
 
+class CTalDB;
 class CTalDB_V81;
 
 extern CRITICAL_SECTION g_mtxSearchParams;
@@ -46,9 +47,9 @@ struct AdvResultChunk {
   const AdvNameTable* pDevices = nullptr;  // may be null
   const AdvNameTable* pEvents = nullptr;   // may be null
   bool bOpen = false;
-  // The recordset of the first chunk of the same day (it lends its connection), or null when
-  // this chunk is that first chunk.
-  CTalDB_V81* pConnectionOwner = nullptr;
+  // The store that lends the day file's connection (the day's connection owner), or null when
+  // this chunk's recordset has a connection of its own.
+  CTalDB* pConnectionOwner = nullptr;
   std::string strQuery;  // to reopen the recordset
 };
 
@@ -59,6 +60,8 @@ class AdvResultStore {
   // Releases every chunk and its recordset (borrowers before the day owners).
   void Clear();
   void Append(AdvResultChunk* pChunk) { m_chunks.push_back(pChunk); }
+  // Keeps a day's connection owner (an open store of the day file) until Clear.
+  void AddOwner(CTalDB* pOwner) { m_owners.push_back(pOwner); }
   // Global number of the row after the newest chunk (0 when empty).
   int NextRow() const { return m_chunks.empty() ? 0 : m_chunks.back()->nLastRow + 1; }
   const std::vector<AdvResultChunk*>& Chunks() const { return m_chunks; }
@@ -67,6 +70,7 @@ class AdvResultStore {
 
  private:
   std::vector<AdvResultChunk*> m_chunks;
+  std::vector<CTalDB*> m_owners;
 };
 
 extern AdvResultStore g_AdvResultStore;

@@ -24,7 +24,7 @@ bool WaitForQuery(CTalDB_V82* pDb, IAdvSearchProgress& progress) {
       progress.StopHandled();
       return false;
     }
-    if (GetTickCount() - start < 3) SwitchToThread();
+    if (GetTickCount() - start < 20) SwitchToThread();
     else Sleep(1);
   }
   return true;
@@ -32,24 +32,36 @@ bool WaitForQuery(CTalDB_V82* pDb, IAdvSearchProgress& progress) {
 
 }  // namespace
 
-AdvNameTable* ReadDayNameTable(const std::string& path, bool bEvents) {
-  const char* table = bEvents ? "TABLE_EVENT" : "TABLE_DEVICE";
+AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents) {
   const char* codeField = bEvents ? "EVENT" : "DEVICE";
   const char* nameField = bEvents ? "EVENT_TYPE" : "DEVICE_TYPE";
-  CTalDB db;
-  if (!db.SetAccessProvider(path.c_str(), table, "") || !db.OpenEx(nullptr, 0, 1)) return nullptr;
-  const long n = db.GetRecordCount();
+  const long n = pDb->GetRecordCount();
   if (n < 1) return nullptr;
   AdvNameTable* t = new AdvNameTable;
-  db.MoveFirst();
-  for (long i = 0; i < n && !db.IsEof(); ++i, db.MoveNext()) {
+  pDb->MoveFirst();
+  for (long i = 0; i < n && !pDb->IsEof(); ++i, pDb->MoveNext()) {
     int code = 0;
-    if (!AdvFieldInt(&db, codeField, &code)) continue;
+    if (!AdvFieldInt(pDb, codeField, &code)) continue;
     t->codes.push_back(code);
-    t->names.push_back(AdvFieldText(&db, nameField));
+    t->names.push_back(AdvFieldText(pDb, nameField));
   }
-  db.Close();
   return t;
+}
+
+CTalDB* OpenDayFile(const std::string& path, AdvNameTable** ppEvents, AdvNameTable** ppDevices) {
+  *ppEvents = *ppDevices = nullptr;
+  CTalDB* owner = new CTalDB;
+  if (!owner->SetAccessProvider(path.c_str(), "TABLE_EVENT", "") || !owner->OpenEx(nullptr, 0, 1)) {
+    delete owner;
+    owner = nullptr;
+  } else {
+    *ppEvents = ReadDayNameTable(owner, true);
+  }
+  CTalDB devices;
+  if (devices.SetAccessProvider(path.c_str(), "TABLE_DEVICE", "") && devices.OpenEx(owner, 0, 1))
+    *ppDevices = ReadDayNameTable(&devices, false);
+  devices.Close();
+  return owner;
 }
 
 bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgress& progress) {
@@ -73,8 +85,14 @@ bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgres
     const std::string path = AdvDayFilePath(root, day, wDBMode);
     if (!IsFile(path)) continue;
 
-    AdvNameTable* events = ReadDayNameTable(path, true);
-    AdvNameTable* devices = ReadDayNameTable(path, false);
+    AdvNameTable* events = nullptr;
+    AdvNameTable* devices = nullptr;
+    // One connection per day file: the store of the event table keeps it for the day's queries.
+    CTalDB* owner = OpenDayFile(path, &events, &devices);
+    if (owner) {
+      CsLock lock(g_mtxResultStore);
+      g_AdvResultStore.AddOwner(owner);
+    }
     if (events) {
       CsLock lock(g_mtxEventTables);
       g_AdvEventTables.push_back(events);
@@ -84,7 +102,6 @@ bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgres
       g_AdvDeviceTables.push_back(devices);
     }
 
-    CTalDB_V81* owner = nullptr;
     for (const AdvSlot& slot : DaySlots(day, p.PeriodStart, p.PeriodEnd)) {
       const std::string sql = BuildSlotSql(p.RegisterMask, slot, extra);
       if (sql.empty()) break;
@@ -125,7 +142,7 @@ bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgres
       c->strQuery = sql;
       g_AdvResultStore.Append(c);
       progress.RowsAdded(c->nLastRow + 1);
-      if (!owner) owner = db;
+      if (!owner) owner = db;  // no event table: the day's first chunk lends its connection
     }
     if (cancelled) break;
   }

@@ -23,7 +23,11 @@ class IAdvSearchProgress {
 // when the search was cancelled by a stop request.
 bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgress& progress);
 
-// Reads TABLE_EVENT (bEvents) or TABLE_DEVICE of a day file; null when the table is missing
-// or empty.
+// Codes and names of an open TABLE_EVENT (bEvents) or TABLE_DEVICE store; null when empty.
+class CTalDB;
 struct AdvNameTable;
-AdvNameTable* ReadDayNameTable(const std::string& path, bool bEvents);
+AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents);
+// Opens a day file's TABLE_EVENT as the day's connection owner and reads both name tables
+// (TABLE_DEVICE on the owner's connection). Null when the event table does not open; the
+// name tables are null when missing or empty.
+CTalDB* OpenDayFile(const std::string& path, AdvNameTable** ppEvents, AdvNameTable** ppDevices);

@@ -7,7 +7,11 @@
 // --png: write a picture of the window after it has settled, then exit (no display).
 // --seconds: close by itself after S seconds (0 = stay until the window is closed).
 // --at-recording: ask for the middle of camera 1's last recording instead of now.
+// --adv-png FILE: after the picture of the window, search the week in the advanced search
+//   window as an operator would (all POS, the text of --adv-text, default "VOID") and
+//   write a picture of that window with its results.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +53,15 @@ struct Host {
   DWORD started = 0;
   bool opened = false;
   bool atRecording = false;
+  std::string advPng;
+  std::string advText = "VOID";
+  SYSTEMTIME from{};
+  int advStep = 0;
+  DWORD advStarted = 0;
 };
 Host g;
 
-enum : UINT_PTR { kTimerAppend = 1, kTimerPicture = 2, kTimerWatch = 3 };
+enum : UINT_PTR { kTimerAppend = 1, kTimerPicture = 2, kTimerWatch = 3, kTimerAdvanced = 4 };
 enum : int { kIdOpen = 100 };
 
 void Log(const std::string& text) {
@@ -177,6 +186,88 @@ HWND FindSearchWindow() {
   return found;
 }
 
+// The advanced search window: a dialog of this thread with the result list 4161.
+BOOL CALLBACK PickAdvancedWindow(HWND h, LPARAM lp) {
+  char cls[16] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  if (lstrcmpA(cls, "#32770") == 0 && GetDlgItem(h, 4161)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK PickDropTree(HWND h, LPARAM lp) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  if (lstrcmpA(cls, WC_TREEVIEWA) == 0 && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void Press(HWND hButton) {
+  SendMessageA(hButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(hButton, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+// One step of the operator's search in the advanced window; false when done.
+bool AdvancedSearchStep() {
+  HWND adv = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &PickAdvancedWindow, reinterpret_cast<LPARAM>(&adv));
+  if (!adv) {
+    Log("no advanced search window");
+    return false;
+  }
+  switch (g.advStep++) {
+    case 0: {
+      // The week: from the first day 00:00:00 to today 23:59:59.
+      SYSTEMTIME a = g.from, b;
+      GetLocalTime(&b);
+      a.wHour = a.wMinute = a.wSecond = 0;
+      b.wHour = 23;
+      b.wMinute = b.wSecond = 59;
+      a.wDayOfWeek = b.wDayOfWeek = a.wMilliseconds = b.wMilliseconds = 0;
+      for (int id : {4155, 4156}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&a));
+      for (int id : {4157, 4158}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
+      Press(GetDlgItem(adv, 4171));  // text condition on
+      SetWindowTextA(GetDlgItem(adv, 4179), g.advText.c_str());
+      Press(GetDlgItem(adv, 4178));  // drop the POS tree
+      return true;
+    }
+    case 1: {
+      HWND tree = nullptr;
+      EnumThreadWindows(GetCurrentThreadId(), &PickDropTree, reinterpret_cast<LPARAM>(&tree));
+      if (tree) {
+        TreeView_SetCheckState(tree, TreeView_GetRoot(tree), TRUE);  // All POS
+        SendMessageA(tree, WM_KEYDOWN, VK_HOME, 0);
+      }
+      SendMessageA(adv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // a click beside closes it
+      SendMessageA(adv, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(4121, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(adv, 4121)));
+      g.advStarted = GetTickCount();
+      return true;
+    }
+    default: {
+      // Until the Stop button is disabled again (the search ended), at most a minute.
+      const bool running = IsWindowEnabled(GetDlgItem(adv, 4122)) != FALSE;
+      if (running && GetTickCount() - g.advStarted < 60000) {
+        --g.advStep;
+        return true;
+      }
+      HWND list = GetDlgItem(adv, 4161);
+      const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+      if (g.advStep < 6) return true;  // a few ticks for the rows to be copied and painted
+      RedrawWindow(adv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      const std::string path = tstest::CaptureWindowPng(adv, g.advPng);
+      Log((path.empty() ? "no picture of the advanced search window" : "advanced search picture written: " + path) +
+          " (" + std::to_string(rows) + " rows)");
+      return false;
+    }
+  }
+}
+
 LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   switch (m) {
     case WM_CREATE:
@@ -195,6 +286,11 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         HWND hSearch = FindSearchWindow();
         const std::string path = hSearch ? tstest::CaptureWindowPng(hSearch, g.png) : std::string();
         Log(path.empty() ? "no window to picture" : "picture written: " + path);
+        if (g.advPng.empty()) PostMessageA(h, WM_CLOSE, 0, 0);
+        else SetTimer(h, kTimerAdvanced, 300, nullptr);
+      }
+      if (w == kTimerAdvanced && !AdvancedSearchStep()) {
+        KillTimer(h, kTimerAdvanced);
         PostMessageA(h, WM_CLOSE, 0, 0);
       }
       if (w == kTimerWatch && g.seconds > 0 && GetTickCount() - g.started > static_cast<DWORD>(g.seconds) * 1000)
@@ -227,6 +323,8 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
     else if (a == "--png" && i + 1 < __argc) g.png = __argv[++i];
     else if (a == "--seconds" && i + 1 < __argc) g.seconds = atoi(__argv[++i]);
     else if (a == "--at-recording") g.atRecording = true;
+    else if (a == "--adv-png" && i + 1 < __argc) g.advPng = __argv[++i];
+    else if (a == "--adv-text" && i + 1 < __argc) g.advText = __argv[++i];
   }
   if (nCameras < 1) nCameras = 1;
   if (nCameras > 64) nCameras = 64;
@@ -263,6 +361,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
   ft = {u.LowPart, u.HighPart};
   FileTimeToSystemTime(&ft, &from);
   from.wHour = from.wMinute = from.wSecond = from.wMilliseconds = 0;
+  g.from = from;
   g.SetMDBLimit(from, now, 1);  // live: today's tables come from the host
   OpenTodaysStores(nCameras, now);
   g.SetMDB_POS(g.stores.data(), 0, g.mutexes.data(), nCameras);
