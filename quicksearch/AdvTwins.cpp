@@ -64,15 +64,18 @@ void Tillscope_Dlg::DestroyAdvSearchWindow() {
 }
 
 void Tillscope_Dlg::ApplyPosFont(bool bAlways) {
+  // The window's own font, with the configured face and character set.
   LOGFONTA lf{};
+  HFONT hBase = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+  if (!hBase || !GetObjectA(hBase, sizeof(lf), &lf)) return;
   if (!ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), &lf)) return;
-  if (!bAlways && m_hPosFont && memcmp(&lf, &m_lfPosFont, sizeof(lf)) == 0) return;
+  if (!bAlways && m_ListFont && memcmp(&lf, &m_ListLogFont, sizeof(lf)) == 0) return;
   HFONT hNew = CreateFontIndirectA(&lf);
-  if (!hNew) return;
+  if (!hNew) return;  // the old font stays
   for (CPosRecordList& list : m_Lists.m_RecordLists)
     if (list.m_hWnd) SendMessageA(list.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hNew), TRUE);
   if (m_pAdvSearchDlg) m_pAdvSearchDlg->SetResultListFont(hNew);
-  if (m_hPosFont) DeleteObject(m_hPosFont);
-  m_hPosFont = hNew;
-  m_lfPosFont = lf;
+  if (m_ListFont) DeleteObject(m_ListFont);
+  m_ListFont = hNew;
+  m_ListLogFont = lf;
 }

@@ -67,7 +67,7 @@ Tillscope_Dlg::~Tillscope_Dlg() {
   if (m_hWnd && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   if (m_hLoadingEvent) CloseHandle(m_hLoadingEvent);
   DeleteCriticalSection(&m_csSearch);
-  if (m_hPosFont) DeleteObject(m_hPosFont);
+  if (m_ListFont) DeleteObject(m_ListFont);
 }
 
 void Tillscope_Dlg::CloseThreads() {

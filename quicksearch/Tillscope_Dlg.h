@@ -257,7 +257,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void ShowAdvPlayPause(bool bPlaying);
   // The configured POS font for the record lists and the advanced result list (when changed).
   void ApplyPosFont(bool bAlways);
-  HFONT m_hPosFont = nullptr;
-  LOGFONTA m_lfPosFont{};
+  HFONT m_ListFont = nullptr;
+  LOGFONTA m_ListLogFont{};
   LRESULT OnMsgExit(WPARAM, LPARAM);
 };

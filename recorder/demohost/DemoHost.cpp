@@ -170,10 +170,11 @@ void AppendLine() {
   g.UpdateDB(0, 0);
 }
 
-// The quick search window: the visible top-level window of this thread that is not ours.
+// The quick search window: the visible top-level window of this thread that is not ours
+// and not the advanced search window (the dialog with the result list 4161).
 BOOL CALLBACK PickSearchWindow(HWND h, LPARAM lp) {
   RECT rc;
-  if (h != g.hWnd && IsWindowVisible(h) && GetWindowRect(h, &rc) && rc.right - rc.left > 100) {
+  if (h != g.hWnd && IsWindowVisible(h) && !GetDlgItem(h, 4161) && GetWindowRect(h, &rc) && rc.right - rc.left > 100) {
     *reinterpret_cast<HWND*>(lp) = h;
     return FALSE;
   }

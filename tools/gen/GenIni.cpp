@@ -207,6 +207,23 @@ bool WriteButtonBitmap(const std::string& path, int w, int h, Glyph g, COLORREF 
   return im.Save(path);
 }
 
+// A check button of the advanced search window: an empty box, checked only in the pressed
+// (down) state, so that the operator sees whether the condition is on.
+bool WriteCheckBitmap(const std::string& path, int w, int h) {
+  Image im(4 * w, h);
+  const COLORREF faces[4] = {RGB(250, 250, 250), RGB(250, 250, 250), RGB(255, 255, 225), RGB(190, 190, 190)};
+  for (int s = 0; s < 4; ++s) {
+    const int ox = s * w;
+    im.Fill(ox, 0, w, h, faces[s]);
+    im.Frame(ox, 0, w, h, RGB(70, 80, 100));
+    im.Frame(ox + 1, 1, w - 2, h - 2, RGB(160, 170, 185));
+    for (int cx : {0, w - 1})
+      for (int cy : {0, h - 1}) im.Set(ox + cx, cy, kKey);
+    if (s == 1) DrawGlyph(im, ox, w, h, G_CHECK, RGB(20, 60, 150));  // the down state
+  }
+  return im.Save(path);
+}
+
 // Background: vertical gradient with darker panels behind the given rectangles.
 bool WriteBackground(const std::string& path, int w, int h, COLORREF top, COLORREF bottom,
                      const std::vector<RECT>& panels) {
@@ -560,7 +577,8 @@ bool WriteSkin(const std::string& root, std::string* pError) {
 
   const COLORREF buttonFace = RGB(70, 90, 120);
   for (const ButtonDef& b : Buttons()) {
-    if (!WriteButtonBitmap(folder + b.file, b.w, b.h, b.glyph, buttonFace))
+    const bool check = strncmp(b.name, "Button_ADVSearch_Check_", 23) == 0;
+    if (!(check ? WriteCheckBitmap(folder + b.file, b.w, b.h) : WriteButtonBitmap(folder + b.file, b.w, b.h, b.glyph, buttonFace)))
       return Fail(pError, std::string("cannot write ") + folder + b.file);
     ini.Section(b.name)
         .Set("Skin", std::to_string(b.w) + "," + std::to_string(b.h) + "," + b.file)
