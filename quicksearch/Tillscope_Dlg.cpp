@@ -9,7 +9,6 @@
 #include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
 #include "module/ModuleHooks.h"
-#include "quicksearch/AdvSearchPanel.h"
 #include "res/resource.h"
 #include "skin/Config.h"
 #include "skin/TimeOps.h"
@@ -55,6 +54,11 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
+  m_bmpDefaultBack = static_cast<HBITMAP>(
+      LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  m_MaxWindowSize = SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+  m_hHandOpen = LoadCursorA(ui::ResourceModule(), MAKEINTRESOURCEA(IDC_HAND_OPEN));
+  m_hHandClosed = LoadCursorA(ui::ResourceModule(), MAKEINTRESOURCEA(IDC_HAND_CLOSED));
 }
 
 Tillscope_Dlg::~Tillscope_Dlg() {
@@ -67,7 +71,8 @@ Tillscope_Dlg::~Tillscope_Dlg() {
   if (m_hWnd && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   if (m_hLoadingEvent) CloseHandle(m_hLoadingEvent);
   DeleteCriticalSection(&m_csSearch);
-  if (m_ListFont) DeleteObject(m_ListFont);
+  FreeLookResources();
+  if (m_bmpDefaultBack) DeleteObject(m_bmpDefaultBack);
 }
 
 void Tillscope_Dlg::CloseThreads() {
@@ -111,7 +116,6 @@ UI_MESSAGE(WM_SD_MSG_PLAY, OnMsgPlay)
 UI_MESSAGE(WM_SD_MSG_STOP, OnMsgStop)
 UI_BN_CLICKED(IDC_REPLEX, OnReplex)
 UI_MESSAGE(WM_SD_MSG_REPLEX, OnMsgReplex)
-UI_MESSAGE(WM_SD_MSG_EXIT, OnMsgExit)
 UI_COMMAND(0, ID_FIND_IMAGE, OnFindImage)
 UI_COMMAND(0, ID_LIST_DISPLAY, OnDisplay)
 UI_BN_CLICKED(IDC_NEXT_TRAN, OnNextTransaction)
@@ -122,6 +126,20 @@ UI_BN_CLICKED(IDC_FIND_COND, OnFindCondition)
 UI_BN_CLICKED(IDC_FIND_NEXT, OnFindNext)
 UI_BN_CLICKED(IDC_FIND_PREV, OnFindPrev)
 UI_MESSAGE(WM_SD_SHOWFOUND, OnShowFound)
+UI_BN_CLICKED(IDC_SWITCH, OnSwitchButton)
+UI_BN_CLICKED(IDC_SIZE_BUTTON, OnSizeButton)
+UI_MESSAGE(WM_SD_MSG_SIZE, OnMsgSize)
+UI_MESSAGE(WM_SD_MSG_SWITCH, OnMsgSwitch)
+UI_MESSAGE(WM_SD_MSG_EXIT, OnMsgExit)
+UI_MESSAGE(WM_SETCURSOR, OnSetCursor)
+UI_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+UI_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+UI_MESSAGE(WM_MOVE, OnMove)
+UI_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+UI_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+UI_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
+UI_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
+UI_MESSAGE(WM_DRAWITEM, OnDrawItem)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -163,6 +181,7 @@ void Tillscope_Dlg::CentreOnHost() {
 }
 
 BOOL Tillscope_Dlg::OnInitDialog() {
+  // 1. Hidden time line combo, no load, search or drag.
   ShowItem(IDC_COMBO_TIMELINE, false);
   // Find previous and next need an accepted condition.
   EnableItem(IDC_FIND_PREV, HasFindCondition());
@@ -172,16 +191,23 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   m_bDragging = false;
   SetSearchingFlag(false);
 
+  // 2. Icon; the template's own size, shrunk just left of the separator.
   HICON hIcon = LoadIconA(ui::ResourceModule(), MAKEINTRESOURCEA(IDI_TILLSCOPE));
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
   m_FullSize = {rc.right - rc.left, rc.bottom - rc.top};
+  m_ExpandedSize = m_FullSize;
+  m_ShrunkSize = SIZE{ControlRect(Item(IDC_SEPARATOR)).left - 1, m_FullSize.cy};
+  SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_FullSize.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+  // 3. Search period and today.
   m_PeriodBegin = g_LimitBegin;
   m_PeriodEnd = g_LimitEnd;
   m_Today = m_PeriodEnd;
 
+  // 4. Cameras and sources.
   LoadCameraNames();
   HWND hPos = Item(IDC_COMBO_POS);
   SendMessageA(hPos, CB_RESETCONTENT, 0, 0);
@@ -192,60 +218,76 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(hSource, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(ui::LoadResString(IDS_MONITOR).c_str()));
   SendMessageA(hSource, CB_SETCURSEL, m_nSourceMode, 0);
 
+  // 5., 6. User, stop events.
   RefreshCurrentUser(this);
-
   if (!m_hStopLoadEvent) m_hStopLoadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopLoadEvent);
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopSearchEvent);
 
+  // 7. Hollow brush, skin backgrounds, view settings.
+  m_brHollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+  LoadBackgrounds();
   m_nViewSize = ts::ReadViewSize();
   m_bShowAdvSearch = ts::ReadShowAdvSearch();
 
+  // 8.
   g_hSearchWnd = m_hWnd;
 
-  // The video screen, 5 pixels in from each edge of the video area.
+  // 9. The video screen, 5 pixels in from each edge of the video area.
   if (HWND hArea = Item(IDC_VIDEO_AREA)) {
-    RECT rc;
-    GetClientRect(hArea, &rc);
+    RECT rcArea;
+    GetClientRect(hArea, &rcArea);
     m_Player.SetHost(this);
-    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rc.right - 10, rc.bottom - 10, hArea)) {
+    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rcArea.right - 10, rcArea.bottom - 10, hArea)) {
       if (m_bCodecsInstallable) m_Player.LoadCodecs(GetAppPath());
       if (m_bHasCodecExtraData) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
       m_Player.Show();
     }
   }
 
-  // The two record lists over their placeholder.
+  // 10. Skinned buttons, labels and panels.
+  AttachSkinnedControls();
+
+  // The two record lists over their placeholder, in the POS text font when one is set.
+  CreateListFont();
   if (HWND hPlace = Item(IDC_LIST_PLACE)) {
-    RECT rc;
-    GetWindowRect(hPlace, &rc);
-    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    RECT rcList = ControlRect(hPlace);
     ShowWindow(hPlace, SW_HIDE);
     m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
     m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
-    if (m_Lists.CreateLists(m_hWnd, rc, nullptr, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
+    if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
 
-  CreateAdvSearchWindow();
-  CentreOnHost();
-  if (m_pAdvSearchDlg) m_pAdvSearchDlg->Reposition(AdvSizeMode());
+  // 11. The advanced search window, then the first size mode.
+  m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd);
+  if (m_pAdvSearchDlg && m_ListFont) m_pAdvSearchDlg->SetResultListFont(m_ListFont);
+  Layout320();
+  SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
+  // 12.
+  CentreOnHost();
+  if (m_pAdvSearchDlg && m_bShowAdvSearch && m_bExpanded) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
+
+  // 13.
   {
     CsLock lock(g_csLogData);
     for (RecordingIndex* p : g_LogDB_AllLData) p->bReload = 1;
   }
 
+  // 14. First position.
   bool started = false;
   if (m_Request.Cam >= 0) {
     OnForceGo(1, 0);
     started = LoadingFlag();
   } else {
     SendMessageA(hPos, CB_SETCURSEL, 0, 0);
+    FillTimelineCombo(0);
+    SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, 0, 0);
     m_nTimeline = 0;
     m_nRequestPosition = -1;
     m_nPos = 0;
-    if (!m_strCameraNames.empty()) SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[0]);
+    if (!m_strCameraNames.empty()) m_lblCamera.SetText(m_strCameraNames[0]);
     StopVideo();
     if (SelectRecordSet(0, 0)) {
       StartLoad(0, 0);
@@ -254,8 +296,38 @@ BOOL Tillscope_Dlg::OnInitDialog() {
       ReshowCurrentTime();
     }
   }
-  if (!started) SyncAdvTwins();
+
+  // 15. Controls that need video follow the video.
+  if (!started) {
+    for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, VideoOpen());
+    if (VideoOpen()) UpdateStepButtons();
+  }
   return TRUE;
+}
+
+void Tillscope_Dlg::FillTimelineCombo(int nCamera) {
+  HWND hCombo = Item(IDC_COMBO_TIMELINE);
+  SendMessageA(hCombo, CB_RESETCONTENT, 0, 0);
+  const int count = 1 + CountTimeLines(GetAppPath(), nCamera + 1, g_wDBMode);
+  const std::string label = ui::LoadResString(IDS_TIMELINE);
+  for (int i = 1; i <= count; ++i) {
+    char item[80];
+    snprintf(item, sizeof(item), "%s %d", label.c_str(), i);
+    SendMessageA(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  }
+  m_nTimelineCount = count;
+}
+
+void Tillscope_Dlg::FreeLookResources() {
+  for (HBITMAP* p : {&m_bmpBack320, &m_bmpBack640, &m_bmpBack640Ex}) {
+    if (*p) DeleteObject(*p);
+    *p = nullptr;
+  }
+  for (HFONT f : m_LabelFonts) DeleteObject(f);
+  m_LabelFonts.clear();
+  if (m_ListFont) DeleteObject(m_ListFont);
+  m_ListFont = nullptr;
+  m_bCustomListFont = false;
 }
 
 bool Tillscope_Dlg::LoadingFlag() {
@@ -333,7 +405,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   EnableItem(IDC_COMBO_POS, false);
   DisableAllControls();
-  SetItemText(IDC_LABEL_STATUS, m_strLoading);
+  m_lblStatus.SetText(m_strLoading);
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_TIMER, 500, nullptr);
 
@@ -420,12 +492,12 @@ LRESULT Tillscope_Dlg::OnTimer(WPARAM wParam, LPARAM) {
     text += "...";
     m_nDotPhase = -1;
   }
-  SetItemText(IDC_LABEL_STATUS, text);
+  m_lblStatus.SetText(text);
   const bool busy = wParam == ID_SD_TIMER ? LoadingFlag() : SearchingFlag();
   if (busy) {
     SetTimer(m_hWnd, wParam, 500, nullptr);
   } else {
-    SetItemText(IDC_LABEL_STATUS, "");
+    m_lblStatus.SetText("");
     m_nDotPhase = 0;
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
   }
@@ -438,10 +510,10 @@ void Tillscope_Dlg::ShowTime(const SYSTEMTIME& t) {
   d.wDayOfWeek = 0;
   if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &d, nullptr, date, sizeof(date)) <= 0 || !date[0])
     snprintf(date, sizeof(date), "%04d/%02d/%02d", t.wYear, t.wMonth, t.wDay);
-  SetItemText(IDC_LABEL_DATE, date);
+  m_lblDate.SetText(date);
   char time[32];
   snprintf(time, sizeof(time), "%02d:%02d:%02d.%03d", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-  SetItemText(IDC_LABEL_TIME, time);
+  m_lblTime.SetText(time);
   m_CurTime = t;
   // The pickers follow the current time (GO reads them back).
   if (ts::IsValidTime(t)) {
@@ -511,23 +583,14 @@ void Tillscope_Dlg::ReshowCurrentTime() {
 bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition) {
   if ((nCamera == m_nPos && nTimeline == m_nTimeline) || nCamera < 0 || nTimeline < 0) return false;
   if (nCamera != m_nPos) {
-    HWND hCombo = Item(IDC_COMBO_TIMELINE);
-    SendMessageA(hCombo, CB_RESETCONTENT, 0, 0);
-    const int count = 1 + CountTimeLines(GetAppPath(), nCamera + 1, g_wDBMode);
-    const std::string label = ui::LoadResString(IDS_TIMELINE);
-    for (int i = 1; i <= count; ++i) {
-      char item[80];
-      snprintf(item, sizeof(item), "%s %d", label.c_str(), i);
-      SendMessageA(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    }
-    m_nTimelineCount = count;
-    if (nTimeline >= count) nTimeline = 0;
-    SendMessageA(hCombo, CB_SETCURSEL, nTimeline, 0);
+    FillTimelineCombo(nCamera);
+    if (nTimeline >= m_nTimelineCount) nTimeline = 0;
+    SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, nTimeline, 0);
   }
   m_nRequestPosition = nRequestPosition;
   m_nTimeline = nTimeline;
   m_nPos = nCamera;
-  if (nCamera < static_cast<int>(m_strCameraNames.size())) SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[nCamera]);
+  ShowCameraName(nCamera);
   StopVideo();
   if (!SelectRecordSet(nCamera, nTimeline)) return false;
   StartLoad(nCamera, nTimeline);
@@ -564,19 +627,24 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   m_nRequestTimeline = timeline;
 
   if (!wParam) {
+    // The host's request: expanded state, and the size mode of a window it shows again.
     const bool expanded = (g_wForceGoFlags & SF_EXPANDED) != 0;
-    if (expanded != m_bExpanded) m_bExpanded = expanded;
+    if (expanded != m_bExpanded) {
+      m_bExpanded = expanded;
+      ApplyExpandState(m_bExpanded);
+    }
     m_nViewSize = ts::ReadViewSize();
     m_bShowAdvSearch = ts::ReadShowAdvSearch();
-    (void)lParam;
+    const int panelClass = ts::GetPanelResClass();
+    if (lParam) SetSizeMode(ts::InitialSizeMode(panelClass, m_nViewSize));
+    if (m_bShowAdvSearch && expanded && lParam && m_pAdvSearchDlg) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
   }
 
   if (req.Table < 0 || req.Table > 1) return 0;  // no record list with that index
   SendMessageA(Item(IDC_COMBO_SOURCE), CB_SETCURSEL, req.Table, 0);
   m_nSourceMode = req.Table;
   SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, req.Cam, 0);
-  if (req.Cam >= 0 && req.Cam < 64 && req.Cam < static_cast<int>(m_strCameraNames.size()))
-    SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[req.Cam]);
+  ShowCameraName(req.Cam);
   m_Lists.ShowSourceMode(m_nSourceMode);
   ShowTime(req.Time);
 
@@ -605,7 +673,9 @@ void Tillscope_Dlg::MarkCameraForReload(int nCamera) {
       }
     }
   }
-  if (marked && nCamera == m_nPos) {
+  // While the player plays, the playback timer reads the index: the reload waits for the
+  // pause or the end of playback, which load what is marked.
+  if (marked && nCamera == m_nPos && m_Player.GetState() != CTillscope_LCD::STATE_PLAYING) {
     m_bLoadVideoIndex = true;
     StartLoad(m_nPos, m_nTimeline);
   }
@@ -619,13 +689,9 @@ LRESULT Tillscope_Dlg::OnUpdateDB(WPARAM wParam, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnHostSysCommand(WPARAM, LPARAM) { return 0; }
 
-LRESULT Tillscope_Dlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
-  const LRESULT r = Default();
-  // Shown or hidden with the owner (minimised, restored): the advanced window goes along.
-  if (lParam != 0 && m_pAdvSearchDlg && IsWindow(m_pAdvSearchDlg->Hwnd()))
-    SendMessageA(m_pAdvSearchDlg->Hwnd(), WM_SHOWWINDOW, wParam, lParam);
-  if (wParam) ApplyPosFont(false);
-  return r;
+void Tillscope_Dlg::ShowCameraName(int nCamera) {
+  if (nCamera >= 0 && nCamera < 64 && nCamera < static_cast<int>(m_strCameraNames.size()))
+    m_lblCamera.SetText(m_strCameraNames[nCamera]);
 }
 
 void Tillscope_Dlg::OnPosSelEndOk() {
@@ -655,11 +721,6 @@ void Tillscope_Dlg::OnTimelineSelChange() {
 void Tillscope_Dlg::OnExit() {
   if (m_pAdvSearchDlg) m_pAdvSearchDlg->Close();
   OnClose(0, 0);
-}
-
-LRESULT Tillscope_Dlg::OnMsgExit(WPARAM, LPARAM) {
-  OnExit();
-  return 0;
 }
 
 void Tillscope_Dlg::OnCancel() {
@@ -699,7 +760,8 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy in\n");
-  DestroyAdvSearchWindow();
+  delete m_pAdvSearchDlg;  // destroys its window
+  m_pAdvSearchDlg = nullptr;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   if (WaitForSingleObject(g_mtxMessageBox, 0) == WAIT_TIMEOUT) {
@@ -713,6 +775,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
     if (h) WaitServingSent(h);
   StopVideo();
   LRESULT r = Default();
+  FreeLookResources();
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
   g_hSearchWnd = nullptr;
@@ -723,10 +786,6 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   ReleaseRecordLists();
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy out\n");
   return r;
-}
-
-bool QuickSearchExpanded(HWND hQuickWnd) {
-  return hQuickWnd && g_pSearchDlg && g_pSearchDlg->m_hWnd == hQuickWnd && g_pSearchDlg->m_bExpanded;
 }
 
 bool RefreshCurrentUser(Tillscope_Dlg* pDlg) {
@@ -1112,6 +1171,7 @@ void Tillscope_Dlg::OnFindCondition() {
     d.m_stStart = c.stStart;
     d.m_strFindText = c.strText;
   }
+  // The advanced window cannot be used while the dialog is open.
   HWND hAdv = m_pAdvSearchDlg ? m_pAdvSearchDlg->Hwnd() : nullptr;
   if (hAdv) EnableWindow(hAdv, FALSE);
   const INT_PTR result = d.DoModal();
@@ -1148,7 +1208,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   EnableItem(IDC_COMBO_POS, false);
-  SetItemText(IDC_LABEL_STATUS, m_strSearching);
+  m_lblStatus.SetText(m_strSearching);
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
   SetSearchingState(true);
@@ -1195,12 +1255,17 @@ void Tillscope_Dlg::RunSearch(int nKind) {
   }
   {
     CsLock lock(m_csSearch);
-    m_bSearching = false;
     m_bSearchCut = SearchStopped();
+    // A stopped search ends here; otherwise the window ends it once its buttons are back,
+    // so that it never looks idle with the search buttons still off.
+    if (!m_bSearchCut) {
+      lock.Unlock();
+      // Back on the window's thread: SendMessage runs the handler there.
+      SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
+      return;
+    }
+    m_bSearching = false;
   }
-  if (SearchStopped()) return;
-  // Back on the window's thread: SendMessage runs the handler there.
-  SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
 }
 
 void Tillscope_Dlg::SearchMessage(const std::string& text) {
@@ -1211,7 +1276,7 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
   if (bSearching) {
-    DisableAllControls();  // the 26 position and search buttons and the advanced twins
+    DisableAllControls();  // the 26 position and search buttons and their advanced twins
     return;
   }
   // Step, Play and Pause as they were; the search buttons enabled (find by condition).
@@ -1263,6 +1328,7 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
     return 0;
   }
   // The search ended.
+  SetSearchingFlag(false);
   if (!LoadingFlag()) {
     SetSearchingState(false);
     UpdateStepButtons();

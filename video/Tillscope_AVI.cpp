@@ -227,7 +227,8 @@ int CTillscope_AVI::Open(const char* pszPath, const RECT& rc, CTillscopeAviOwner
   if (m_SpanMs < 1) m_SpanMs = 1;
   if (m_nFrames > 0) ReadFrameTime(m_pFile, m_pTextStream, 0, &m_FileTime);
 
-  if (nCreate == 1 && !m_hWnd && !Create(rc, m_Owner)) {
+  // Created at rc when it does not exist yet; shown again when a close hid it.
+  if (nCreate == 1 && !Create(rc, m_Owner)) {
     CloseLocked();
     return 0;
   }

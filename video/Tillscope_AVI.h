@@ -69,7 +69,7 @@ class CTillscope_AVI : public ui::Window {
   void SetCodecExtraData(const void* pData, int nLength);
 
   // Opens a recording; returns its frame count (0 on failure, nothing left open).
-  // With nCreate 1 the window is created and shown at rc if it does not exist.
+  // With nCreate 1 the window is created at rc if it does not exist, and shown.
   int Open(const char* pszPath, const RECT& rc, CTillscopeAviOwner* pOwner, int nCreate);
   void Close();
   bool Create(const RECT& rc, CTillscopeAviOwner* pOwner);

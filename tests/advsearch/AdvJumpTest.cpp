@@ -125,9 +125,9 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = MakeTime(2024, 5, 1, 8, 0, 0);
   ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
-  ASSERT_TRUE(g_pSearchDlg && g_pSearchDlg->m_pAdvSearchDlg);
+  ASSERT_TRUE(g_pSearchDlg && g_pSearchDlg->AdvSearchPanel());
   Tillscope_Dlg* dlg = g_pSearchDlg;
-  const HWND hAdv = dlg->m_pAdvSearchDlg->Hwnd();
+  const HWND hAdv = dlg->AdvSearchPanel()->Hwnd();
   ASSERT_TRUE(IsWindow(hAdv));
   EXPECT_EQ(g_hSearchWnd, GetWindow(hAdv, GW_OWNER));
   EXPECT_FALSE(IsWindowVisible(hAdv));  // created hidden
@@ -157,10 +157,10 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4188)));
 
   // Shown with its easy panel, Play and Pause swap with the quick search window's.
-  ts::SkinAdvDlg& skin = ts::GetSkinTable().advDlg[dlg->AdvSizeMode()];
+  ts::SkinAdvDlg& skin = ts::GetSkinTable().advDlg[dlg->SizeMode()];
   const int easy = skin.nUseEasyPanel;
   skin.nUseEasyPanel = 1;
-  dlg->m_pAdvSearchDlg->ShowFor(dlg->AdvSizeMode());
+  dlg->AdvSearchPanel()->ShowFor(dlg->SizeMode());
   dlg->SetPlayingState(true);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
@@ -172,7 +172,7 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
   // Its playback buttons reach this window: Exit hides both.
   SendMessageA(hAdv, WM_COMMAND, MAKEWPARAM(4123, BN_CLICKED), 0);
   EXPECT_FALSE(IsWindowVisible(hAdv));
-  EXPECT_TRUE(dlg->m_pAdvSearchDlg->IsHidden());
+  EXPECT_TRUE(dlg->AdvSearchPanel()->IsHidden());
 
   // Destroyed with the quick search window.
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);

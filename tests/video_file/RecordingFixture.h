@@ -109,6 +109,49 @@ inline bool WriteBytes(const std::string& path, const std::string& data) {
 
 inline bool CopyTo(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0; }
 
+// What a window shows on the surface of its top-level window (what the operator sees),
+// top row first; empty when it cannot be read.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<Bgr> px;
+  Bgr At(int x, int y) const { return px[size_t(y) * w + x]; }
+  int CountOf(Bgr c) const {
+    int n = 0;
+    for (const Bgr& p : px) n += p == c;
+    return n;
+  }
+  bool operator==(const Shot& o) const {
+    return w == o.w && h == o.h && memcmp(px.data(), o.px.data(), px.size() * sizeof(Bgr)) == 0;
+  }
+};
+
+inline Shot ScreenShot(HWND hWnd) {
+  Shot s;
+  HWND hTop = GetAncestor(hWnd, GA_ROOT);
+  RECT rc, top;
+  if (!hTop || !GetWindowRect(hWnd, &rc) || !GetWindowRect(hTop, &top)) return s;
+  s.w = rc.right - rc.left;
+  s.h = rc.bottom - rc.top;
+  if (s.w <= 0 || s.h <= 0) return Shot();
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), s.w, -s.h, 1, 24, BI_RGB};
+  void* bits = nullptr;
+  HDC hdcTop = GetWindowDC(hTop);
+  HBITMAP hbm = CreateDIBSection(hdcTop, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC hdcMem = CreateCompatibleDC(hdcTop);
+  HGDIOBJ old = SelectObject(hdcMem, hbm);
+  BitBlt(hdcMem, 0, 0, s.w, s.h, hdcTop, rc.left - top.left, rc.top - top.top, SRCCOPY);
+  GdiFlush();
+  const int stride = (s.w * 3 + 3) & ~3;
+  s.px.resize(size_t(s.w) * s.h);
+  for (int y = 0; y < s.h; ++y) memcpy(&s.px[size_t(y) * s.w], static_cast<BYTE*>(bits) + size_t(stride) * y, size_t(s.w) * 3);
+  SelectObject(hdcMem, old);
+  DeleteDC(hdcMem);
+  DeleteObject(hbm);
+  ReleaseDC(hTop, hdcTop);
+  return s;
+}
+
 // Registers TalCodec.dll (beside the test program) as the system's decompressor for fourcc.
 inline bool RegisterTalCodec(const std::string& exeDir, const char* fourcc) {
   HKEY h = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/AviWriter.h"
 #include "video/Tillscope_LCD.h"
 #include "video/VideoTime.h"
@@ -360,6 +361,53 @@ TEST(PlayerWithEngine, OpensAGeneratedRecordingAcrossMidnight) {
     EXPECT_EQ(Text(t), Text(At(0, 0, 0, 0, 23)));
     EXPECT_EQ(lcd.OpenRecording((dir + "night.dat").c_str(), 1), 0);
     EXPECT_EQ(lcd.OpenRecording((dir + "missing.avi").c_str(), 1), 0);
+    DestroyWindow(hParent);
+  }
+  AVIFileExit();
+}
+
+// Closing a recording hides the engine's window; every recording opened later is shown
+// again (the pixels of the video screen, not only the window's state).
+TEST(PlayerWithEngine, EveryOpenedRecordingIsShown) {
+  AVIFileInit();
+  const std::string dir = tstest::FreshDir("player_shown");
+  ASSERT_TRUE(vfix::WriteRecording(dir + "a.avi", vfix::RecOptions()));
+  {
+    HWND hParent = MakeParent();
+    CTillscope_LCD lcd;
+    ASSERT_TRUE(lcd.Create(4040, 0, 0, 320, 240, hParent));
+    const vfix::Bgr kBlue{255, 0, 0};
+    const std::string a = dir + "a.avi";
+    struct Step {
+      const char* what;
+      int frame;  // frame shown afterwards, -1: the empty blue screen
+    } steps[] = {{"first open", 1}, {"close", -1}, {"same file again", 2}, {"a path that is no recording", -1},
+                 {"open after that", 0}, {"placed where it is", 0}, {"placed elsewhere", 1}};
+    for (const Step& s : steps) {
+      const std::string what = s.what;
+      if (what == "close") {
+        lcd.CloseRecording();
+      } else if (what == "a path that is no recording") {
+        EXPECT_EQ(0, lcd.OpenRecording((dir + "a.dat").c_str(), 1));
+      } else if (what.compare(0, 6, "placed") == 0) {
+        if (what == "placed elsewhere") lcd.Place(10, 10, 320, 240);
+        else lcd.Place(lcd.m_Rect.left, lcd.m_Rect.top, lcd.m_Rect.right, lcd.m_Rect.bottom);
+        lcd.SetFrame(s.frame);
+      } else {
+        ASSERT_EQ(3, lcd.OpenRecording(a.c_str(), 1)) << s.what;
+        lcd.SetFrame(s.frame);
+      }
+      tstest::PumpMessages(50);
+      const vfix::Shot shot = vfix::ScreenShot(lcd.m_hWnd);
+      ASSERT_EQ(320 * 240, static_cast<int>(shot.px.size())) << s.what;
+      if (s.frame < 0) {
+        EXPECT_EQ(320 * 240, shot.CountOf(kBlue)) << s.what;
+        continue;
+      }
+      EXPECT_EQ(0, shot.CountOf(kBlue)) << s.what;
+      EXPECT_TRUE(shot.At(80, 60) == vfix::QuadColour(0, s.frame)) << s.what;
+      EXPECT_TRUE(shot.At(240, 180) == vfix::QuadColour(3, s.frame)) << s.what;
+    }
     DestroyWindow(hParent);
   }
   AVIFileExit();
