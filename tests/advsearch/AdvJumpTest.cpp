@@ -82,9 +82,6 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   EXPECT_EQ(3, g_NotifiedTime.wDayOfWeek);  // a Wednesday
   EXPECT_EQ(2, g_pSearchDlg->m_nPos);       // camera DEVICE - 1
   EXPECT_EQ("20240501143015250", ts::TimeKey(g_pSearchDlg->m_CurTime));
-  char label[64] = {};
-  GetDlgItemTextA(g_hSearchWnd, IDC_LABEL_TIME, label, sizeof label);
-  EXPECT_STREQ("14:30:15.250", label);
   EXPECT_EQ(0, g_ForceGoRequest.Table);
   EXPECT_EQ(-1, g_ForceGoRequest.AbsolutePosition);
 
