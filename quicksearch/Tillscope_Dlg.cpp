@@ -261,7 +261,6 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   // 11. The advanced search window, then the first size mode.
   m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd);
-  if (m_pAdvSearchDlg && m_ListFont) m_pAdvSearchDlg->SetResultListFont(m_ListFont);
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 

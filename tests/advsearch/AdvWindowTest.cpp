@@ -585,3 +585,86 @@ TEST_F(AdvSearchTest, EachSizeLaysOutItsControlsWithoutOverlapsAndAlternatesTabs
     }
   }
 }
+
+namespace {
+
+std::vector<UINT> g_quickMessages;
+LRESULT CALLBACK RecordingQuickProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= 0x801F && m <= 0x8029) g_quickMessages.push_back(m);
+  return DefWindowProcA(h, m, w, l);
+}
+
+}  // namespace
+
+TEST_F(AdvSearchTest, PlaybackButtonsReachTheQuickSearchWindowAndTheWindowsMoveTogether) {
+  SetWindowLongPtrA(m_hQuick, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingQuickProc));
+  CreateWindowFor(m_hQuick);
+  const struct {
+    int id;
+    UINT msg;
+  } buttons[] = {{IDC_AS_PRE1, 0x801F},  {IDC_AS_PRE10, 0x8020},  {IDC_AS_PAUSE, 0x8021}, {IDC_AS_NEXT1, 0x8022},
+                 {IDC_AS_NEXT10, 0x8023}, {IDC_AS_SIZE, 0x8024},  {IDC_AS_SWITCH, 0x8025}, {IDC_AS_REPLEX, 0x8026},
+                 {IDC_AS_PLAY, 0x8027},  {IDC_AS_EXIT, 0x8029}};
+  for (const auto& b : buttons) {
+    g_quickMessages.clear();
+    Click(b.id);
+    ASSERT_FALSE(g_quickMessages.empty()) << b.id;
+    EXPECT_EQ(b.msg, g_quickMessages.front()) << b.id;
+  }
+
+  // Dragging the window's surface moves both windows by the same distance.
+  RECT a0, q0, a1, q1;
+  GetWindowRect(m_pDlg->m_hWnd, &a0);
+  GetWindowRect(m_hQuick, &q0);
+  SendMessageA(m_pDlg->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 110));
+  SendMessageA(m_pDlg->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(620, 100));
+  SendMessageA(m_pDlg->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(620, 100));
+  GetWindowRect(m_pDlg->m_hWnd, &a1);
+  GetWindowRect(m_hQuick, &q1);
+  EXPECT_EQ(20, a1.left - a0.left);
+  EXPECT_EQ(-10, a1.top - a0.top);
+  EXPECT_EQ(20, q1.left - q0.left);
+  EXPECT_EQ(-10, q1.top - q0.top);
+  // And it follows the quick search window while shown.
+  SetWindowPos(m_hQuick, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  m_pDlg->Reposition(0);
+  GetWindowRect(m_pDlg->m_hWnd, &a1);
+  EXPECT_EQ(40 + ts::GetSkinTable().advDlg[0].ptPos.x, a1.left);
+  EXPECT_EQ(30 + ts::GetSkinTable().advDlg[0].ptPos.y, a1.top);
+}
+
+TEST_F(AdvSearchTest, TheSlideIgnoresASecondToggleAndEndsAtTheTargetRectangle) {
+  CreateWindowFor(m_hQuick);
+  m_pDlg->Close();
+  ASSERT_TRUE(m_pDlg->IsHidden());
+  ts::SkinAdvDlg& a = ts::GetSkinTable().advDlg[1];
+  const int appear = a.nAppearType;
+  a.nAppearType = 2;  // grows leftwards from the right edge
+  const DWORD start = GetTickCount();
+  m_pDlg->ToggleShow(1);
+  m_pDlg->ToggleShow(1);  // ignored: the first slide runs
+  EXPECT_FALSE(m_pDlg->IsHidden());
+  EXPECT_TRUE(m_pDlg->IsAnimating());
+  tstest::PumpMessages(200);
+  EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));  // the first step comes after 300 ms
+  const RECT t = m_pDlg->TargetRect(1);
+  bool grewFromRight = true;
+  while (m_pDlg->IsAnimating() && GetTickCount() - start < 5000) {
+    tstest::PumpMessages(5);
+    RECT r;
+    GetWindowRect(m_pDlg->m_hWnd, &r);
+    if (IsWindowVisible(m_pDlg->m_hWnd) && (r.right != t.right || r.top != t.top)) grewFromRight = false;
+  }
+  EXPECT_FALSE(m_pDlg->IsAnimating());
+  EXPECT_TRUE(grewFromRight);
+  RECT r;
+  GetWindowRect(m_pDlg->m_hWnd, &r);
+  EXPECT_TRUE(EqualRect(&r, &t));
+  EXPECT_TRUE(IsWindowVisible(m_pDlg->m_hWnd));
+  // AppearType 0: out at once.
+  a.nAppearType = 0;
+  m_pDlg->ToggleShow(1);
+  EXPECT_TRUE(WaitFor([&] { return !m_pDlg->IsAnimating(); }, 2000));
+  EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));
+  a.nAppearType = appear;
+}
