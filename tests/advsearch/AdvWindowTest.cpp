@@ -319,6 +319,9 @@ TEST_F(AdvSearchTest, InvalidPeriodAndEmptyTextAreRefusedWithTheirMessages) {
   SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
   SearchAndWait();
   ASSERT_EQ(1, ItemCount());
+  // A result of one row is copied and shown like any other.
+  ASSERT_TRUE(ShowRow(0));
+  EXPECT_EQ("START", Cell(0, 2));
   struct Case {
     SYSTEMTIME from, to;
     const char* text;
