@@ -227,6 +227,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   LRESULT OnSetCursor(WPARAM, LPARAM);
   LRESULT OnEraseBkgnd(WPARAM, LPARAM);
   LRESULT OnCtlColorStatic(WPARAM, LPARAM);
+  LRESULT OnCtlColorBtn(WPARAM, LPARAM);
   LRESULT OnMove(WPARAM, LPARAM);
   LRESULT OnLButtonDown(WPARAM, LPARAM);
   LRESULT OnMouseMove(WPARAM, LPARAM);
