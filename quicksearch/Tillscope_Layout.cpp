@@ -262,7 +262,6 @@ void Tillscope_Dlg::RunLayoutPass(int nPass) {
   }
 
   m_nLayoutPass = nPass;
-  m_bLaidOut = true;
   const SIZE sz = m_bExpanded ? m_ExpandedSize : m_ShrunkSize;
   SetWindowPos(m_hWnd, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
