@@ -1,5 +1,6 @@
 #include "quicksearch/PosRecordList.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "module/Globals.h"
@@ -79,7 +80,6 @@ bool CPosRecordList::Create(const RECT& rc, HWND hParent) {
                                    RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
   if (m_hImages) SendMessageA(h, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_hImages));
 
-  const int w = rc.right - rc.left;
   std::string event = ui::LoadResString(IDS_EVENT), time = ui::LoadResString(IDS_TIME);
   LVCOLUMNA col{};
   col.mask = LVCF_WIDTH | LVCF_FMT;
@@ -87,15 +87,34 @@ bool CPosRecordList::Create(const RECT& rc, HWND hParent) {
   col.cx = 16;
   SendMessageA(h, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
   col.mask = LVCF_WIDTH | LVCF_FMT | LVCF_TEXT;
-  col.cx = m_bShowTime ? w - w / 4 - 16 : w - 16;
   col.pszText = &event[0];
   SendMessageA(h, LVM_INSERTCOLUMNA, 1, reinterpret_cast<LPARAM>(&col));
   if (m_bShowTime) {
-    col.cx = w / 4;
     col.pszText = &time[0];
     SendMessageA(h, LVM_INSERTCOLUMNA, 2, reinterpret_cast<LPARAM>(&col));
   }
+  FitColumns();
   return true;
+}
+
+void CPosRecordList::FitColumns() {
+  if (!m_hWnd) return;
+  // The columns fill the area inside the border and the vertical scroll bar, so that no
+  // horizontal scroll bar shows.
+  RECT rc;
+  GetWindowRect(m_hWnd, &rc);
+  const int w = std::max(0, static_cast<int>(rc.right - rc.left) - 2 * GetSystemMetrics(SM_CXBORDER) -
+                                GetSystemMetrics(SM_CXVSCROLL));
+  const ColumnWidths c = ListColumnWidths(w, m_bShowTime);
+  SendMessageA(m_hWnd, LVM_SETCOLUMNWIDTH, 0, 16);
+  SendMessageA(m_hWnd, LVM_SETCOLUMNWIDTH, 1, c.nEvent);
+  if (m_bShowTime) SendMessageA(m_hWnd, LVM_SETCOLUMNWIDTH, 2, c.nTime);
+}
+
+void CPosRecordList::Move(const RECT& rc) {
+  if (!m_hWnd) return;
+  MoveWindow(m_hWnd, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  FitColumns();
 }
 
 void CPosRecordList::SetNotifyTarget(HWND hWnd, UINT nCommand) {
@@ -384,6 +403,15 @@ bool PosRecordLists::CreateLists(HWND hParent, const RECT& rc, HFONT hFont, UINT
   }
   ShowSourceMode(m_pStore ? m_pStore->SourceMode() : 0);
   return ok;
+}
+
+void PosRecordLists::MoveLists(const RECT& rc) {
+  for (CPosRecordList& list : m_RecordLists) list.Move(rc);
+}
+
+void PosRecordLists::SetListFont(HFONT hFont) {
+  for (CPosRecordList& list : m_RecordLists)
+    if (list.m_hWnd) SendMessageA(list.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), TRUE);
 }
 
 void PosRecordLists::ShowSourceMode(int nSourceMode) {

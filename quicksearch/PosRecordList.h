@@ -78,6 +78,8 @@ class CPosRecordList : public ui::Window {
   bool ShowsTime() const { return m_bShowTime; }
   // Creates the control (id 32773) over rc in the parent, its event icons and columns.
   bool Create(const RECT& rc, HWND hParent);
+  // Moves the control (window rectangle in parent coordinates) and fits the columns.
+  void Move(const RECT& rc);
   void SetNotifyTarget(HWND hWnd, UINT nCommand);
 
   bool AppendRecord(const std::string& text, const SYSTEMTIME& itemTime, int nEvent,
@@ -113,6 +115,7 @@ class CPosRecordList : public ui::Window {
 
  private:
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW* cd);
+  void FitColumns();
   void ShowStatus(int nState, UINT nTextId, const SYSTEMTIME& t);
 
   HIMAGELIST m_hImages = nullptr;
@@ -144,6 +147,9 @@ class PosRecordLists {
   // Creates both lists over rc (hFont: the POS text font or null for the parent's), hidden;
   // they post nCommand to hParent on a double-click.
   bool CreateLists(HWND hParent, const RECT& rc, HFONT hFont, UINT nCommand = ID_FIND_IMAGE);
+  // Both lists to rc (layout passes), and the POS text font to both (redrawn).
+  void MoveLists(const RECT& rc);
+  void SetListFont(HFONT hFont);
   // Shows list nSourceMode (0 POS, 1 monitor), hides the other and makes it m_pCurList.
   void ShowSourceMode(int nSourceMode);
 

@@ -12,6 +12,11 @@ int EventImageIndex(int e) {
   return 0;
 }
 
+ColumnWidths ListColumnWidths(int nWidth, bool bShowTime) {
+  if (!bShowTime) return ColumnWidths{nWidth - 16, 0};
+  return ColumnWidths{nWidth - nWidth / 4 - 16, nWidth / 4};
+}
+
 std::string FormatItemTime(const SYSTEMTIME& t) {
   char buf[16];
   snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);

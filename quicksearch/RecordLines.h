@@ -22,6 +22,14 @@ enum { kMaxHighlights = 32 };
 // Image of the event icon strip for an event code (EVENT + 1).
 int EventImageIndex(int nEventCode);
 
+// Column widths of a list whose columns share nWidth pixels: the icon column 16, the
+// time column (when shown) a quarter, the "Event" column the rest.
+struct ColumnWidths {
+  int nEvent;
+  int nTime;
+};
+ColumnWidths ListColumnWidths(int nWidth, bool bShowTime);
+
 // "hh:mm:ss" of a time.
 std::string FormatItemTime(const SYSTEMTIME& t);
 

@@ -54,6 +54,11 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
+  m_bmpDefaultBack = static_cast<HBITMAP>(
+      LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  m_MaxWindowSize = SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+  m_hHandOpen = LoadCursorA(ui::ResourceModule(), MAKEINTRESOURCEA(IDC_HAND_OPEN));
+  m_hHandClosed = LoadCursorA(ui::ResourceModule(), MAKEINTRESOURCEA(IDC_HAND_CLOSED));
 }
 
 Tillscope_Dlg::~Tillscope_Dlg() {
@@ -66,6 +71,8 @@ Tillscope_Dlg::~Tillscope_Dlg() {
   if (m_hWnd && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   if (m_hLoadingEvent) CloseHandle(m_hLoadingEvent);
   DeleteCriticalSection(&m_csSearch);
+  FreeLookResources();
+  if (m_bmpDefaultBack) DeleteObject(m_bmpDefaultBack);
 }
 
 void Tillscope_Dlg::CloseThreads() {
@@ -119,6 +126,20 @@ UI_BN_CLICKED(IDC_FIND_COND, OnFindCondition)
 UI_BN_CLICKED(IDC_FIND_NEXT, OnFindNext)
 UI_BN_CLICKED(IDC_FIND_PREV, OnFindPrev)
 UI_MESSAGE(WM_SD_SHOWFOUND, OnShowFound)
+UI_BN_CLICKED(IDC_SWITCH, OnSwitchButton)
+UI_BN_CLICKED(IDC_SIZE_BUTTON, OnSizeButton)
+UI_MESSAGE(WM_SD_MSG_SIZE, OnMsgSize)
+UI_MESSAGE(WM_SD_MSG_SWITCH, OnMsgSwitch)
+UI_MESSAGE(WM_SD_MSG_EXIT, OnMsgExit)
+UI_MESSAGE(WM_SETCURSOR, OnSetCursor)
+UI_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
+UI_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+UI_MESSAGE(WM_MOVE, OnMove)
+UI_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+UI_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+UI_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
+UI_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
+UI_MESSAGE(WM_DRAWITEM, OnDrawItem)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 LRESULT Tillscope_Dlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -160,6 +181,7 @@ void Tillscope_Dlg::CentreOnHost() {
 }
 
 BOOL Tillscope_Dlg::OnInitDialog() {
+  // 1. Hidden time line combo, no load, search or drag.
   ShowItem(IDC_COMBO_TIMELINE, false);
   // Find previous and next need an accepted condition.
   EnableItem(IDC_FIND_PREV, HasFindCondition());
@@ -169,16 +191,23 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   m_bDragging = false;
   SetSearchingFlag(false);
 
+  // 2. Icon; the template's own size, shrunk just left of the separator.
   HICON hIcon = LoadIconA(ui::ResourceModule(), MAKEINTRESOURCEA(IDI_TILLSCOPE));
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
   m_FullSize = {rc.right - rc.left, rc.bottom - rc.top};
+  m_ExpandedSize = m_FullSize;
+  m_ShrunkSize = SIZE{ControlRect(Item(IDC_SEPARATOR)).left - 1, m_FullSize.cy};
+  SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_FullSize.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
+  // 3. Search period and today.
   m_PeriodBegin = g_LimitBegin;
   m_PeriodEnd = g_LimitEnd;
   m_Today = m_PeriodEnd;
 
+  // 4. Cameras and sources.
   LoadCameraNames();
   HWND hPos = Item(IDC_COMBO_POS);
   SendMessageA(hPos, CB_RESETCONTENT, 0, 0);
@@ -189,58 +218,75 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(hSource, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(ui::LoadResString(IDS_MONITOR).c_str()));
   SendMessageA(hSource, CB_SETCURSEL, m_nSourceMode, 0);
 
+  // 5., 6. User, stop events.
   RefreshCurrentUser(this);
-
   if (!m_hStopLoadEvent) m_hStopLoadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopLoadEvent);
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopSearchEvent);
 
+  // 7. Hollow brush, skin backgrounds, view settings.
+  m_brHollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+  LoadBackgrounds();
   m_nViewSize = ts::ReadViewSize();
   m_bShowAdvSearch = ts::ReadShowAdvSearch();
 
+  // 8.
   g_hSearchWnd = m_hWnd;
 
-  // The video screen, 5 pixels in from each edge of the video area.
+  // 9. The video screen, 5 pixels in from each edge of the video area.
   if (HWND hArea = Item(IDC_VIDEO_AREA)) {
-    RECT rc;
-    GetClientRect(hArea, &rc);
+    RECT rcArea;
+    GetClientRect(hArea, &rcArea);
     m_Player.SetHost(this);
-    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rc.right - 10, rc.bottom - 10, hArea)) {
+    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rcArea.right - 10, rcArea.bottom - 10, hArea)) {
       if (m_bCodecsInstallable) m_Player.LoadCodecs(GetAppPath());
       if (m_bHasCodecExtraData) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
       m_Player.Show();
     }
   }
 
-  // The two record lists over their placeholder.
+  // 10. Skinned buttons, labels and panels.
+  AttachSkinnedControls();
+
+  // The two record lists over their placeholder, in the POS text font when one is set.
+  CreateListFont();
   if (HWND hPlace = Item(IDC_LIST_PLACE)) {
-    RECT rc;
-    GetWindowRect(hPlace, &rc);
-    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    RECT rcList = ControlRect(hPlace);
     ShowWindow(hPlace, SW_HIDE);
     m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
     m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
-    if (m_Lists.CreateLists(m_hWnd, rc, nullptr, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
+    if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
 
-  CentreOnHost();
+  // 11. The advanced search window, then the first size mode.
+  m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd);
+  Layout320();
+  SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
+  // 12.
+  CentreOnHost();
+  if (m_pAdvSearchDlg && m_bShowAdvSearch && m_bExpanded) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
+
+  // 13.
   {
     CsLock lock(g_csLogData);
     for (RecordingIndex* p : g_LogDB_AllLData) p->bReload = 1;
   }
 
+  // 14. First position.
   bool started = false;
   if (m_Request.Cam >= 0) {
     OnForceGo(1, 0);
     started = LoadingFlag();
   } else {
     SendMessageA(hPos, CB_SETCURSEL, 0, 0);
+    FillTimelineCombo(0);
+    SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, 0, 0);
     m_nTimeline = 0;
     m_nRequestPosition = -1;
     m_nPos = 0;
-    if (!m_strCameraNames.empty()) SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[0]);
+    if (!m_strCameraNames.empty()) m_lblCamera.SetText(m_strCameraNames[0]);
     StopVideo();
     if (SelectRecordSet(0, 0)) {
       StartLoad(0, 0);
@@ -249,8 +295,38 @@ BOOL Tillscope_Dlg::OnInitDialog() {
       ReshowCurrentTime();
     }
   }
-  (void)started;
+
+  // 15. Controls that need video follow the video.
+  if (!started) {
+    for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, VideoOpen());
+    if (VideoOpen()) UpdateStepButtons();
+  }
   return TRUE;
+}
+
+void Tillscope_Dlg::FillTimelineCombo(int nCamera) {
+  HWND hCombo = Item(IDC_COMBO_TIMELINE);
+  SendMessageA(hCombo, CB_RESETCONTENT, 0, 0);
+  const int count = 1 + CountTimeLines(GetAppPath(), nCamera + 1, g_wDBMode);
+  const std::string label = ui::LoadResString(IDS_TIMELINE);
+  for (int i = 1; i <= count; ++i) {
+    char item[80];
+    snprintf(item, sizeof(item), "%s %d", label.c_str(), i);
+    SendMessageA(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  }
+  m_nTimelineCount = count;
+}
+
+void Tillscope_Dlg::FreeLookResources() {
+  for (HBITMAP* p : {&m_bmpBack320, &m_bmpBack640, &m_bmpBack640Ex}) {
+    if (*p) DeleteObject(*p);
+    *p = nullptr;
+  }
+  for (HFONT f : m_LabelFonts) DeleteObject(f);
+  m_LabelFonts.clear();
+  if (m_ListFont) DeleteObject(m_ListFont);
+  m_ListFont = nullptr;
+  m_bCustomListFont = false;
 }
 
 bool Tillscope_Dlg::LoadingFlag() {
@@ -326,7 +402,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   EnableItem(IDC_COMBO_POS, false);
   DisableAllControls();
-  SetItemText(IDC_LABEL_STATUS, m_strLoading);
+  m_lblStatus.SetText(m_strLoading);
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_TIMER, 500, nullptr);
 
@@ -413,12 +489,12 @@ LRESULT Tillscope_Dlg::OnTimer(WPARAM wParam, LPARAM) {
     text += "...";
     m_nDotPhase = -1;
   }
-  SetItemText(IDC_LABEL_STATUS, text);
+  m_lblStatus.SetText(text);
   const bool busy = wParam == ID_SD_TIMER ? LoadingFlag() : SearchingFlag();
   if (busy) {
     SetTimer(m_hWnd, wParam, 500, nullptr);
   } else {
-    SetItemText(IDC_LABEL_STATUS, "");
+    m_lblStatus.SetText("");
     m_nDotPhase = 0;
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
   }
@@ -431,10 +507,10 @@ void Tillscope_Dlg::ShowTime(const SYSTEMTIME& t) {
   d.wDayOfWeek = 0;
   if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &d, nullptr, date, sizeof(date)) <= 0 || !date[0])
     snprintf(date, sizeof(date), "%04d/%02d/%02d", t.wYear, t.wMonth, t.wDay);
-  SetItemText(IDC_LABEL_DATE, date);
+  m_lblDate.SetText(date);
   char time[32];
   snprintf(time, sizeof(time), "%02d:%02d:%02d.%03d", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-  SetItemText(IDC_LABEL_TIME, time);
+  m_lblTime.SetText(time);
   m_CurTime = t;
   // The pickers follow the current time (GO reads them back).
   if (ts::IsValidTime(t)) {
@@ -502,23 +578,14 @@ void Tillscope_Dlg::ReshowCurrentTime() {
 bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition) {
   if ((nCamera == m_nPos && nTimeline == m_nTimeline) || nCamera < 0 || nTimeline < 0) return false;
   if (nCamera != m_nPos) {
-    HWND hCombo = Item(IDC_COMBO_TIMELINE);
-    SendMessageA(hCombo, CB_RESETCONTENT, 0, 0);
-    const int count = 1 + CountTimeLines(GetAppPath(), nCamera + 1, g_wDBMode);
-    const std::string label = ui::LoadResString(IDS_TIMELINE);
-    for (int i = 1; i <= count; ++i) {
-      char item[80];
-      snprintf(item, sizeof(item), "%s %d", label.c_str(), i);
-      SendMessageA(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    }
-    m_nTimelineCount = count;
-    if (nTimeline >= count) nTimeline = 0;
-    SendMessageA(hCombo, CB_SETCURSEL, nTimeline, 0);
+    FillTimelineCombo(nCamera);
+    if (nTimeline >= m_nTimelineCount) nTimeline = 0;
+    SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, nTimeline, 0);
   }
   m_nRequestPosition = nRequestPosition;
   m_nTimeline = nTimeline;
   m_nPos = nCamera;
-  if (nCamera < static_cast<int>(m_strCameraNames.size())) SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[nCamera]);
+  ShowCameraName(nCamera);
   StopVideo();
   if (!SelectRecordSet(nCamera, nTimeline)) return false;
   StartLoad(nCamera, nTimeline);
@@ -555,19 +622,24 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   m_nRequestTimeline = timeline;
 
   if (!wParam) {
+    // The host's request: expanded state, and the size mode of a window it shows again.
     const bool expanded = (g_wForceGoFlags & SF_EXPANDED) != 0;
-    if (expanded != m_bExpanded) m_bExpanded = expanded;
+    if (expanded != m_bExpanded) {
+      m_bExpanded = expanded;
+      ApplyExpandState(m_bExpanded);
+    }
     m_nViewSize = ts::ReadViewSize();
     m_bShowAdvSearch = ts::ReadShowAdvSearch();
-    (void)lParam;
+    const int panelClass = ts::GetPanelResClass();
+    if (lParam) SetSizeMode(ts::InitialSizeMode(panelClass, m_nViewSize));
+    if (m_bShowAdvSearch && expanded && lParam && m_pAdvSearchDlg) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
   }
 
   if (req.Table < 0 || req.Table > 1) return 0;  // no record list with that index
   SendMessageA(Item(IDC_COMBO_SOURCE), CB_SETCURSEL, req.Table, 0);
   m_nSourceMode = req.Table;
   SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, req.Cam, 0);
-  if (req.Cam >= 0 && req.Cam < 64 && req.Cam < static_cast<int>(m_strCameraNames.size()))
-    SetItemText(IDC_LABEL_CAMERA, m_strCameraNames[req.Cam]);
+  ShowCameraName(req.Cam);
   m_Lists.ShowSourceMode(m_nSourceMode);
   ShowTime(req.Time);
 
@@ -596,7 +668,9 @@ void Tillscope_Dlg::MarkCameraForReload(int nCamera) {
       }
     }
   }
-  if (marked && nCamera == m_nPos) {
+  // While the player plays, the playback timer reads the index: the reload waits for the
+  // pause or the end of playback, which load what is marked.
+  if (marked && nCamera == m_nPos && m_Player.GetState() != CTillscope_LCD::STATE_PLAYING) {
     m_bLoadVideoIndex = true;
     StartLoad(m_nPos, m_nTimeline);
   }
@@ -610,7 +684,10 @@ LRESULT Tillscope_Dlg::OnUpdateDB(WPARAM wParam, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnHostSysCommand(WPARAM, LPARAM) { return 0; }
 
-LRESULT Tillscope_Dlg::OnShowWindow(WPARAM, LPARAM) { return Default(); }
+void Tillscope_Dlg::ShowCameraName(int nCamera) {
+  if (nCamera >= 0 && nCamera < 64 && nCamera < static_cast<int>(m_strCameraNames.size()))
+    m_lblCamera.SetText(m_strCameraNames[nCamera]);
+}
 
 void Tillscope_Dlg::OnPosSelEndOk() {
   int r = static_cast<int>(SendMessageA(Item(IDC_COMBO_POS), CB_GETCURSEL, 0, 0));
@@ -636,7 +713,10 @@ void Tillscope_Dlg::OnTimelineSelChange() {
   if (!SelectPosAndTimeline(m_nPos, t, -1)) ReshowCurrentTime();
 }
 
-void Tillscope_Dlg::OnExit() { OnClose(0, 0); }
+void Tillscope_Dlg::OnExit() {
+  if (m_pAdvSearchDlg) m_pAdvSearchDlg->Close();
+  OnClose(0, 0);
+}
 
 void Tillscope_Dlg::OnCancel() {
   if (!m_bModeless) {
@@ -675,6 +755,8 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy in\n");
+  delete m_pAdvSearchDlg;  // destroys its window
+  m_pAdvSearchDlg = nullptr;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   if (WaitForSingleObject(g_mtxMessageBox, 0) == WAIT_TIMEOUT) {
@@ -688,6 +770,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
     if (h) WaitServingSent(h);
   StopVideo();
   LRESULT r = Default();
+  FreeLookResources();
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
   g_hSearchWnd = nullptr;
@@ -1108,7 +1191,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   EnableItem(IDC_COMBO_POS, false);
-  SetItemText(IDC_LABEL_STATUS, m_strSearching);
+  m_lblStatus.SetText(m_strSearching);
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
   SetSearchingState(true);
@@ -1152,12 +1235,17 @@ void Tillscope_Dlg::RunSearch(int nKind) {
   }
   {
     CsLock lock(m_csSearch);
-    m_bSearching = false;
     m_bSearchCut = SearchStopped();
+    // A stopped search ends here; otherwise the window ends it once its buttons are back,
+    // so that it never looks idle with the search buttons still off.
+    if (!m_bSearchCut) {
+      lock.Unlock();
+      // Back on the window's thread: SendMessage runs the handler there.
+      SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
+      return;
+    }
+    m_bSearching = false;
   }
-  if (SearchStopped()) return;
-  // Back on the window's thread: SendMessage runs the handler there.
-  SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, 0);
 }
 
 void Tillscope_Dlg::SearchMessage(const std::string& text) {
@@ -1220,6 +1308,7 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
     return 0;
   }
   // The search ended.
+  SetSearchingFlag(false);
   if (!LoadingFlag()) {
     SetSearchingState(false);
     UpdateStepButtons();
@@ -1232,20 +1321,6 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
 
 namespace {
 
-// The field as an integer; false when it is missing, null, empty or not a number.
-bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut) {
-  VARIANT v;
-  VariantInit(&v);
-  bool ok = false;
-  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
-      !(v.vt == VT_BSTR && (!v.bstrVal || !*v.bstrVal)) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
-    *pOut = v.lVal;
-    ok = true;
-  }
-  VariantClear(&v);
-  return ok;
-}
-
 // Replaces the first "%s" of a message text.
 std::string WithName(std::string text, const std::string& name) {
   const size_t at = text.find("%s");
@@ -1255,91 +1330,6 @@ std::string WithName(std::string text, const std::string& name) {
 
 }  // namespace
 
-bool Tillscope_Dlg::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
-  RecordAccess& s = m_Store;
-  CTalDB* db = s.m_Cursor.Db;
-  if (!db || db->GetRecordCount() == 0) return false;
-  if (!m.bText && !m.bEvent) {
-    // Any record: the current one, or its neighbour when passing on.
-    if (!bAgain) return true;
-    if (bForward) {
-      db->MoveNext();
-      if (db->IsEof()) {
-        db->MoveLast();
-        return false;
-      }
-      return true;
-    }
-    if (db->IsBof() || db->GetAbsolutePosition() <= 1) return false;
-    db->MovePrevious();
-    return true;
-  }
-  bool hit;
-  if (bAgain) hit = s.FindAgain();
-  else if (m.bText) hit = s.FindText("CONTENT", m.strText.c_str(), db, s.m_Cursor.Mutex, bForward);
-  else hit = s.FindValue("EVENT", m.nEvent, db, s.m_Cursor.Mutex, bForward);
-  while (hit && m.bText && m.bEvent) {
-    int e = 0;
-    if (ReadIntField(db, "EVENT", &e) && e == m.nEvent) return true;
-    if (SearchStopped()) return false;
-    hit = s.FindAgain();
-  }
-  return hit;
-}
-
-bool Tillscope_Dlg::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
-  RecordAccess& s = m_Store;
-  RecordCursor& c = s.m_Cursor;
-  bool first = true;
-  for (;;) {
-    if (SearchStopped() || !c.Db) return false;
-    {
-      HostLock lock(c.Mutex);
-      CTalDB* db = c.Db;
-      const int start = db->GetAbsolutePosition();
-      bool hit = ScanTable(bForward, m, false);
-      if (hit && first && bSkipStart && db->GetAbsolutePosition() == start) hit = ScanTable(bForward, m, true);
-      if (s.m_Find.bMutexReleased) return false;  // stopped while the table was given up
-      if (hit) return true;
-    }
-    first = false;
-    if (SearchStopped()) return false;
-    if (!(bForward ? s.MoveToNextDay() : s.MoveToPreviousDay())) return false;
-    HostLock lock(c.Mutex);
-    if (bForward) c.Db->MoveFirst();
-    else c.Db->MoveLast();
-  }
-}
-
-bool Tillscope_Dlg::PositionSearchAt(const SYSTEMTIME& t, bool bForward) {
-  RecordAccess& s = m_Store;
-  RecordCursor& c = s.m_Cursor;
-  if (!(bForward ? s.OpenDayAtOrAfter(t) : s.OpenDayAtOrBefore(t)) || !c.Db) return false;
-  {
-    HostLock lock(c.Mutex);
-    const bool ok = bForward ? s.SeekFirstAtOrAfterMs(c.Db, t, true, true) : s.SeekLastAtOrBeforeMs(c.Db, t, true, true);
-    SYSTEMTIME r;
-    // The seeks end on the table's last (first) record when none lies beyond t.
-    if (ok && ReadRecordTime(c.Db, &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
-      return true;
-  }
-  if (SearchStopped()) return false;
-  if (!(bForward ? s.MoveToNextDay() : s.MoveToPreviousDay())) return false;
-  HostLock lock(c.Mutex);
-  if (bForward) c.Db->MoveFirst();
-  else c.Db->MoveLast();
-  return true;
-}
-
-bool Tillscope_Dlg::PositionAtMarkOrTime(bool bForward, bool* pFromMark) {
-  *pFromMark = false;
-  if (m_Store.m_Cursor.Db && m_Store.RestoreMark()) {
-    *pFromMark = true;
-    return true;
-  }
-  return PositionSearchAt(m_CurTime, bForward);
-}
-
 bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
   RecordAccess& s = m_Store;
   RecordCursor& c = s.m_Cursor;
@@ -1347,12 +1337,8 @@ bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
   FoundInfo f;
   {
     HostLock lock(c.Mutex);
-    CTalDB* db = c.Db;
-    int ms = 0;
-    if (!ReadRecordTime(db, &f.Time, false) || !ReadIntField(db, "TIME_MS", &ms)) return false;
-    f.Time.wMilliseconds = static_cast<WORD>(ms < 0 ? 0 : ms > 999 ? 999 : ms);
-    if (!ReadIntField(db, "DST", &f.nDst)) f.nDst = 0;
-    m_Lists.ShowFoundRecord(db, f.Time, c.Mutex);
+    if (!ReadFoundRecord(c.Db, &f.Time, &f.nDst)) return false;
+    m_Lists.ShowFoundRecord(c.Db, f.Time, c.Mutex);
     s.MarkCurrent();  // the next search starts here
   }
   if (SearchStopped()) return true;
@@ -1367,7 +1353,7 @@ bool Tillscope_Dlg::SearchEvent(bool bForward, int nEvent) {
   m.bEvent = true;
   m.nEvent = nEvent;
   bool fromMark = false;
-  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
+  if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(msg);
     return false;
   }
@@ -1382,19 +1368,8 @@ bool Tillscope_Dlg::FindByCondition() {
   m.bEvent = cond.bPosEvent;
   m.strText = cond.strText;
   m.nEvent = cond.nEvent;
-  RecordAccess& s = m_Store;
-  bool ok;
-  if (cond.bStartTime) {
-    ok = PositionSearchAt(cond.stStart, forward);
-  } else {
-    ok = (forward ? s.OpenFirstDay() : s.OpenLastDay()) && s.m_Cursor.Db;
-    if (ok) {
-      HostLock lock(s.m_Cursor.Mutex);
-      if (forward) s.m_Cursor.Db->MoveFirst();
-      else s.m_Cursor.Db->MoveLast();
-    }
-  }
-  if (!ok || !ScanDays(forward, m, false)) {
+  const bool ok = cond.bStartTime ? m_Store.PositionSearchAt(cond.stStart, forward) : m_Store.PositionAtListEnd(forward);
+  if (!ok || !m_Store.ScanDays(forward, m, false)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }
@@ -1409,7 +1384,7 @@ bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
   m.strText = cond.strText;
   m.nEvent = cond.nEvent;
   bool fromMark = false;
-  if (!PositionAtMarkOrTime(bForward, &fromMark) || !ScanDays(bForward, m, fromMark)) {
+  if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }

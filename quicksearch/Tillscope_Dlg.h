@@ -3,13 +3,20 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialogs/SearchConditionDlg.h"
 #include "host/HostTypes.h"
 #include "module/Globals.h"
+#include "quicksearch/AdvSearchPanel.h"
 #include "quicksearch/PosRecordList.h"
+#include "quicksearch/QuickLayout.h"
+#include "skin/NotifyButton.h"
+#include "skin/SkinButton.h"
+#include "skin/SkinLabel.h"
+#include "skin/SkinPicture.h"
 #include "store/RecordAccess.h"
 #include "video/PlayerHost.h"
 #include "video/RecordingLookup.h"
@@ -111,8 +118,30 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   std::string m_strSearching;
   int m_nDotPhase = 0;
   UINT m_uPackDbMessage = 0;
-  bool m_bDragging = false;
   SIZE m_FullSize{};
+
+  // ---- Layout, size modes and menus ------------------------------------------------
+  // Size mode: 0 size 320 ("Normal"), 1 size 640 ("Large"), 2 size 640Ex ("Extension").
+  void SetSizeMode(int n);
+  void Layout320() { RunLayoutPass(LAYOUT_320); }
+  void Layout640() { RunLayoutPass(LAYOUT_640); }
+  void Layout640Ex() { RunLayoutPass(LAYOUT_640EX); }
+  void ApplyExpandState(bool bExpanded);
+  void OnSizeButton();
+  void OnSwitchButton();
+  int SizeMode() const { return m_nSizeMode; }
+  int LayoutPass() const { return m_nLayoutPass; }
+  bool Expanded() const { return m_bExpanded; }
+  SIZE ExpandedSize() const { return m_ExpandedSize; }
+  SIZE ShrunkSize() const { return m_ShrunkSize; }
+  const RECT& VideoAreaRect() const { return m_rcVideoArea; }
+  bool Dragging() const { return m_bDragging; }
+  bool SkinBackground() const { return m_bSkinBackground; }
+  IAdvSearchPanel* AdvSearchPanel() const { return m_pAdvSearchDlg; }
+  HFONT ListFont() const { return m_ListFont; }
+  const LOGFONTA& ListLogFont() const { return m_ListLogFont; }
+  // The skinned button of a control id (null when it is not one).
+  const ts::CSkinButton* SkinButton(int nId) const;
 
   // ---- Operations used by the exports and other windows -------------------------
   bool IsBusy();
@@ -152,6 +181,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   bool SelectRecordSet(int nCamera, int nTimeline);
   void SetCodecExtraData(const BYTE* pData, int nLength);
   void LoadCameraNames();
+  // Name of camera 0..63 (below the number of names) into the camera label.
+  void ShowCameraName(int nCamera);
 
   // ---- Message handlers ----------------------------------------------------------
   BOOL OnInitDialog() override;
@@ -190,6 +221,18 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void OnFindNext();
   void OnFindPrev();
   LRESULT OnShowFound(WPARAM, LPARAM);
+  LRESULT OnMsgSize(WPARAM, LPARAM);
+  LRESULT OnMsgSwitch(WPARAM, LPARAM);
+  LRESULT OnMsgExit(WPARAM, LPARAM);
+  LRESULT OnSetCursor(WPARAM, LPARAM);
+  LRESULT OnEraseBkgnd(WPARAM, LPARAM);
+  LRESULT OnCtlColorStatic(WPARAM, LPARAM);
+  LRESULT OnMove(WPARAM, LPARAM);
+  LRESULT OnLButtonDown(WPARAM, LPARAM);
+  LRESULT OnMouseMove(WPARAM, LPARAM);
+  LRESULT OnLButtonUp(WPARAM, LPARAM);
+  LRESULT OnMeasureItem(WPARAM, LPARAM);
+  LRESULT OnDrawItem(WPARAM, LPARAM);
 
   // ---- Searches (run on the search thread) ------------------------------------------
   void SetSearchingState(bool bSearching);
@@ -211,12 +254,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void CloseVideo();
   void SyncFileIndex();
   bool HasFindCondition() const { return m_Condition.bDefined; }
-  // What a search matches: EVENT only, CONTENT only, both, or any record.
-  struct Matcher {
-    bool bText = false, bEvent = false;
-    std::string strText;
-    int nEvent = 0;
-  };
   struct FoundInfo {
     enum { kShow = 1, kSwitch = 2 };
     int nKind = kShow;
@@ -229,15 +266,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void RunSearch(int nKind);
   bool SearchStopped() const;
   void SearchMessage(const std::string& text);
-  // Opens the day of t in the direction and moves to the first record at or after t
-  // (last at or before), passing on to further days; false when no table is left.
-  bool PositionSearchAt(const SYSTEMTIME& t, bool bForward);
-  // Starts from the mark, or else from the current time; false when no table opens.
-  bool PositionAtMarkOrTime(bool bForward, bool* pFromMark);
-  // Scans from the cursor's record across the following (preceding) days; on true the
-  // cursor is on the hit. bSkipStart: a hit on the starting record itself is passed over.
-  bool ScanDays(bool bForward, const Matcher& m, bool bSkipStart);
-  bool ScanTable(bool bForward, const Matcher& m, bool bAgain);
   // The cursor's record as the one found: list, mark, video and time line.
   bool ShowFoundRecordOfCursor();
   // The current time again: video, record lists and the POS-only controls.
@@ -253,4 +281,55 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void CloseThreads();
   int m_nLoadCamera = -1;
   int m_nLoadTimeline = -1;
+
+  // ---- Layout, size modes and menus ------------------------------------------------
+  void RunLayoutPass(int nPass);
+  void FillTimelineCombo(int nCamera);
+  void FreeLookResources();
+  void AttachSkinnedControls();
+  void AttachStepButtons();
+  void AttachButton(int nId, const char* pszEntry, bool bRepeat);
+  void ApplyLabelSkin(int nId, const char* pszEntry);
+  void ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry);
+  void LoadBackgrounds();
+  void CreateListFont();
+  void UpdateCursor(POINT pt);
+  void MoveCursorToCentre(HWND hButton);
+  // The advanced window's button nAdvId when that window is shown and uses its easy
+  // panel for the mode, else this window's button nOwnId.
+  HWND CursorTarget(int nAdvId, int nOwnId, int nMode) const;
+  RECT ControlRect(HWND h) const;  // window rectangle in client coordinates
+  HBITMAP BackgroundOf(int nPass) const;
+  ts::CSkinButton* SkinButtonOf(int nId);
+
+  int m_nSizeMode = 0;
+  int m_nLayoutPass = LAYOUT_320;  // the pass last run (the background follows it)
+  bool m_bLaidOut = false;
+  SIZE m_ExpandedSize{};
+  SIZE m_ShrunkSize{};
+  HBITMAP m_bmpBack320 = nullptr, m_bmpBack640 = nullptr, m_bmpBack640Ex = nullptr;
+  bool m_bSkinBackground = false;
+  HBITMAP m_bmpDefaultBack = nullptr;
+  HBRUSH m_brHollow = nullptr;
+  RECT m_rcVideoArea{};
+  bool m_bDragging = false;
+  POINT m_ptDragStart{};
+  SIZE m_MaxWindowSize{};
+  bool m_bCustomListFont = false;
+  LOGFONTA m_ListLogFont{};
+  HFONT m_ListFont = nullptr;
+  std::vector<HFONT> m_LabelFonts;  // fonts given to the static labels
+  HCURSOR m_hHandOpen = nullptr, m_hHandClosed = nullptr;
+  IAdvSearchPanel* m_pAdvSearchDlg = nullptr;
+
+  // Skinned controls over the template's controls.
+  struct SkinnedButton {
+    int nId;
+    ts::CSkinButton button;
+  };
+  std::vector<std::unique_ptr<SkinnedButton>> m_SkinButtons;
+  ts::CNotifyButton m_btnGo;
+  ts::CSkinPicture m_picTimePanel;  // 4041, holds the date, time, camera and status labels
+  ts::CSkinPicture m_picSeekPanel;  // 4044, behind the time-step buttons
+  ts::CSkinLabel m_lblDate, m_lblTime, m_lblCamera, m_lblStatus;
 };

@@ -10,6 +10,9 @@
 #define IDC_HAND_CLOSED 131
 #define IDC_HAND_OPEN 132
 #define IDB_DEFAULT_BACK 4119
+// Built-in pictures of the time display panel and the seek panel (named after their controls).
+#define IDB_PANEL_TIME 4041
+#define IDB_PANEL_SEEK 4044
 #define IDI_TILLSCOPE 4116
 
 // Quick search window controls

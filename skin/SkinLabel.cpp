@@ -4,6 +4,7 @@ namespace ts {
 
 UI_BEGIN_MESSAGE_MAP(CSkinLabel, ui::Window)
 UI_MESSAGE(WM_PAINT, OnPaint)
+UI_MESSAGE(WM_SETTEXT, OnSetText)
 UI_END_MESSAGE_MAP(ui::Window)
 
 CSkinLabel::~CSkinLabel() {
@@ -30,10 +31,38 @@ bool CSkinLabel::SetFont(int nHeight, COLORREF crText) {
 }
 
 void CSkinLabel::SetText(const std::string& text) {
+  if (m_hWnd) {
+    SetWindowTextA(m_hWnd, text.c_str());  // OnSetText
+    return;
+  }
   m_text = text;
   m_bTextTaken = true;
-  if (!m_hWnd) return;
-  // The label is transparent: the parent repaints its background under it first.
+}
+
+LRESULT CSkinLabel::OnSetText(WPARAM wParam, LPARAM lParam) {
+  const std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+  if (m_bTextTaken && text == m_text) return TRUE;
+  m_text = text;
+  m_bTextTaken = true;
+  // The static control would paint the new text at once in its own look: only store it.
+  const LRESULT r = DefWindowProcA(m_hWnd, WM_SETTEXT, wParam, lParam);
+  InvalidateUnder();
+  return r;
+}
+
+void CSkinLabel::SetBackColor(COLORREF cr) {
+  m_bHasBack = true;
+  m_crBack = cr;
+  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CSkinLabel::ClearBackColor() {
+  m_bHasBack = false;
+  if (m_hWnd) InvalidateUnder();
+}
+
+void CSkinLabel::InvalidateUnder() {
+  // A transparent label: the parent repaints its background under it first.
   HWND hParent = GetParent(m_hWnd);
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
@@ -46,6 +75,11 @@ void CSkinLabel::SetText(const std::string& text) {
 
 void CSkinLabel::Draw(HDC hdc, const RECT& rc) {
   RECT r = rc;
+  if (m_bHasBack) {
+    HBRUSH br = CreateSolidBrush(m_crBack);
+    FillRect(hdc, &rc, br);
+    DeleteObject(br);
+  }
   if (m_hFont) {
     HGDIOBJ oldFont = SelectObject(hdc, m_hFont);
     const COLORREF oldColor = SetTextColor(hdc, m_crText);

@@ -17,7 +17,12 @@ class CSkinLabel : public ui::Window {
   bool SetFont(const LOGFONTA& lf, COLORREF crText);
   // Bold Arial of the given height.
   bool SetFont(int nHeight, COLORREF crText);
+  // Stores the text (also as the window text) and has the parent repaint under the label;
+  // WM_SETTEXT sent to the label does the same. An unchanged text repaints nothing.
   void SetText(const std::string& text);
+  // Background filled behind the text; without one the label is transparent.
+  void SetBackColor(COLORREF cr);
+  void ClearBackColor();
   void SetFormat(UINT nFormat) { m_nFormat = nFormat; }
 
   const std::string& Text() const { return m_text; }
@@ -32,12 +37,16 @@ class CSkinLabel : public ui::Window {
 
  private:
   LRESULT OnPaint(WPARAM, LPARAM);
+  LRESULT OnSetText(WPARAM, LPARAM);
+  void InvalidateUnder();
 
   std::string m_text;
   HFONT m_hFont = nullptr;
   COLORREF m_crText = 0;
   UINT m_nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
   bool m_bTextTaken = false;
+  bool m_bHasBack = false;
+  COLORREF m_crBack = 0;
   RECT m_rcClient = {};
 };
 

@@ -87,6 +87,12 @@ CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYST
   return OpenTable(path, pszTable, bSortById);
 }
 
+CTalDB* ProbeDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
+                      const char* pszTable, bool bSortById) {
+  std::string path = ResolveDayFilePath(root, FormatDayFileName(pszPattern, day), wMode);
+  return ProbeTable(path, pszTable, bSortById);
+}
+
 namespace {
 
 struct Builder {
@@ -100,11 +106,10 @@ struct Builder {
   bool live;
 
   // The day's table, closed, or null when the day has none (today in live mode is skipped).
+  // The database is asked for one record; the table is opened only when it is used.
   CTalDB* Probe(const SYSTEMTIME& d) const {
     if (live && ts::CompareDate(d, today) == 0) return nullptr;
-    CTalDB* p = OpenDayTable(root, pattern, d, g_wDBMode, table.c_str(), true);
-    if (p) p->Close();
-    return p;
+    return ProbeDayTable(root, pattern, d, g_wDBMode, table.c_str(), true);
   }
 
   void ReleaseCursorIfOnList() {

@@ -12,6 +12,15 @@ namespace {
 
 bool StopSet(HANDLE h) { return h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
 
+double TicksPerSecond() {
+  static const double f = [] {
+    LARGE_INTEGER x;
+    QueryPerformanceFrequency(&x);
+    return static_cast<double>(x.QuadPart);
+  }();
+  return f;
+}
+
 // Waits at least ms milliseconds on the stop event; true when it is signalled.
 bool WaitStop(HANDLE h, DWORD ms) {
   LARGE_INTEGER f, start, now;
@@ -28,24 +37,6 @@ bool WaitStop(HANDLE h, DWORD ms) {
       Sleep(left);
     }
   }
-}
-
-// The variant's text in the ANSI code page ("" for NULL / empty).
-std::string VariantText(VARIANT& v) {
-  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return std::string();
-  if (v.vt != VT_BSTR && FAILED(VariantChangeType(&v, &v, 0, VT_BSTR))) return std::string();
-  if (!v.bstrVal) return std::string();
-  int len = static_cast<int>(SysStringLen(v.bstrVal));
-  if (len == 0) return std::string();
-  int n = WideCharToMultiByte(CP_ACP, 0, v.bstrVal, len, nullptr, 0, nullptr, nullptr);
-  std::string s(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, v.bstrVal, len, &s[0], n, nullptr, nullptr);
-  return s;
-}
-
-std::string Upper(std::string s) {
-  if (!s.empty()) CharUpperBuffA(&s[0], static_cast<DWORD>(s.size()));
-  return s;
 }
 
 // Reads the current record's time; c = comparison with t (to the second, or full when bMs).
@@ -89,6 +80,17 @@ CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById)
   return nullptr;
 }
 
+CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById) {
+  if (!StoreFileExists(path)) return nullptr;
+  CTalDB* p = new CTalDB;
+  if (p->SetAccessProvider(path.c_str(), pszTable, "")) {
+    if (bSortById) p->SetSort("ID");
+    if (p->HasRecords()) return p;
+  }
+  delete p;
+  return nullptr;
+}
+
 bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs) {
   if (!pDb || !pOut) return false;
   VARIANT v;
@@ -117,19 +119,19 @@ bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs) {
 
 // ---- Finding by time ----------------------------------------------------------------------
 
-bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
+bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop) {
   if (!pDb) return false;
   long n = pDb->GetRecordCount();
   if (n < 1) return false;
   int c = 0;
   if (n == 1) {
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     pDb->MoveFirst();
     return CompareCurrent(pDb, t, false, &c) && c >= 0;
   }
   long lo = 1, hi = n;
   while (lo <= hi) {
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     long mid = (lo + hi) / 2;
     if (!pDb->SetAbsolutePosition(mid) || !CompareCurrent(pDb, t, false, &c)) return false;
     if (c == 0) {
@@ -137,7 +139,7 @@ bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
       // Back to the first record of this second.
       for (;;) {
         if (pDb->GetAbsolutePosition() <= 1) return true;
-        if (StopSet(hStop)) return false;
+        if (stop.Stopped()) return false;
         pDb->MovePrevious();
         if (!CompareCurrent(pDb, t, false, &c)) return false;
         if (c != 0) {
@@ -154,19 +156,19 @@ bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
   return lo <= n && pDb->SetAbsolutePosition(lo);
 }
 
-bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
+bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop) {
   if (!pDb) return false;
   long n = pDb->GetRecordCount();
   if (n < 1) return false;
   int c = 0;
   if (n == 1) {
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     pDb->MoveFirst();
     return CompareCurrent(pDb, t, false, &c) && c <= 0;
   }
   long lo = 1, hi = n;
   while (lo <= hi) {
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     long mid = (lo + hi) / 2;
     if (!pDb->SetAbsolutePosition(mid) || !CompareCurrent(pDb, t, false, &c)) return false;
     if (c == 0) {
@@ -174,7 +176,7 @@ bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
       // On to the last record of this second.
       for (;;) {
         if (pDb->GetAbsolutePosition() >= n) return true;
-        if (StopSet(hStop)) return false;
+        if (stop.Stopped()) return false;
         pDb->MoveNext();
         if (!CompareCurrent(pDb, t, false, &c)) return false;
         if (c != 0) {
@@ -191,8 +193,8 @@ bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
   return hi >= 1 && pDb->SetAbsolutePosition(hi);
 }
 
-bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop) {
-  if (!SeekFirstAtOrAfter(pDb, t, hStop)) return false;
+bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop) {
+  if (!SeekFirstAtOrAfter(pDb, t, stop)) return false;
   if (!bRefine) return true;
   int c = 0;
   if (!CompareCurrent(pDb, t, false, &c)) return false;
@@ -200,7 +202,7 @@ bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool b
   for (;;) {
     if (!CompareCurrent(pDb, t, true, &c)) return false;
     if (c > 0 || (bInclusive && c == 0)) return true;
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     pDb->MoveNext();
     if (pDb->IsEof()) {
       pDb->MoveLast();
@@ -209,8 +211,8 @@ bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool b
   }
 }
 
-bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop) {
-  if (!SeekLastAtOrBefore(pDb, t, hStop)) return false;
+bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop) {
+  if (!SeekLastAtOrBefore(pDb, t, stop)) return false;
   if (!bRefine) return true;
   int c = 0;
   if (!CompareCurrent(pDb, t, false, &c)) return false;
@@ -218,7 +220,7 @@ bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool b
   for (;;) {
     if (!CompareCurrent(pDb, t, true, &c)) return false;
     if (c < 0 || (bInclusive && c == 0)) return true;
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     pDb->MovePrevious();
     if (pDb->IsBof()) {
       pDb->MoveFirst();
@@ -227,13 +229,13 @@ bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool b
   }
 }
 
-bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop) {
-  if (!SeekFirstAtOrAfter(pDb, t, hStop)) return false;
+bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop) {
+  if (!SeekFirstAtOrAfter(pDb, t, stop)) return false;
   int c = 0;
   for (;;) {
     if (!CompareCurrent(pDb, t, bRefine, &c)) return false;
     if (c > 0) return true;
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     pDb->MoveNext();
     if (pDb->IsEof()) {
       pDb->MoveLast();
@@ -242,13 +244,13 @@ bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hSt
   }
 }
 
-bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop) {
-  if (!SeekLastAtOrBefore(pDb, t, hStop)) return false;
+bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop) {
+  if (!SeekLastAtOrBefore(pDb, t, stop)) return false;
   int c = 0;
   for (;;) {
     if (!CompareCurrent(pDb, t, bRefine, &c)) return false;
     if (c < 0) return true;
-    if (StopSet(hStop)) return false;
+    if (stop.Stopped()) return false;
     pDb->MovePrevious();
     if (pDb->IsBof()) {
       pDb->MoveFirst();
@@ -281,7 +283,12 @@ void RecordAccess::Bind(const SYSTEMTIME* pToday, const int* pSourceMode, const 
   m_pCameraMask = pCameraMask ? pCameraMask : &m_wOwnCameraMask;
 }
 
-bool RecordAccess::Stopped() const { return StopSet(StopEvent()); }
+bool RecordAccess::Stopped() const { return Poll().Stopped(); }
+
+StopPoll& RecordAccess::Poll() const {
+  m_Stop.Bind(StopEvent());
+  return m_Stop;
+}
 bool RecordAccess::Live() const { return g_wDBMode == DBMODE_LIVE; }
 
 void RecordAccess::SelectDayListFor(int nCamera) {
@@ -608,7 +615,7 @@ bool RecordAccess::FindText(const char* pszField, const char* pszText, CTalDB* p
   m_Find.bMutexReleased = false;
   if (!pDb || !pszField || !*pszField || !pszText || !*pszText || pDb->GetRecordCount() == 0) return false;
   m_Find.Field = pszField;
-  m_Find.Text = Upper(pszText);
+  m_Find.Text = pszText;
   m_Find.Db = pDb;
   m_Find.Mutex = hMutex;
   m_Find.bForward = bForward;
@@ -659,9 +666,14 @@ bool RecordAccess::Scan() {
   else if (db->IsEof())
     db->MoveLast();
   m_Find.Position = db->GetAbsolutePosition();
-  VARIANT v;
-  VariantInit(&v);
-  for (long visited = 0;; ++visited) {
+  // A day table the window opened itself may let the database pick the candidates; the
+  // host's table of today is looked at record by record.
+  const bool bQuery = !m_Find.Mutex;
+  const bool bText = m_Find.Mode == FindState::kText;
+  StopPoll& stop = Poll();
+  long chunk = kScanFirstChunk;
+  long visited = 0;
+  for (;;) {
     if (visited > 0 && visited % kScanYieldRecords == 0 && m_Find.Mutex) {
       // Let the host's threads at the table for a moment.
       int pos = db->GetAbsolutePosition();
@@ -673,28 +685,36 @@ bool RecordAccess::Scan() {
       WaitHostMutex(m_Find.Mutex, INFINITE);
       db->SetAbsolutePosition(pos);
     }
-    bool match = false;
-    if (db->GetFieldValue(m_Find.Field.c_str(), &v)) {
-      if (m_Find.Mode == FindState::kText) {
-        match = Upper(VariantText(v)).find(m_Find.Text) != std::string::npos;
-      } else if (v.vt != VT_NULL && v.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
-        match = v.lVal == m_Find.Value;
-      }
-      VariantClear(&v);
-    }
-    if (match) {
+    if (stop.Stopped()) return false;
+    long n = chunk;
+    if (m_Find.Mutex) n = std::min(n, kScanYieldRecords - visited % kScanYieldRecords);
+    const int from = db->GetAbsolutePosition();
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    int r = bText ? db->SearchText(m_Find.Field.c_str(), m_Find.Text.c_str(), m_Find.bForward, n, bQuery)
+                  : db->SearchValue(m_Find.Field.c_str(), m_Find.Value, m_Find.bForward, n);
+    QueryPerformanceCounter(&t1);
+    if (r < 0) return false;
+    const int pos = db->GetAbsolutePosition();
+    m_Find.Position = pos;
+    if (r == 1) {
       m_Find.bFound = true;
-      m_Find.Position = db->GetAbsolutePosition();
       return true;
     }
-    if (Stopped()) return false;
+    visited += (pos > from ? pos - from : from - pos) + 1;
     if (m_Find.bForward) {
       db->MoveNext();
       if (db->IsEof()) return false;
     } else {
-      if (db->GetAbsolutePosition() <= 1) return false;
+      if (pos <= 1) return false;
       db->MovePrevious();
     }
     m_Find.Position = db->GetAbsolutePosition();
+    // Chunks of a millisecond or two: a stop is still seen within a few, and the fixed cost
+    // of each call (about 0.2 ms for a query on a day table) is spread over many records.
+    const double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / TicksPerSecond();
+    const double low = bQuery ? 1.5 : 0.5;
+    if (ms < low && chunk < kScanMaxChunk) chunk *= 2;
+    else if (ms > 2 * low && chunk > kScanMinChunk) chunk /= 2;
   }
 }

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "store/DayDbList.h"
+#include "store/StopPoll.h"
 
 class CTalDB;
 struct RecordingIndex;
@@ -68,7 +69,7 @@ struct RecordMark {
 struct FindState {
   enum { kText = 0, kValue = 1 };
   std::string Field;
-  std::string Text;  // upper case
+  std::string Text;
   int Value = 0;
   CTalDB* Db = nullptr;
   HANDLE Mutex = nullptr;
@@ -100,25 +101,67 @@ class HostLock {
 // Opens a table of a database file: null when the file does not exist, the table does
 // not open, or it holds no record. Sorted by ID when bSortById.
 CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById);
+// The same answer without opening the table: asks the database for one record. Returns the
+// object, closed, ready for OpenEx; null when the file or a record is missing.
+CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById);
 
 // Time of the current record from TIME (whole seconds, VT_DATE) and, when bWithMs,
 // TIME_MS. False when TIME is missing or not a date.
 bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs = true);
+// The field of the current record as an integer; false when it is missing, null, empty or
+// not a number.
+bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut);
+// A found record's time and time line: false unless both TIME and TIME_MS have a value;
+// DST reads as 0 when it has none.
+bool ReadFoundRecord(CTalDB* pDb, SYSTEMTIME* pTime, int* pDst);
+
+// What a search matches: EVENT only, CONTENT only (plain case-insensitive substring), both,
+// or, with neither, any record (a pure start-time search).
+struct Matcher {
+  bool bText = false, bEvent = false;
+  std::string strText;
+  int nEvent = 0;
+};
 
 // ---- Finding by time (the caller holds the table's mutex; positions 1..count) ---------
-// hStop: stop event tested with a zero wait (null: never signalled). All false on an
-// empty table, a record without TIME, or the stop event.
-bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop);  // first TIME >= t (seconds)
-bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop);  // last TIME <= t (seconds)
+// stop: the stop event, tested cheaply (StopPoll); the HANDLE forms take the event itself
+// (null: never signalled). All false on an empty table, a record without TIME, or a stop.
+bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop);  // first TIME >= t (seconds)
+bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop);  // last TIME <= t (seconds)
 // As above; with bRefine, within t's second walk on comparing milliseconds until a record
 // lies after t (before t for the second), or equals t when bInclusive. The end of the
 // table takes the last (first) record.
-bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop);
-bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop);
+bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop);
+bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop);
 // Strictly past t (to the second, or to the millisecond with bRefine). Running off the
 // table leaves it on the last (first) record and fails.
-bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop);
-bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop);
+bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop);
+bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop);
+
+inline bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
+  StopPoll s(hStop);
+  return SeekFirstAtOrAfter(pDb, t, s);
+}
+inline bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
+  StopPoll s(hStop);
+  return SeekLastAtOrBefore(pDb, t, s);
+}
+inline bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop) {
+  StopPoll s(hStop);
+  return SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, s);
+}
+inline bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop) {
+  StopPoll s(hStop);
+  return SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, s);
+}
+inline bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop) {
+  StopPoll s(hStop);
+  return SeekFirstAfterMs(pDb, t, bRefine, s);
+}
+inline bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop) {
+  StopPoll s(hStop);
+  return SeekLastBeforeMs(pDb, t, bRefine, s);
+}
 
 class RecordAccess {
  public:
@@ -139,7 +182,9 @@ class RecordAccess {
   int SourceMode() const { return *m_pSourceMode; }
   int SelectedCamera() const { return *m_pCamera; }
   HANDLE StopEvent() const { return *m_phStop; }
+  // The stop event, tested at most about once per millisecond (StopPoll).
   bool Stopped() const;
+  StopPoll& Poll() const;
 
   // ---- Current day list and record set ----------------------------------------------
   DayDbList* CurrentDayList() const { return m_pDayList; }
@@ -177,19 +222,19 @@ class RecordAccess {
   bool MoveToNextDay();
 
   // ---- Seeks with the bound stop event --------------------------------------------------
-  bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekFirstAtOrAfter(pDb, t, StopEvent()); }
-  bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekLastAtOrBefore(pDb, t, StopEvent()); }
+  bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekFirstAtOrAfter(pDb, t, Poll()); }
+  bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekLastAtOrBefore(pDb, t, Poll()); }
   bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive) const {
-    return ::SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, StopEvent());
+    return ::SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, Poll());
   }
   bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive) const {
-    return ::SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, StopEvent());
+    return ::SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, Poll());
   }
   bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine) const {
-    return ::SeekFirstAfterMs(pDb, t, bRefine, StopEvent());
+    return ::SeekFirstAfterMs(pDb, t, bRefine, Poll());
   }
   bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine) const {
-    return ::SeekLastBeforeMs(pDb, t, bRefine, StopEvent());
+    return ::SeekLastBeforeMs(pDb, t, bRefine, Poll());
   }
 
   // ---- Marks (reopen a closed day-list table; hold the host mutex while moving) --------
@@ -198,13 +243,32 @@ class RecordAccess {
   bool RestoreMark();
 
   // ---- Scans (the caller holds the table's mutex) ----------------------------------------
-  // Case-insensitive plain substring of the field's text (no wildcards).
+  // Case-insensitive plain substring of the field's text (no wildcards; the rule of
+  // CTalDB::SearchText).
   bool FindText(const char* pszField, const char* pszText, CTalDB* pDb, HANDLE hMutex, bool bForward);
   // The field as a 32-bit integer equal to the value.
   bool FindValue(const char* pszField, int nValue, CTalDB* pDb, HANDLE hMutex, bool bForward);
   // Continues the last successful scan past the record it found.
   bool FindAgain();
   enum { kScanYieldRecords = 5000, kScanYieldMs = 10 };
+  // Records a scan hands to the table at a time (the stop event is tested between them).
+  enum { kScanFirstChunk = 256, kScanMinChunk = 16, kScanMaxChunk = 1 << 16 };
+
+  // ---- Searches across days (each takes the host mutex of the table it is on) ----------
+  // Opens the day of t in the direction and moves to the first record at or after t (last
+  // at or before), passing on to further days; false when no table is left.
+  bool PositionSearchAt(const SYSTEMTIME& t, bool bForward);
+  // Starts from the mark when it is on the cursor's table (*pFromMark set), else as
+  // PositionSearchAt(t).
+  bool PositionAtMarkOrTime(const SYSTEMTIME& t, bool bForward, bool* pFromMark);
+  // The first record of the first day (forward) or the last of the last day.
+  bool PositionAtListEnd(bool bForward);
+  // Matches from the cursor's record within its table (the caller holds the mutex); bAgain
+  // passes on from the record found last. On true the table is on the hit.
+  bool ScanTable(bool bForward, const Matcher& m, bool bAgain);
+  // Scans from the cursor's record across the following (preceding) days; on true the
+  // cursor is on the hit. bSkipStart: a hit on the starting record itself is passed over.
+  bool ScanDays(bool bForward, const Matcher& m, bool bSkipStart);
 
  private:
   bool Live() const;
@@ -220,6 +284,7 @@ class RecordAccess {
   int m_nOwnCamera = -1;
   HANDLE m_hOwnStop = nullptr;
   WORD m_wOwnCameraMask = 0xFFFF;
+  mutable StopPoll m_Stop;
   const SYSTEMTIME* m_pToday;
   const int* m_pSourceMode;
   const int* m_pCamera;

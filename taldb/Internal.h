@@ -32,7 +32,8 @@ class Connection {
   // Jet SQL goes to the driver unchanged only for the Access driver.
   bool IsAccess() const { return m_bAccess; }
   std::string PrepareSql(const std::string& jetSql) const;
-  const KeywordColourTable& Keywords() const { return m_keywords; }
+  // The keyword colours of the file, read at the first call (not every use needs them).
+  const KeywordColourTable& Keywords();
   CRITICAL_SECTION& RunLock() { return m_csRun; }
 
  private:
@@ -43,6 +44,8 @@ class Connection {
   bool m_bConnected = false;
   bool m_bAccess = false;
   KeywordColourTable m_keywords{};
+  bool m_bKeywordsRead = false;  // under m_csKeywords
+  CRITICAL_SECTION m_csKeywords;
   CRITICAL_SECTION m_csRun;
 };
 
@@ -81,8 +84,14 @@ struct RowSet {
 };
 
 // Runs one statement on the connection; a statement with a result fills rs with all its rows.
+// textParams: values of the statement's ? markers, in order, bound as text.
 // Returns false with err set on failure or cancel.
-bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err);
+bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
+                  const std::vector<std::wstring>* textParams = nullptr);
+// First column of the first row as a 64-bit integer; false with err on failure, true with
+// *pNull set when there is no row or the value is NULL.
+bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, bool* pNull, std::string& err,
+               const std::vector<std::wstring>* textParams = nullptr);
 
 // The connection string template and the way paths go into it.
 struct ConnectionSettings {
@@ -98,6 +107,12 @@ std::wstring DriverPath(const std::wstring& winPath, bool bUnix);
 
 using taldb::Connection;
 
+// Rows first .. first + rs.rows - 1 of a keyed result, read from the table.
+struct Segment {
+  long first = 0;
+  taldb::RowSet rs;
+};
+
 struct TalDBImpl {
   // Settings of SetAccessProvider / SetSort.
   std::string strPath, strTable, strExtra, strSort;
@@ -110,6 +125,15 @@ struct TalDBImpl {
   // The result and the cursor: -1 before the first row, rows after the last.
   taldb::RowSet rs;
   long nCur = -1;
+  // Keyed result (OpenEx sorted by one integer key whose values run without a gap from
+  // keyMin): rs holds the columns and the row count but no rows; rows are read from the
+  // table into segments when they are first needed.
+  bool bKeyed = false;
+  std::string keyName;
+  int keyCol = -1;
+  long long keyMin = 0;
+  std::vector<Segment> segs;  // ascending, not overlapping
+  size_t lastSeg = 0;
   bool bOpen = false;
   std::string strOpenSql;  // the query of the open result (read again after Execute)
   KeywordColourTable keywords{};

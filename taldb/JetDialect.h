@@ -172,4 +172,60 @@ inline bool BuildOrderBy(const std::string& sort, std::string& out) {
   return !out.empty();
 }
 
+// LIKE pattern for "contains the upper-cased needle": a character that the database's
+// own case folding matches exactly (bExact) stands for itself, every other one for the
+// one-character wildcard, so the pattern finds at least every text the find rule finds
+// (the caller checks each row found). Wildcard characters of the needle are matched
+// literally: as [x] for Access (which also knows *, ?, # and [ as wildcards), with '\'
+// as escape character otherwise (*pEscape tells that an ESCAPE clause is needed).
+// *pLiterals: characters standing for themselves.
+template <class Exact>
+inline std::wstring BuildContainsPattern(const std::wstring& upperNeedle, bool bAccess, Exact bExact, bool* pEscape,
+                                         int* pLiterals) {
+  std::wstring out = L"%";
+  *pEscape = false;
+  *pLiterals = 0;
+  for (wchar_t c : upperNeedle) {
+    if (!bExact(c)) {
+      out += L'_';
+      continue;
+    }
+    ++*pLiterals;
+    if (bAccess) {
+      if (c == L'%' || c == L'_' || c == L'*' || c == L'?' || c == L'#' || c == L'[') {
+        out += L'[';
+        out += c;
+        out += L']';
+      } else {
+        out += c;
+      }
+    } else {
+      if (c == L'%' || c == L'_' || c == L'\\') {
+        out += L'\\';
+        *pEscape = true;
+      }
+      out += c;
+    }
+  }
+  out += L'%';
+  return out;
+}
+
+// The first (bForward) or last key of the rows with keys lo..hi whose field is LIKE the
+// one parameter; NULL when there is none. Names must be plain SQL names.
+inline std::string BuildFindKeyQuery(const std::string& table, const std::string& key, const std::string& field,
+                                     bool bForward, long long lo, long long hi, bool bEscape) {
+  char range[80];
+  snprintf(range, sizeof range, "] >= %lld AND [%s] <= %lld AND [", lo, key.c_str(), hi);
+  return std::string("SELECT ") + (bForward ? "MIN" : "MAX") + "([" + key + "]) FROM [" + table + "] WHERE [" + key +
+         range + field + "] LIKE ?" + (bEscape ? " ESCAPE '\\'" : "");
+}
+
+// One row of the table, if it has any: of the key column, or of every column without one.
+inline std::string BuildFirstRowQuery(const std::string& table, const std::string& key, bool bAccess) {
+  const std::string what = key.empty() ? std::string("*") : "[" + key + "]";
+  if (bAccess) return "SELECT TOP 1 " + what + " FROM [" + table + "]";
+  return "SELECT " + what + " FROM [" + table + "] LIMIT 1";
+}
+
 }  // namespace taldb

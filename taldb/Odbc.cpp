@@ -58,9 +58,10 @@ std::wstring ModuleDir() {
 
 }  // namespace
 
-ConnectionSettings ReadConnectionSettings() {
+namespace {
+
+ConnectionSettings ReadSettingsFile(const std::wstring& ini) {
   ConnectionSettings cs;
-  std::wstring ini = ModuleDir() + L"TalDBPlus.ini";
   wchar_t buf[1024] = {};
   GetPrivateProfileStringW(L"Connection", L"ConnectionString", L"", buf, 1024, ini.c_str());
   cs.templ = buf[0] ? buf : DefaultConnectionTemplate();
@@ -70,6 +71,30 @@ ConnectionSettings ReadConnectionSettings() {
   int unixPath = lstrcmpW(flag, L"1") == 0 ? 1 : lstrcmpW(flag, L"0") == 0 ? 0 : -1;  // else: automatic
   cs.bUnixPath = UsesUnixPath(cs.templ, unixPath, RunningUnderWine());
   return cs;
+}
+
+}  // namespace
+
+ConnectionSettings ReadConnectionSettings() {
+  // The file is read again only when it changed (each read costs about 0.1 ms).
+  static CRITICAL_SECTION cs = [] {
+    CRITICAL_SECTION c;
+    InitializeCriticalSection(&c);
+    return c;
+  }();
+  static bool bRead = false;
+  static WIN32_FILE_ATTRIBUTE_DATA seen{};
+  static ConnectionSettings cached;
+  const std::wstring ini = ModuleDir() + L"TalDBPlus.ini";
+  WIN32_FILE_ATTRIBUTE_DATA now{};
+  if (!GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &now)) now = WIN32_FILE_ATTRIBUTE_DATA{};
+  CsLock l(cs);
+  if (!bRead || memcmp(&now, &seen, sizeof now) != 0) {
+    cached = ReadSettingsFile(ini);
+    seen = now;
+    bRead = true;
+  }
+  return cached;
 }
 
 std::wstring DriverPath(const std::wstring& winPath, bool bUnix) {
@@ -90,12 +115,16 @@ std::wstring DriverPath(const std::wstring& winPath, bool bUnix) {
 
 // ---- Connection -------------------------------------------------------------------
 
-Connection::Connection() { InitializeCriticalSection(&m_csRun); }
+Connection::Connection() {
+  InitializeCriticalSection(&m_csRun);
+  InitializeCriticalSection(&m_csKeywords);
+}
 
 Connection::~Connection() {
   if (m_bConnected) SQLDisconnect(m_dbc);
   if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
   if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+  DeleteCriticalSection(&m_csKeywords);
   DeleteCriticalSection(&m_csRun);
 }
 
@@ -138,8 +167,16 @@ bool Connection::Open(const std::wstring& path, std::string& err) {
     return false;
   }
   m_bConnected = true;
-  LoadKeywords();
   return true;
+}
+
+const KeywordColourTable& Connection::Keywords() {
+  CsLock l(m_csKeywords);
+  if (!m_bKeywordsRead) {
+    LoadKeywords();
+    m_bKeywordsRead = true;
+  }
+  return m_keywords;
 }
 
 std::string Connection::PrepareSql(const std::string& jetSql) const {
@@ -467,7 +504,8 @@ class RunLockHolder {
 
 }  // namespace
 
-bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err) {
+bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
+                  const std::vector<std::wstring>* textParams) {
   std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
   if (sql.empty()) {
     err = "empty statement";
@@ -493,6 +531,22 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
       return false;
     }
     cancel->hRunning = st;
+  }
+  std::vector<SQLLEN> lengths(textParams ? textParams->size() : 0);
+  for (size_t i = 0; textParams && i < textParams->size(); ++i) {
+    const std::wstring& v = (*textParams)[i];
+    lengths[i] = static_cast<SQLLEN>(v.size() * sizeof(wchar_t));
+    SQLULEN columnSize = v.empty() ? 1 : v.size();
+    if (!SQL_SUCCEEDED(SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                        columnSize, 0, const_cast<wchar_t*>(v.c_str()), lengths[i], &lengths[i]))) {
+      err = DiagText(SQL_HANDLE_STMT, st);
+      if (cancel) {
+        CsLock l(cancel->cs);
+        cancel->hRunning = SQL_NULL_HSTMT;
+      }
+      SQLFreeHandle(SQL_HANDLE_STMT, st);
+      return false;
+    }
   }
   bool ok = false;
   // Attempt 0 reads in blocks, attempt 1 (or the only one, when the driver has no block
@@ -532,6 +586,27 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   if (!ok && rs) rs->Clear();
   return ok;
+}
+
+bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, bool* pNull, std::string& err,
+               const std::vector<std::wstring>* textParams) {
+  RowSet rs;
+  if (!RunStatement(conn, jetSql, &rs, nullptr, err, textParams)) return false;
+  *pNull = rs.rows < 1 || rs.cols.empty() || rs.cols[0].nulls[0];
+  *pValue = 0;
+  if (*pNull) return true;
+  const Column& c = rs.cols[0];
+  if (c.kind == kColInt) {
+    *pValue = c.ints[0];
+  } else if (c.kind == kColReal) {
+    *pValue = static_cast<long long>(c.reals[0]);
+  } else if (c.kind == kColText) {
+    std::wstring t(c.text.data() + c.offsets[0], c.offsets[1] - c.offsets[0]);
+    *pValue = _wtoi64(t.c_str());
+  } else {
+    *pNull = true;
+  }
+  return true;
 }
 
 }  // namespace taldb

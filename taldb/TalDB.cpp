@@ -1,11 +1,14 @@
 // CTalDB, CTalDB_V81, CTalDB_V82: record sets over the row cache of Internal.h.
 #include "taldb/TalDB.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "taldb/Internal.h"
 #include "taldb/JetDialect.h"
+#include "taldb/TextMatch.h"
 
 using taldb::RowSet;
 
@@ -47,8 +50,18 @@ void StopWorker(TalDBImpl* p, bool bCancel) {
   InterlockedExchange(&p->bExecuting, 0);
 }
 
+void DropKeyed(TalDBImpl* p) {
+  p->bKeyed = false;
+  p->keyName.clear();
+  p->keyCol = -1;
+  p->keyMin = 0;
+  p->segs.clear();
+  p->lastSeg = 0;
+}
+
 void ReleaseResult(TalDBImpl* p) {
   p->rs.Clear();
+  DropKeyed(p);
   p->nCur = -1;
   p->bOpen = false;
   CsLock l(p->csConn);
@@ -96,6 +109,270 @@ DWORD WINAPI QueryWorker(void* arg) {
   return 0;
 }
 
+
+// ---- Keyed results -------------------------------------------------------------------
+
+const long kMaxSegmentRows = 256;  // about a millisecond to read
+
+std::string KeyedSelect(const TalDBImpl* p) { return "SELECT * FROM [" + p->strTable + "]"; }
+
+// The plain result of the table: every row read at once.
+bool Materialize(TalDBImpl* p) {
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  RowSet rs;
+  std::string err;
+  if (!conn || !taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
+    p->strError = err.empty() ? "no connection" : err;
+    return false;
+  }
+  DropKeyed(p);
+  p->rs = std::move(rs);
+  if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
+  if (p->rs.rows == 0) p->nCur = -1;
+  return true;
+}
+
+// Sets up a keyed result for the sort key: the columns, the row count and the first key.
+// False (nothing changed) when the table does not qualify; the caller then reads it all.
+bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key) {
+  std::string err;
+  RowSet shape;
+  if (!taldb::RunStatement(conn, KeyedSelect(p) + " WHERE 1=0", &shape, nullptr, err)) return false;
+  const int kc = shape.Find(key.c_str());
+  if (kc < 0 || shape.cols[kc].kind != taldb::kColInt) return false;
+  long long count = 0, lo = 0, hi = 0;
+  bool nCount = true, nLo = true, nHi = true;
+  const std::string from = " FROM [" + p->strTable + "]";
+  if (!taldb::RunScalar(conn, "SELECT COUNT(*)" + from, &count, &nCount, err) || nCount || count < 1 ||
+      count > LONG_MAX / 2)
+    return false;
+  if (!taldb::RunScalar(conn, "SELECT MIN([" + key + "])" + from, &lo, &nLo, err) || nLo) return false;
+  if (!taldb::RunScalar(conn, "SELECT MAX([" + key + "])" + from, &hi, &nHi, err) || nHi) return false;
+  if (hi - lo + 1 != count) return false;  // gaps or repeated keys: positions need every key
+  p->rs = std::move(shape);
+  p->rs.rows = static_cast<long>(count);
+  p->bKeyed = true;
+  p->keyName = key;
+  p->keyCol = kc;
+  p->keyMin = lo;
+  p->segs.clear();
+  p->lastSeg = 0;
+  return true;
+}
+
+// Index of the segment holding row r, or segs.size().
+size_t SegmentOf(const TalDBImpl* p, long r) {
+  if (p->lastSeg < p->segs.size()) {
+    const Segment& g = p->segs[p->lastSeg];
+    if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
+  }
+  size_t lo = 0, hi = p->segs.size();
+  while (lo < hi) {  // first segment starting after r
+    size_t mid = (lo + hi) / 2;
+    if (p->segs[mid].first <= r) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo > 0) {
+    const Segment& g = p->segs[lo - 1];
+    if (r < g.first + g.rs.rows) return lo - 1;
+  }
+  return p->segs.size();
+}
+
+// Reads the rows around r into a new segment: one row for a jump, a run that doubles for
+// reading on from the rows read before. False when the table no longer matches the keys.
+bool LoadSegment(TalDBImpl* p, long r) {
+  size_t after = 0, end = p->segs.size();  // first segment starting after r
+  while (after < end) {
+    size_t mid = (after + end) / 2;
+    if (p->segs[mid].first <= r) after = mid + 1;
+    else end = mid;
+  }
+  long from = after > 0 ? p->segs[after - 1].first + p->segs[after - 1].rs.rows : 0;
+  long to = after < p->segs.size() ? p->segs[after].first : p->rs.rows;  // free rows [from, to)
+  long first = r, last = r;
+  if (after > 0 && from == r) {  // reading on forwards
+    long n = std::min(kMaxSegmentRows, std::max(2L, p->segs[after - 1].rs.rows * 2));
+    last = std::min(to - 1, r + n - 1);
+  } else if (after < p->segs.size() && to == r + 1) {  // reading on backwards
+    long n = std::min(kMaxSegmentRows, std::max(2L, p->segs[after].rs.rows * 2));
+    first = std::max(from, r - n + 1);
+  }
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  if (!conn) return false;
+  const long long lo = p->keyMin + first, hi = p->keyMin + last;
+  char range[96];
+  snprintf(range, sizeof range, " WHERE [%s] >= %lld AND [%s] <= %lld ORDER BY [%s]", p->keyName.c_str(), lo,
+           p->keyName.c_str(), hi, p->keyName.c_str());
+  Segment g;
+  g.first = first;
+  std::string err;
+  if (!taldb::RunStatement(*conn, KeyedSelect(p) + range, &g.rs, nullptr, err)) {
+    p->strError = err;
+    return false;
+  }
+  if (g.rs.rows != last - first + 1 || g.rs.cols.size() != p->rs.cols.size()) return false;
+  const taldb::Column& k = g.rs.cols[p->keyCol];
+  for (long i = 0; i < g.rs.rows; ++i) {
+    if (k.nulls[i] || k.ints[i] != static_cast<int32_t>(static_cast<uint32_t>(lo + i))) return false;
+  }
+  p->segs.insert(p->segs.begin() + after, std::move(g));
+  p->lastSeg = after;
+  return true;
+}
+
+// The rows holding result row r (0-based) and r's index among them; null when r cannot be
+// read. A keyed result whose table no longer matches its keys is read as a whole instead.
+const RowSet* RowsOf(TalDBImpl* p, long r, long* pLocal) {
+  if (r < 0 || r >= p->rs.rows) return nullptr;
+  if (!p->bKeyed) {
+    *pLocal = r;
+    return &p->rs;
+  }
+  size_t k = SegmentOf(p, r);
+  if (k == p->segs.size()) {
+    if (!LoadSegment(p, r)) {
+      if (!Materialize(p) || r >= p->rs.rows) return nullptr;
+      *pLocal = r;
+      return &p->rs;
+    }
+    k = p->lastSeg;
+  }
+  p->lastSeg = k;
+  *pLocal = r - p->segs[k].first;
+  return &p->segs[k].rs;
+}
+
+// "ID" or "ID ASC": the one key a keyed result can follow.
+bool SingleAscendingKey(const std::string& sort, std::string* pKey) {
+  size_t b = sort.find_first_not_of(" \t"), e = sort.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  std::string item = sort.substr(b, e - b + 1);
+  size_t sp = item.find_first_of(" \t");
+  if (sp != std::string::npos) {
+    std::string dir = item.substr(item.find_first_not_of(" \t", sp));
+    if (_stricmp(dir.c_str(), "ASC") != 0) return false;
+    item = item.substr(0, sp);
+  }
+  if (!taldb::IsSqlIdentifier(item)) return false;
+  *pKey = item;
+  return true;
+}
+
+// The connection for an open: the owner's, or a new one to the object's file.
+std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> conn) {
+  if (!conn) {
+    std::string err;
+    auto own = std::make_shared<Connection>();
+    if (!own->Open(taldb::Widen(p->strPath.c_str()), err)) {
+      p->strError = err;
+      return nullptr;
+    }
+    conn = own;
+  }
+  CsLock l(p->csConn);
+  p->conn = conn;
+  return conn;
+}
+
+// Text of field c of result row r; false when the row cannot be read.
+bool TextOf(TalDBImpl* p, int c, long r, const wchar_t** pText, size_t* pLen, bool* pNull) {
+  long local = 0;
+  const RowSet* rows = RowsOf(p, r, &local);
+  if (!rows) return false;
+  const taldb::Column& col = rows->cols[c];
+  *pNull = col.nulls[local] != 0;
+  *pText = col.text.data() + col.offsets[local];
+  *pLen = col.offsets[local + 1] - col.offsets[local];
+  return true;
+}
+
+// Whether the cached value of a field equals v as GetFieldValue + VT_I4 conversion sees it.
+bool ValueAt(TalDBImpl* p, int c, long r, long v, bool* pReadable) {
+  long local = 0;
+  const RowSet* rows = RowsOf(p, r, &local);
+  *pReadable = rows != nullptr;
+  if (!rows) return false;
+  const taldb::Column& col = rows->cols[c];
+  if (col.nulls[local]) return false;
+  VARIANT x;
+  VariantInit(&x);
+  switch (col.kind) {
+    case taldb::kColInt: return col.ints[local] == v;
+    case taldb::kColDate: x.vt = VT_DATE, x.date = col.reals[local]; break;
+    case taldb::kColReal: x.vt = VT_R8, x.dblVal = col.reals[local]; break;
+    default:
+      x.vt = VT_BSTR;
+      x.bstrVal = SysAllocStringLen(col.text.data() + col.offsets[local], col.offsets[local + 1] - col.offsets[local]);
+      if (!x.bstrVal) return false;
+  }
+  bool eq = SUCCEEDED(VariantChangeType(&x, &x, 0, VT_I4)) && x.lVal == v;
+  VariantClear(&x);
+  return eq;
+}
+
+// Looks at rows from the cursor in the direction, at most n of them, for the first that
+// matches; the cursor ends on it (1) or on the last row looked at (0); -1 when a row cannot be read.
+template <class Match>
+int ScanRows(TalDBImpl* p, bool bForward, long n, Match match) {
+  long r = p->nCur;
+  const long step = bForward ? 1 : -1;
+  for (long k = 0; k < n; ++k, r += step) {
+    if (r < 0 || r >= p->rs.rows) break;
+    int m = match(r);
+    if (m < 0) return -1;
+    p->nCur = r;
+    if (m) return 1;
+  }
+  return 0;
+}
+
+// Keyed results: asks the database for the first (last) key of rows r0..r1 whose field may
+// contain the text, then checks each candidate under the exact rule.
+int QueryRows(TalDBImpl* p, int c, const std::wstring& needle, bool bForward, long n) {
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  if (!conn) return -2;
+  bool bEscape = false;
+  int literals = 0;
+  const taldb::UpperTable& up = taldb::UpperTable::Get();
+  std::wstring pattern = taldb::BuildContainsPattern(
+      needle, conn->IsAccess(), [&up](wchar_t ch) { return up.AsciiOnlyPreimage(ch); }, &bEscape, &literals);
+  if (literals == 0) return -2;  // the database could not narrow anything down
+  const std::vector<std::wstring> params{pattern};
+  long r = p->nCur;
+  long left = n;
+  while (left > 0) {
+    long r0 = bForward ? r : std::max(0L, r - left + 1);
+    long r1 = bForward ? std::min(p->rs.rows - 1, r + left - 1) : r;
+    if (r0 > r1) break;
+    const std::string sql = taldb::BuildFindKeyQuery(p->strTable, p->keyName, p->rs.cols[c].name, bForward,
+                                                     p->keyMin + r0, p->keyMin + r1, bEscape);
+    long long key = 0;
+    bool none = true;
+    std::string err;
+    if (!taldb::RunScalar(*conn, sql, &key, &none, err, &params)) return -2;
+    if (none) {
+      p->nCur = bForward ? r1 : r0;
+      return 0;
+    }
+    const long cand = static_cast<long>(key - p->keyMin);
+    if (cand < r0 || cand > r1) return -2;
+    const wchar_t* text = nullptr;
+    size_t len = 0;
+    bool isNull = true;
+    if (!TextOf(p, c, cand, &text, &len, &isNull)) return -1;
+    p->nCur = cand;
+    if (!p->bKeyed) return -2;  // read as a whole meanwhile: the caller scans
+    if (!isNull && taldb::ContainsUpper(text, len, needle)) return 1;
+    left -= bForward ? cand - r + 1 : r - cand + 1;
+    r = cand + (bForward ? 1 : -1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
 }  // namespace
 
 // ---- CTalDB ----------------------------------------------------------------------------
@@ -143,7 +420,41 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
     }
     sql += " ORDER BY " + order;
   }
-  return OpenQuery(p, conn, sql) ? 1 : 0;
+  std::string key;
+  if (!SingleAscendingKey(p->strSort, &key)) return OpenQuery(p, conn, sql) ? 1 : 0;
+  // Sorted by one key: rows are read when they are first needed.
+  conn = Connect(p, conn);
+  if (!conn) return 0;
+  if (!OpenKeyed(p, *conn, key)) return OpenQuery(p, conn, sql) ? 1 : 0;
+  if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
+  p->nCur = 0;
+  p->strError.clear();
+  p->strOpenSql = sql;
+  p->bOpen = true;
+  return 1;
+}
+
+int CTalDB::HasRecords() {
+  TalDBImpl* p = m_pImpl;
+  Close();
+  if (!taldb::IsSqlIdentifier(p->strTable)) {
+    p->strError = "not a table name: " + p->strTable;
+    return 0;
+  }
+  std::string key;
+  if (!SingleAscendingKey(p->strSort, &key)) key.clear();
+  std::shared_ptr<Connection> conn = Connect(p, nullptr);
+  if (!conn) return 0;
+  RowSet rs;
+  std::string err;
+  const bool ok = taldb::RunStatement(*conn, taldb::BuildFirstRowQuery(p->strTable, key, conn->IsAccess()), &rs, nullptr, err);
+  ReleaseResult(p);
+  if (!ok) {
+    p->strError = err;
+    return 0;
+  }
+  p->strError.clear();
+  return rs.rows > 0 ? 1 : 0;
 }
 
 void CTalDB::Close() {
@@ -221,8 +532,10 @@ int CTalDB::GetFieldValue(const char* pszField, VARIANT* pOut) {
   if (!Ready(p) || p->nCur < 0 || p->nCur >= p->rs.rows) return 0;
   int c = p->rs.Find(pszField);
   if (c < 0) return 0;
-  const taldb::Column& col = p->rs.cols[c];
-  const long r = p->nCur;
+  long r = 0;
+  const RowSet* rows = RowsOf(p, p->nCur, &r);
+  if (!rows) return 0;
+  const taldb::Column& col = rows->cols[c];
   if (col.nulls[r]) {
     pOut->vt = VT_NULL;
     return 1;
@@ -248,6 +561,55 @@ int CTalDB::GetFieldValue(const char* pszField, VARIANT* pOut) {
       return 1;
     }
   }
+}
+
+int CTalDB::SearchText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || p->nCur < 0 || p->nCur >= p->rs.rows || nMaxRecords < 1) return -1;
+  const int c = p->rs.Find(pszField);
+  if (c < 0) return -1;
+  const std::wstring needle = taldb::UpperSearchText(pszText);
+  if (needle.empty()) return 0;
+  if (bQuery && p->bKeyed && p->rs.cols[c].kind == taldb::kColText) {
+    int r = QueryRows(p, c, needle, bForward != 0, nMaxRecords);
+    if (r >= -1) return r;
+    // The database could not be asked: look at the records here.
+  }
+  if (p->rs.cols[c].kind != taldb::kColText) {
+    // Numbers and dates are compared as GetFieldValue's text of them.
+    return ScanRows(p, bForward != 0, nMaxRecords, [&](long r) -> int {
+      VARIANT v;
+      VariantInit(&v);
+      const long keep = p->nCur;
+      p->nCur = r;
+      int ok = GetFieldValue(pszField, &v);
+      p->nCur = keep;
+      if (!ok) return -1;
+      bool m = v.vt != VT_NULL && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) && v.bstrVal &&
+               taldb::ContainsUpper(v.bstrVal, SysStringLen(v.bstrVal), needle);
+      VariantClear(&v);
+      return m ? 1 : 0;
+    });
+  }
+  return ScanRows(p, bForward != 0, nMaxRecords, [&](long r) -> int {
+    const wchar_t* text = nullptr;
+    size_t len = 0;
+    bool isNull = true;
+    if (!TextOf(p, c, r, &text, &len, &isNull)) return -1;
+    return !isNull && taldb::ContainsUpper(text, len, needle) ? 1 : 0;
+  });
+}
+
+int CTalDB::SearchValue(const char* pszField, long nValue, int bForward, long nMaxRecords) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || p->nCur < 0 || p->nCur >= p->rs.rows || nMaxRecords < 1) return -1;
+  const int c = p->rs.Find(pszField);
+  if (c < 0) return -1;
+  return ScanRows(p, bForward != 0, nMaxRecords, [&](long r) -> int {
+    bool readable = false;
+    bool eq = ValueAt(p, c, r, nValue, &readable);
+    return readable ? (eq ? 1 : 0) : -1;
+  });
 }
 
 const KeywordColourTable& CTalDB::GetKeywordColourTable() const { return m_pImpl->keywords; }
@@ -280,12 +642,18 @@ int CTalDB::Execute(const char* pszSql) {
   // An open object reads its result again, so the host's own store shows the rows it
   // just added; the cursor stays on the same position.
   if (p->bOpen && !p->strOpenSql.empty()) {
-    RowSet rs;
-    if (!taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
-      p->strError = "statement done, result not read again: " + err;
-      return 1;
+    const std::string key = p->keyName;
+    if (p->bKeyed && OpenKeyed(p, *conn, key)) {
+      // Rows are read again when they are needed.
+    } else {
+      RowSet rs;
+      if (!taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
+        p->strError = "statement done, result not read again: " + err;
+        return 1;
+      }
+      DropKeyed(p);
+      p->rs = std::move(rs);
     }
-    p->rs = std::move(rs);
     if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
     if (p->rs.rows == 0) p->nCur = -1;
   }

@@ -37,8 +37,12 @@ class TALDB_API CTalDB {
   // Sort field for OpenEx ("ID"); empty = the table's own order.
   void SetSort(const char* pszField);
   // Opens the table named by SetAccessProvider; pOwner (may be null) lends its connection.
-  // nMode and nOptions are accepted for compatibility and have no effect.
+  // nMode and nOptions are accepted for compatibility and have no effect. Sorted by one
+  // integer key without gaps (a day table by "ID"), records are read when first needed.
   int OpenEx(CTalDB* pOwner, int nMode, int nOptions);
+  // Whether the table named by SetAccessProvider holds a record: asks the database for one
+  // row (of the sort key's column when SetSort names one). The object stays closed.
+  int HasRecords();
   void Close();
   int IsOpen() const;
 
@@ -59,6 +63,16 @@ class TALDB_API CTalDB {
   // Field values: date/time columns as VT_DATE, integer columns as VT_I4 (the low 32 bits),
   // other numbers as VT_R8, texts as VT_BSTR, NULL as VT_NULL. Field names ignore case.
   int GetFieldValue(const char* pszField, VARIANT* pOut);
+
+  // Finds from the current record in the direction (forward: towards the last), looking at
+  // up to nMaxRecords records, the current one first. Text: the field's text, upper-cased,
+  // contains the text upper-cased, a plain substring (taldb/TextMatch.h). Value: the field
+  // as a 32-bit integer equals the value. Result 1: found, the cursor is on the record;
+  // 0: none of those records matches, the cursor is on the last one looked at; -1: not open,
+  // off a record, no such field, or a record that cannot be read. bQuery lets a keyed
+  // result ask the database which records may match; the same record is found either way.
+  int SearchText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery);
+  int SearchValue(const char* pszField, long nValue, int bForward, long nMaxRecords);
 
   // Keyword colours of the database the object last opened (empty when it has none). The
   // table stays valid, unchanged, after Close and while the same database is reopened.

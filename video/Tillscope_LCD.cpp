@@ -437,6 +437,16 @@ void MoveTo(HWND h, const RECT& rc) {
   if (h) MoveWindow(h, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
 }
 
+// A label of the panel: rc in panel coordinates, the label a child of the panel or of
+// the panel's parent.
+void MoveLabel(HWND hLabel, HWND hPanel, const RECT& rc) {
+  if (!hLabel) return;
+  RECT r = rc;
+  HWND hParent = GetParent(hLabel);
+  if (hPanel && hParent && hParent != hPanel) MapWindowPoints(hPanel, hParent, reinterpret_cast<POINT*>(&r), 2);
+  MoveTo(hLabel, r);
+}
+
 std::string RectText(int x, int y, int cx, int cy) {
   char sz[64];
   snprintf(sz, sizeof(sz), "%d,%d,%d,%d", x, y, cx, cy);
@@ -469,9 +479,13 @@ void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LC
   }
   MoveTo(hPanel, layout.panel);
   for (int i = 0; i < LCD_LABELS; ++i) {
-    if (layout.bMoveLabel[i] && hLabels) MoveTo(hLabels[i], layout.labels[i]);
+    if (layout.bMoveLabel[i] && hLabels) MoveLabel(hLabels[i], hPanel, layout.labels[i]);
   }
-  if (!pszDebugIni) return;
+  if (pszDebugIni) WriteVideoPlacementRecord(in, hPanel, hLabels, pszDebugIni);
+}
+
+void WriteVideoPlacementRecord(const LcdLayoutInput& in, HWND hPanel, const HWND hLabels[LCD_LABELS],
+                               const char* pszDebugIni) {
   const bool b320 = in.nSizeMode == 0;
   WriteLastPosition(pszDebugIni, "DateTimeLCD", b320, in.panel, hPanel);
   WriteLastPosition(pszDebugIni, "LCDDate", b320, in.labels[LCD_LABEL_DATE], hLabels ? hLabels[LCD_LABEL_DATE] : nullptr);

@@ -74,9 +74,13 @@ LcdLayout ComputeLcdLayout(const LcdLayoutInput& in);
 
 class CTillscope_LCD;
 // Applies the layout: frame area, video screen, panel and its labels (null handles are
-// left alone), then writes the "Last Position" record to the diagnostic file.
+// left alone; labels in the coordinates of their parent), then, unless pszDebugIni is
+// null, writes the "Last Position" record to the diagnostic file.
 void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LCD* pPlayer, HWND hPanel,
                         const HWND hLabels[LCD_LABELS], const char* pszDebugIni = "Tillscope_Debug.ini");
+// The "Last Position" record of the placement: skin rectangles and the controls' places.
+void WriteVideoPlacementRecord(const LcdLayoutInput& in, HWND hPanel, const HWND hLabels[LCD_LABELS],
+                               const char* pszDebugIni);
 
 // ---- The player window ----------------------------------------------------------------------
 class CTillscope_LCD : public ui::Window, public CTillscopeAviOwner {

@@ -308,6 +308,38 @@ TEST_F(GenPosTest, ReceiptsAreWellFormed) {
   EXPECT_GT(sharedSeconds, 20);
 }
 
+TEST(GenPosDensity, BusyDaysReachTheLinesAskedForWithWellFormedReceipts) {
+  // One register at 10,000, 100,000 and 1,000,000 lines a day: receipts closer together,
+  // still one after the other, lines in time order.
+  for (int lines : {10000, 100000, static_cast<int>(tsgen::kMaxLinesPerDay)}) {
+    SCOPED_TRACE(lines);
+    GenOptions o = Options("C:\\unused\\", ts::MakeTime(2024, 5, 8), ts::MakeTime(2024, 5, 8));
+    o.nLinesPerDay = lines;
+    ASSERT_TRUE(tsgen::GenDayHasData(o, o.from));
+    const std::vector<tsgen::GenPosLine> day = tsgen::GenRegisterLines(o, o.from, 0);
+    EXPECT_GT(day.size(), static_cast<size_t>(lines) * 8 / 10);
+    EXPECT_LT(day.size(), static_cast<size_t>(lines) * 13 / 10);
+    bool bOpen = false;
+    size_t bad = 0;
+    for (size_t i = 0; i < day.size(); ++i) {
+      const tsgen::GenPosLine& l = day[i];
+      if (i > 0 && ts::CompareTime(l.time, day[i - 1].time) <= 0) ++bad;
+      if (ts::CompareDate(l.time, o.from) != 0) ++bad;
+      if (l.nEvent == tsgen::kEvStart) bad += bOpen, bOpen = true;
+      if (l.nEvent == tsgen::kEvStop || l.nEvent == tsgen::kEvVoid) bad += !bOpen, bOpen = false;
+    }
+    EXPECT_EQ(0u, bad);
+    EXPECT_FALSE(bOpen);
+  }
+  // A counter's pace below the register's capacity: the same lines as ever for the seed.
+  GenOptions a = Options("C:\\unused\\", ts::MakeTime(2024, 5, 8), ts::MakeTime(2024, 5, 8));
+  a.nLinesPerDay = 400;
+  const std::vector<tsgen::GenPosLine> quiet = tsgen::GenRegisterLines(a, a.from, 0);
+  ASSERT_FALSE(quiet.empty());
+  EXPECT_GT(quiet.back().time.wHour * 3600 + quiet.back().time.wMinute * 60 - quiet.front().time.wHour * 3600, 3600 * 12)
+      << "spread over the day";
+}
+
 TEST_F(GenPosTest, RepeatedHourIsOnTimelineOne) {
   const SYSTEMTIME back = ts::MakeTime(2024, 10, 27);
   ASSERT_EQ(tsgen::kClockBack, tsgen::ClockChangeOn(back));
@@ -453,6 +485,7 @@ TEST(GenPosOptions, BadOptionsAreRefusedWithAMessage) {
       {"no camera", [](GenOptions& o) { o.nCameras = 0; }},
       {"65 cameras", [](GenOptions& o) { o.nCameras = 65; }},
       {"no lines", [](GenOptions& o) { o.nLinesPerDay = 0; }},
+      {"too many lines", [](GenOptions& o) { o.nLinesPerDay = tsgen::kMaxLinesPerDay + 1; }},
       {"reversed period", [](GenOptions& o) { std::swap(o.from, o.to); }},
       {"invalid date", [](GenOptions& o) { o.from.wMonth = 13; }},
   };

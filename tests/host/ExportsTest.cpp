@@ -337,7 +337,8 @@ TEST_F(HostTest, RequestShowsTheRecordingWithinThreeSeconds) {
 }
 
 TEST_F(HostTest, NoControlCoversTheButtons) {
-  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
+  // Expanded: the right-hand column lies beyond the shrunk width.
+  ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS | SF_EXPANDED, m_host));
   // A control lying over a button paints over it: each button must be the topmost
   // child at its own centre.
   std::vector<int> ids;

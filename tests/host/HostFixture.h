@@ -94,6 +94,13 @@ inline HWND MakeHostWindow() {
                        nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
+// Text of a label of the time display (date, time, camera, status): children of its panel.
+inline std::string TimePanelText(HWND hSearchWnd, int nId) {
+  char text[256] = {};
+  GetDlgItemTextA(GetDlgItem(hSearchWnd, 4041), nId, text, sizeof(text));
+  return text;
+}
+
 inline ForceGoRequest Request(int table, int cam, WORD dayOfWeek = 0) {
   ForceGoRequest r{};
   r.Table = table;

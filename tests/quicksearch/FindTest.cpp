@@ -198,6 +198,10 @@ class FindTest : public hosttest::HostTest {
   void Search(int id) {
     Click(id);
     WaitIdle();
+    // The worker clears the busy flag before the window's thread gives the buttons back.
+    for (HANDLE h : dlg->m_hSearchThreads) {
+      for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
+    }
   }
   // Text of the single listed record ("" when the list does not hold exactly one).
   std::string Listed() const {
@@ -480,9 +484,8 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   Click(IDC_NEXT_SEC);
   EXPECT_EQ(nullptr, dlg->m_hSearchThreads[Tillscope_Dlg::kNextTran]);
   EXPECT_EQ(before, Now());
-  char status[64] = {};
-  GetWindowTextA(Item(IDC_LABEL_STATUS), status, sizeof status);
-  EXPECT_EQ(0, strncmp(status, "Searching", 9)) << status;
+  const std::string status = hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_STATUS);
+  EXPECT_EQ(0, status.compare(0, 9, "Searching")) << status;
   ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
 
   // Closing the window stops the search without a message.

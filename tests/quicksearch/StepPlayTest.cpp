@@ -214,9 +214,7 @@ TEST_F(StepPlayTest, TimeStepsCarryThroughTheCalendarAndThePickersFollow) {
     EXPECT_EQ(0, ts::CompareTime(c.to, dlg->m_CurTime)) << Describe(c.to) << " " << Describe(dlg->m_CurTime);
     char time[32];
     snprintf(time, sizeof(time), "%02d:%02d:%02d.000", c.to.wHour, c.to.wMinute, c.to.wSecond);
-    char text[64] = {};
-    GetDlgItemTextA(g_hSearchWnd, IDC_LABEL_TIME, text, sizeof(text));
-    EXPECT_STREQ(time, text);
+    EXPECT_EQ(time, hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_TIME));
     SYSTEMTIME d{}, t{};
     SendMessageA(Item(IDC_PICK_DATE), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&d));
     SendMessageA(Item(IDC_PICK_TIME), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t));

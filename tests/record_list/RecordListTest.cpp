@@ -500,11 +500,16 @@ TEST_F(RecordListTest, MonitorListShowsTheTimeColumnAndPlaybackLeavesItAlone) {
   EXPECT_FALSE(IsWindowVisible(List0().m_hWnd));
   HWND header = reinterpret_cast<HWND>(SendMessageA(mon.m_hWnd, LVM_GETHEADER, 0, 0));
   EXPECT_EQ(3, static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)));
-  // Column widths from the list width (480): 16, 480 - 120 - 16, 120.
+  // The columns share the list width (480) inside the border and the vertical scroll bar,
+  // so that no horizontal scroll bar shows: 16, w - w/4 - 16, w/4.
+  const int w = 480 - 2 * GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL);
   EXPECT_EQ(16, static_cast<int>(SendMessageA(mon.m_hWnd, LVM_GETCOLUMNWIDTH, 0, 0)));
-  EXPECT_EQ(344, static_cast<int>(SendMessageA(mon.m_hWnd, LVM_GETCOLUMNWIDTH, 1, 0)));
-  EXPECT_EQ(120, static_cast<int>(SendMessageA(mon.m_hWnd, LVM_GETCOLUMNWIDTH, 2, 0)));
-  EXPECT_EQ(464, static_cast<int>(SendMessageA(List0().m_hWnd, LVM_GETCOLUMNWIDTH, 1, 0)));
+  EXPECT_EQ(w - w / 4 - 16, static_cast<int>(SendMessageA(mon.m_hWnd, LVM_GETCOLUMNWIDTH, 1, 0)));
+  EXPECT_EQ(w / 4, static_cast<int>(SendMessageA(mon.m_hWnd, LVM_GETCOLUMNWIDTH, 2, 0)));
+  EXPECT_EQ(w - 16, static_cast<int>(SendMessageA(List0().m_hWnd, LVM_GETCOLUMNWIDTH, 1, 0)));
+  RECT rc;
+  GetClientRect(List0().m_hWnd, &rc);
+  EXPECT_LE(16 + w - 16, rc.right) << "the columns fit the list";
 
   // A found record goes to the visible list and shows its own time.
   ASSERT_TRUE(access.OpenDayExact(kDay1, 0));

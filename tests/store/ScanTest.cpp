@@ -10,6 +10,7 @@
 #include "taldb/TalDB.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/gen/SqliteFile.h"
 
 using namespace storetest;
 
@@ -223,6 +224,82 @@ TEST_F(HostScanTest, StopDuringYieldLeavesMutexReleased) {
   EXPECT_EQ(1, watcher.releases.load());
   EXPECT_TRUE(watcher.spans.empty()) << "the scan did not take the mutex back";
   CloseHandle(stop);
+}
+
+// A day of a million records, written by the database itself.
+class MillionScanTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_path = tstest::FreshDir("store_scan_million") + "million.mdb";
+    tsgen::SqliteFile f;
+    s_ok = f.Create(s_path) &&
+           f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, "
+                  "EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, COLORKEY01_32 INTEGER)") &&
+           f.Exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000) "
+                  "INSERT INTO DATA_REGISTER01 SELECT i, datetime('2024-03-01', '+' || (i * 86400 / 1000000) || "
+                  "' seconds'), i % 1000, 0, 9, 1, 1, 'ITEM ' || i, '', 0 FROM c");
+    s_err = f.Error();
+  }
+  void SetUp() override { ASSERT_TRUE(s_ok) << s_err; }
+
+  struct Run {
+    RecordAccess* access;
+    CTalDB* db;
+    HANDLE mutex;
+    bool result = true;
+    double endMs = 0;
+  };
+  static DWORD WINAPI Scan(void* p) {
+    Run* r = static_cast<Run*>(p);
+    if (r->mutex) WaitHostMutex(r->mutex);
+    r->result = r->access->FindText("CONTENT", "no such text", r->db, r->mutex, true);
+    r->endMs = NowMs();
+    if (r->mutex && !r->access->m_Find.bMutexReleased) ReleaseMutex(r->mutex);
+    return 0;
+  }
+  // Milliseconds from the stop to the end of the scan, the best of three tries.
+  static double StopLatency(CTalDB* db, HANDLE mutex) {
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      RecordAccess access;
+      access.SetStopEvent(stop);
+      db->MoveFirst();
+      Run r{&access, db, mutex};
+      HANDLE t = CreateThread(nullptr, 0, &Scan, &r, 0, nullptr);
+      Sleep(150);
+      EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(t, 0)) << "the scan ended before the stop";
+      const double stopMs = NowMs();
+      SetEvent(stop);
+      WaitForSingleObject(t, 30000);
+      CloseHandle(t);
+      CloseHandle(stop);
+      EXPECT_FALSE(r.result);
+      EXPECT_GT(access.m_Find.Position, 1);
+      EXPECT_LT(access.m_Find.Position, 1000000);
+      if (r.endMs - stopMs < best) best = r.endMs - stopMs;
+    }
+    return best;
+  }
+  static std::string s_path;
+  static bool s_ok;
+  static std::string s_err;
+};
+std::string MillionScanTest::s_path;
+bool MillionScanTest::s_ok = false;
+std::string MillionScanTest::s_err;
+
+TEST_F(MillionScanTest, StopEndsTheScanOfADayTableWithinFiveMilliseconds) {
+  std::unique_ptr<CTalDB> db(OpenTable(s_path, "DATA_REGISTER01", true));
+  ASSERT_TRUE(db);
+  ASSERT_EQ(1000000, db->GetRecordCount());
+  EXPECT_LE(StopLatency(db.get(), nullptr), 5.0);
+}
+
+TEST_F(MillionScanTest, StopEndsTheScanOfAHostTableWithinFiveMilliseconds) {
+  HostTable host;
+  ASSERT_TRUE(host.Open(s_path, "DATA_REGISTER01"));
+  EXPECT_LE(StopLatency(host.pDb, host.hMutex), 5.0);
 }
 
 }  // namespace

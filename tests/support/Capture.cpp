@@ -91,11 +91,11 @@ bool WritePng(const std::string& path, const BYTE* pBits, int w, int h, int stri
   return true;
 }
 
-std::string CaptureWindowPng(HWND hWnd, const std::string& name) {
+bool CaptureWindow(HWND hWnd, WindowPicture* pOut) {
   RECT rc;
-  if (!GetWindowRect(hWnd, &rc)) return "";
+  if (!GetWindowRect(hWnd, &rc)) return false;
   int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  if (w <= 0 || h <= 0) return "";
+  if (w <= 0 || h <= 0) return false;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = w;
@@ -109,15 +109,35 @@ std::string CaptureWindowPng(HWND hWnd, const std::string& name) {
   HGDIOBJ old = SelectObject(hdcMem, hbm);
   BitBlt(hdcMem, 0, 0, w, h, hdcWin, 0, 0, SRCCOPY);
   GdiFlush();
-  std::string dir = ExeDir() + "..\\captures\\";
-  CreateDirectoryA(dir.c_str(), nullptr);
-  std::string path = dir + name + ".png";
-  bool ok = WritePng(path, static_cast<BYTE*>(bits), w, h, ((w * 3) + 3) & ~3);
+  const int stride = ((w * 3) + 3) & ~3;
+  pOut->nWidth = w;
+  pOut->nHeight = h;
+  pOut->nStride = stride;
+  pOut->bits.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + static_cast<size_t>(stride) * h);
   SelectObject(hdcMem, old);
   DeleteDC(hdcMem);
   DeleteObject(hbm);
   ReleaseDC(hWnd, hdcWin);
-  return ok ? path : "";
+  return true;
+}
+
+COLORREF WindowPicture::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= nWidth || y >= nHeight) return CLR_INVALID;
+  const BYTE* p = bits.data() + static_cast<size_t>(nHeight - 1 - y) * nStride + x * 3;
+  return RGB(p[2], p[1], p[0]);
+}
+
+std::string SavePicturePng(const WindowPicture& pic, const std::string& name) {
+  std::string dir = ExeDir() + "..\\captures\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::string path = dir + name + ".png";
+  return WritePng(path, pic.bits.data(), pic.nWidth, pic.nHeight, pic.nStride) ? path : "";
+}
+
+std::string CaptureWindowPng(HWND hWnd, const std::string& name) {
+  WindowPicture pic;
+  if (!CaptureWindow(hWnd, &pic)) return "";
+  return SavePicturePng(pic, name);
 }
 
 }  // namespace tstest

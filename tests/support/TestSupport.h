@@ -14,6 +14,14 @@ std::string FreshDir(const std::string& tag);
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 
+// Pixels of a window's whole window rectangle (BitBlt from its window DC).
+struct WindowPicture {
+  int nWidth = 0, nHeight = 0, nStride = 0;
+  std::vector<BYTE> bits;  // 24-bit bottom-up rows
+  COLORREF At(int x, int y) const;  // CLR_INVALID outside
+};
+bool CaptureWindow(HWND hWnd, WindowPicture* pOut);
+std::string SavePicturePng(const WindowPicture& pic, const std::string& name);
 // Saves a picture of the window (its whole window rectangle) as <build>\captures\name.png.
 // Returns the path written, empty on failure.
 std::string CaptureWindowPng(HWND hWnd, const std::string& name);

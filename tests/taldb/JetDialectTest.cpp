@@ -128,4 +128,44 @@ TEST(ConnectionString, PathsThatWouldAddAttributesAreRefused) {
   EXPECT_FALSE(taldb::IsSafeConnectionValue(L"/tmp/{a}.mdb"));
 }
 
+TEST(JetDialect, ContainsPatternsMatchWildcardsLiterallyInBothForms) {
+  // Upper-case ASCII other than I and S stands for itself; everything else is a wildcard.
+  auto exact = [](wchar_t c) { return c < 128 && c != L'I' && c != L'S'; };
+  struct Case {
+    const wchar_t* needle;
+    bool access;
+    const wchar_t* pattern;
+    bool escape;
+    int literals;
+  } cases[] = {
+      {L"ABC", false, L"%ABC%", false, 3},
+      {L"50%_X", false, L"%50\\%\\_X%", true, 5},
+      {L"A\\B", false, L"%A\\\\B%", true, 3},
+      {L"O'B", false, L"%O'B%", false, 3},
+      {L"CAF\u00C9", false, L"%CAF_%", false, 3},
+      {L"MILK", false, L"%M_LK%", false, 3},
+      {L"50%_X", true, L"%50[%][_]X%", false, 5},
+      {L"*?#[]", true, L"%[*][?][#][[]]%", false, 5},
+      {L"\u00C4\u00D6", true, L"%__%", false, 0},
+  };
+  for (const Case& c : cases) {
+    bool escape = !c.escape;
+    int literals = -1;
+    EXPECT_EQ(std::wstring(c.pattern), taldb::BuildContainsPattern(c.needle, c.access, exact, &escape, &literals))
+        << (c.access ? "access" : "sqlite");
+    EXPECT_EQ(c.escape, escape);
+    EXPECT_EQ(c.literals, literals);
+  }
+}
+
+TEST(JetDialect, FindAndProbeQueriesTakeTheTextAsAParameter) {
+  EXPECT_EQ("SELECT MIN([ID]) FROM [DATA_REGISTER01] WHERE [ID] >= 1 AND [ID] <= 5000 AND [CONTENT] LIKE ?",
+            taldb::BuildFindKeyQuery("DATA_REGISTER01", "ID", "CONTENT", true, 1, 5000, false));
+  EXPECT_EQ("SELECT MAX([ID]) FROM [T] WHERE [ID] >= 7 AND [ID] <= 9 AND [C] LIKE ? ESCAPE '\\'",
+            taldb::BuildFindKeyQuery("T", "ID", "C", false, 7, 9, true));
+  EXPECT_EQ("SELECT [ID] FROM [T] LIMIT 1", taldb::BuildFirstRowQuery("T", "ID", false));
+  EXPECT_EQ("SELECT TOP 1 [ID] FROM [T]", taldb::BuildFirstRowQuery("T", "ID", true));
+  EXPECT_EQ("SELECT * FROM [T] LIMIT 1", taldb::BuildFirstRowQuery("T", "", false));
+}
+
 }  // namespace

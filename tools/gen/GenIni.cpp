@@ -16,10 +16,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/gen/Artwork.h"
 #include "tools/gen/Generator.h"
 
 namespace tsgen {
@@ -134,7 +136,30 @@ class Image {
 const COLORREF kKey = RGB(255, 0, 255);  // transparent key colour of the buttons
 
 enum Glyph { G_LEFT, G_RIGHT, G_LEFT2, G_RIGHT2, G_PLAY, G_PAUSE, G_CROSS, G_BOX, G_DOT, G_CHECK,
-             G_EXPAND, G_SEARCH };
+             G_EXPAND, G_SEARCH, G_REPLEX, G_SIZE, G_SWITCH, G_SEARCHPRE, G_SEARCHNEXT };
+
+Art ArtOf(Glyph g) {
+  switch (g) {
+    case G_LEFT: return Art::Left;
+    case G_RIGHT: return Art::Right;
+    case G_LEFT2: return Art::Left2;
+    case G_RIGHT2: return Art::Right2;
+    case G_PLAY: return Art::Play;
+    case G_PAUSE: return Art::Pause;
+    case G_CROSS: return Art::Exit;
+    case G_BOX: return Art::Box;
+    case G_DOT: return Art::Dot;
+    case G_CHECK: return Art::Check;
+    case G_EXPAND: return Art::Expand;
+    case G_SEARCH: return Art::Search;
+    case G_REPLEX: return Art::Replex;
+    case G_SIZE: return Art::Size;
+    case G_SWITCH: return Art::Switch;
+    case G_SEARCHPRE: return Art::SearchPrev;
+    case G_SEARCHNEXT: return Art::SearchNext;
+  }
+  return Art::Box;
+}
 
 // Triangles of r + 1 columns around the row cy, pointing right or left.
 void TriangleRight(Image& im, int x0, int cy, int r, COLORREF c) {
@@ -188,23 +213,11 @@ void DrawGlyph(Image& im, int ox, int w, int h, Glyph g, COLORREF c) {
 
 // Four states side by side: up, down, focus, disabled; key colour in the corners.
 bool WriteButtonBitmap(const std::string& path, int w, int h, Glyph g, COLORREF base) {
-  Image im(4 * w, h);
-  auto shade = [](COLORREF c, int d) {
-    auto ch = [d](int v) { v += d; return v < 0 ? 0 : (v > 255 ? 255 : v); };
-    return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
-  };
-  const COLORREF faces[4] = {base, shade(base, -40), shade(base, 45), RGB(128, 128, 128)};
-  const COLORREF inks[4] = {RGB(255, 255, 255), RGB(220, 220, 220), RGB(255, 255, 200),
-                            RGB(180, 180, 180)};
-  for (int s = 0; s < 4; ++s) {
-    const int ox = s * w;
-    im.Fill(ox, 0, w, h, faces[s]);
-    im.Frame(ox, 0, w, h, shade(faces[s], s == 1 ? -50 : 60));
-    const int corner[][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
-    for (const auto& p : corner) im.Set(ox + p[0], p[1], kKey);
-    DrawGlyph(im, ox, w, h, g, inks[s]);
-  }
-  return im.Save(path);
+  ButtonLook look;
+  look.crBackdrop = Shade(base, -30);
+  if (g == G_PLAY) look.crGlyph = RGB(150, 240, 160);
+  if (g == G_CROSS) look.crGlyph = RGB(255, 160, 150);
+  return ButtonStrip(w, h, ArtOf(g), look).Save(path);
 }
 
 // Background: vertical gradient with darker panels behind the given rectangles.
@@ -255,47 +268,135 @@ struct LabelDef {
   Box at[kSizes];
 };
 
-// Quick search window geometry of one size.
+// Quick search window geometry of one size: every section's box (buttons and pictures:
+// the state size), in client coordinates.
 struct QuickGeometry {
-  Box frame, avi, lcd;
-  int rowX, rowY;   // bottom row of frame buttons
-  Box separator, list;
-  int colX, colY, colW;  // right-hand column
+  std::map<std::string, Box> box;
+  SIZE expand, unexpand;
+  std::vector<RECT> raised;  // lighter groups of the background
+  std::vector<RECT> sunk;    // recessed areas (video frame, list)
 };
+
+const int kFrameW = 28, kFrameH = 26;   // frame, play and exit buttons
+const int kStepW = 20, kStepH = 16;     // time-step buttons
+const int kSeekW = 6 * kStepW + 42, kSeekH = 2 * kStepH + 4;  // seek panel behind them
+// Column offsets of the time buttons in the seek panel: day, hour, 10 min, min, 10 s, s.
+const int kTimeCol[6] = {5, 5 + kStepW + 10, 5 + 2 * kStepW + 20, 5 + 3 * kStepW + 21, 5 + 4 * kStepW + 31,
+                         5 + 5 * kStepW + 32};
+
+// The bottom row at (x, y): Exit, the frame buttons, the seek panel with the time buttons
+// and their labels, View by Replex.
+void BottomRow(QuickGeometry& g, int x, int y) {
+  const int by = y + (kSeekH - kFrameH) / 2;
+  g.box["Button_Exit"] = {x, by, kFrameW, kFrameH};
+  const char* frames[] = {"Button_Per10", "Button_Per1", "Button_Play", "Button_Next1", "Button_Next10"};
+  int fx = x + kFrameW + 6;
+  for (const char* f : frames) {
+    g.box[f] = {fx, by, kFrameW, kFrameH};
+    fx += kFrameW + 2;
+  }
+  g.box["Button_Pause"] = g.box["Button_Play"];  // only one of them shows
+  const int sx = fx + 4;
+  g.box["SeekPlant"] = {sx, y, kSeekW, kSeekH};
+  const char* next[6] = {"Button_NextDay", "Button_NextHour", "Button_NextMin10", "Button_NextMin1", "Button_NextSec10",
+                         "Button_NextSec1"};
+  const char* prev[6] = {"Button_PreDay", "Button_PreHour", "Button_PreMin10", "Button_PreMin1", "Button_PreSec10",
+                         "Button_PreSec1"};
+  for (int c = 0; c < 6; ++c) {
+    g.box[next[c]] = {sx + kTimeCol[c], y + 2, kStepW, kStepH};
+    g.box[prev[c]] = {sx + kTimeCol[c], y + 2 + kStepH, kStepW, kStepH};
+  }
+  const int ly = y + kSeekH + 1;
+  g.box["Text_Day"] = {sx + kTimeCol[0] - 2, ly, kStepW + 8, 14};
+  g.box["Text_Hour"] = {sx + kTimeCol[1] - 2, ly, kStepW + 8, 14};
+  g.box["Text_Min"] = {sx + kTimeCol[2], ly, 2 * kStepW + 1, 14};
+  g.box["Text_Sec"] = {sx + kTimeCol[4], ly, 2 * kStepW + 1, 14};
+  g.box["Button_Replex"] = {sx + kSeekW + 6, by, kFrameW, kFrameH};
+}
+
+// Combo boxes, GO, the find buttons and the transaction and void buttons from (x, y), w wide.
+void RightColumn(QuickGeometry& g, int x, int y, int w) {
+  g.box["ComboBox_Mode"] = {x, y, w, 200};
+  g.box["ComboBox_Cam"] = {x, y + 28, w, 240};
+  g.box["ComboBox_Date"] = {x, y + 58, w, 24};
+  g.box["ComboBox_Time"] = {x, y + 86, w, 24};
+  g.box["Button_Go"] = {x, y + 118, w, 26};
+  const int third = (w - 8) / 3;
+  g.box["Button_Search"] = {x, y + 156, third, 26};
+  g.box["Button_SearchPre"] = {x + third + 4, y + 156, third, 26};
+  g.box["Button_SearchNext"] = {x + 2 * third + 8, y + 156, third, 26};
+  const int half = (w - 4) / 2;
+  g.box["Text_Tran"] = {x, y + 192, w, 16};
+  g.box["Button_PreTran"] = {x, y + 210, half, 26};
+  g.box["Button_NextTran"] = {x + half + 4, y + 210, half, 26};
+  g.box["Text_Void"] = {x, y + 244, w, 16};
+  g.box["Button_PreVoid"] = {x, y + 262, half, 26};
+  g.box["Button_NextVoid"] = {x + half + 4, y + 262, half, 26};
+}
+
+// The time display panel (one picture size for every window size): date and time above,
+// camera and state below; the size and switch buttons right of it.
+const int kLcdW = 270, kLcdH = 38;
+void TimePanel(QuickGeometry& g, int x, int y) {
+  g.box["DateTimeLCD"] = {x, y, kLcdW, kLcdH};
+  g.box["Text_LCD_Date"] = {x + 8, y + 3, 92, 16};
+  g.box["Text_LCD_Time"] = {x + 104, y + 3, 104, 16};
+  g.box["Text_LCD_Cam"] = {x + 8, y + 19, 150, 16};
+  g.box["Text_LCD_State"] = {x + 166, y + 19, 96, 16};
+  const int by = y + (kLcdH - 28) / 2;
+  g.box["Button_Size"] = {x + kLcdW + 6, by, 28, 28};
+  g.box["Button_Switch"] = {x + kLcdW + 38, by, 28, 28};
+}
+
+RECT R(int x, int y, int w, int h) { return RECT{x, y, x + w, y + h}; }
 
 QuickGeometry Quick(int s) {
   QuickGeometry g;
   if (s == 0) {
-    g.frame = {36, 5, 330, 250};
-    g.avi = {41, 10, 320, 240};
-    g.lcd = {36, 258, 280, 30};
-    g.rowX = 13;
-    g.rowY = 293;
-    g.separator = {404, 5, 2, 370};
-    g.list = {410, 10, 225, 360};
-    g.colX = 640;
-    g.colY = 10;
-    g.colW = 150;
+    g.expand = {800, 380};
+    g.unexpand = {402, 380};
+    g.box["Avi Frame Area"] = {36, 8, 330, 250};
+    g.box["Avi Area"] = {41, 13, 320, 240};
+    TimePanel(g, 36, 264);
+    BottomRow(g, 12, 312);
+    g.box["Separate"] = {405, 8, 2, 364};
+    g.box["Event List"] = {414, 10, 218, 360};
+    RightColumn(g, 644, 14, 144);
+    g.raised = {R(4, 306, 394, 66), R(638, 4, 156, 372)};
+    g.sunk = {R(36, 8, 330, 250), R(414, 10, 218, 360)};
   } else {
-    g.frame = {0, 0, 650, 490};
-    g.avi = {5, 5, 640, 480};
-    g.lcd = {5, 492, 280, 30};
-    g.rowX = (640 - 376) / 2;
-    g.rowY = 525;
-    g.separator = {650, 0, 1, 600};
+    g.expand = s == 1 ? SIZE{800, 600} : SIZE{1024, 600};
+    g.unexpand = {650, 600};
+    g.box["Avi Frame Area"] = {0, 0, 650, 490};
+    g.box["Avi Area"] = {5, 5, 640, 480};
+    TimePanel(g, 5, 494);
+    BottomRow(g, 128, 538);
+    g.box["Separate"] = {650, 0, 1, 600};
+    g.raised = {R(0, 530, 650, 70)};
+    g.sunk = {R(0, 0, 650, 490)};
     if (s == 1) {
-      g.list = {654, 1, 144, 330};
-      g.colX = 656;
-      g.colY = 340;
-      g.colW = 140;
+      g.box["Event List"] = {656, 4, 140, 290};
+      RightColumn(g, 656, 302, 140);
+      g.raised.push_back(R(652, 298, 148, 298));
+      g.sunk.push_back(R(656, 4, 140, 290));
     } else {
-      g.list = {654, 1, 210, 590};
-      g.colX = 870;
-      g.colY = 10;
-      g.colW = 150;
+      g.box["Event List"] = {658, 6, 206, 588};
+      RightColumn(g, 874, 14, 140);
+      g.raised.push_back(R(868, 4, 152, 592));
+      g.sunk.push_back(R(658, 6, 206, 588));
     }
   }
   return g;
+}
+
+Canvas QuickBackground(const QuickGeometry& q) { return WindowBackground(q.expand.cx, q.expand.cy, q.raised, q.sunk); }
+Canvas TimePanelPicture(int w, int h) { return LcdPanel(w, h); }
+Canvas SeekPanelPicture(int w, int h) { return SeekPanel(w, h); }
+
+Box QuickBox(int s, const char* name) {
+  static const QuickGeometry g[kSizes] = {Quick(0), Quick(1), Quick(2)};
+  auto it = g[s].box.find(name);
+  return it == g[s].box.end() ? Box{0, 0, 0, 0} : it->second;
 }
 
 // Advanced search window geometry of one size (its own client coordinates).
@@ -314,82 +415,53 @@ AdvGeometry Adv(int s) {
   }
 }
 
-const int kSeekW = 180, kSeekH = 48;
-// Column offsets of the time buttons in the seek panel: day, hour, 10 min, min, 10 s, s.
-const int kTimeCol[6] = {5, 37, 69, 92, 124, 147};
 
 std::vector<ButtonDef> Buttons() {
   std::vector<ButtonDef> b;
   auto add = [&b](const char* name, const char* file, int w, int h, Glyph g, const char* tip,
                   Box a0, Box a1, Box a2) { b.push_back({name, file, w, h, g, tip, {a0, a1, a2}}); };
-  auto quick = [](int s, int dx, int dy) {  // relative to the bottom row
-    const QuickGeometry q = Quick(s);
-    return Box{q.rowX + dx, q.rowY + dy, 0, 0};
-  };
-  auto row = [&](const char* name, const char* file, Glyph g, const char* tip, int dx) {
-    add(name, file, 28, 24, g, tip, quick(0, dx, 0), quick(1, dx, 0), quick(2, dx, 0));
-  };
-  row("Button_Exit", "Exit.bmp", G_CROSS, "Exit", 0);
-  row("Button_Per10", "Per10.bmp", G_LEFT2, "Previous Ten Frames", 28);
-  row("Button_Per1", "Per1.bmp", G_LEFT, "Previous Frame", 56);
-  row("Button_Play", "Play.bmp", G_PLAY, "Play", 84);
-  row("Button_Pause", "Pause.bmp", G_PAUSE, "Pause", 84);
-  row("Button_Next1", "Next1.bmp", G_RIGHT, "Next Frame", 112);
-  row("Button_Next10", "Next10.bmp", G_RIGHT2, "Next Ten Frames", 140);
-  row("Button_Replex", "Replex.bmp", G_BOX, "View by Replex", 168 + kSeekW);
-
-  // Time buttons inside the seek panel: Next in the upper row, Previous in the lower.
+  // The quick search window's buttons, placed by its geometry.
   const struct {
-    const char* pre;
-    const char* next;
-    const char* preFile;
-    const char* nextFile;
-    const char* preTip;
-    const char* nextTip;
-  } cols[6] = {
-      {"Button_PreDay", "Button_NextDay", "PreDay.bmp", "NextDay.bmp", "Previous Day", "Next Day"},
-      {"Button_PreHour", "Button_NextHour", "PreHour.bmp", "NextHour.bmp", "Previous Hour", "Next Hour"},
-      {"Button_PreMin10", "Button_NextMin10", "PreMin10.bmp", "NextMin10.bmp", "Previous Ten Minutes",
-       "Next Ten Minutes"},
-      {"Button_PreMin1", "Button_NextMin1", "PreMin1.bmp", "NextMin1.bmp", "Previous Minute",
-       "Next Minute"},
-      {"Button_PreSec10", "Button_NextSec10", "PreSec10.bmp", "NextSec10.bmp", "Previous Ten Seconds",
-       "Next Ten Seconds"},
-      {"Button_PreSec1", "Button_NextSec1", "PreSec1.bmp", "NextSec1.bmp", "Previous Second",
-       "Next Second"},
+    const char* name;
+    const char* file;
+    Glyph glyph;
+    const char* tip;
+  } quick[] = {
+      {"Button_Exit", "Exit.bmp", G_CROSS, "Exit"},
+      {"Button_Per10", "Per10.bmp", G_LEFT2, "Previous Ten Frames"},
+      {"Button_Per1", "Per1.bmp", G_LEFT, "Previous Frame"},
+      {"Button_Play", "Play.bmp", G_PLAY, "Play"},
+      {"Button_Pause", "Pause.bmp", G_PAUSE, "Pause"},
+      {"Button_Next1", "Next1.bmp", G_RIGHT, "Next Frame"},
+      {"Button_Next10", "Next10.bmp", G_RIGHT2, "Next Ten Frames"},
+      {"Button_Replex", "Replex.bmp", G_REPLEX, "View by Replex"},
+      // Time buttons inside the seek panel: Next in the upper row, Previous in the lower.
+      {"Button_NextDay", "NextDay.bmp", G_RIGHT2, "Next Day"},
+      {"Button_PreDay", "PreDay.bmp", G_LEFT2, "Previous Day"},
+      {"Button_NextHour", "NextHour.bmp", G_RIGHT, "Next Hour"},
+      {"Button_PreHour", "PreHour.bmp", G_LEFT, "Previous Hour"},
+      {"Button_NextMin10", "NextMin10.bmp", G_RIGHT2, "Next Ten Minutes"},
+      {"Button_PreMin10", "PreMin10.bmp", G_LEFT2, "Previous Ten Minutes"},
+      {"Button_NextMin1", "NextMin1.bmp", G_RIGHT, "Next Minute"},
+      {"Button_PreMin1", "PreMin1.bmp", G_LEFT, "Previous Minute"},
+      {"Button_NextSec10", "NextSec10.bmp", G_RIGHT2, "Next Ten Seconds"},
+      {"Button_PreSec10", "PreSec10.bmp", G_LEFT2, "Previous Ten Seconds"},
+      {"Button_NextSec1", "NextSec1.bmp", G_RIGHT, "Next Second"},
+      {"Button_PreSec1", "PreSec1.bmp", G_LEFT, "Previous Second"},
+      {"Button_Size", "Size.bmp", G_SIZE, "320 <-> 640"},
+      {"Button_Switch", "Switch.bmp", G_SWITCH, "Expand/shrink Dialog"},
+      {"Button_Search", "Search.bmp", G_SEARCH, "Find Condition"},
+      {"Button_SearchPre", "SearchPre.bmp", G_SEARCHPRE, "Find Previous"},
+      {"Button_SearchNext", "SearchNext.bmp", G_SEARCHNEXT, "Find Next"},
+      {"Button_PreTran", "PreTran.bmp", G_LEFT, "Previous Transaction"},
+      {"Button_NextTran", "NextTran.bmp", G_RIGHT, "Next Transaction"},
+      {"Button_PreVoid", "PreVoid.bmp", G_LEFT, "Previous Void"},
+      {"Button_NextVoid", "NextVoid.bmp", G_RIGHT, "Next Void"},
   };
-  for (int c = 0; c < 6; ++c) {
-    const int dx = 168 + kTimeCol[c];
-    const Glyph pre = c % 2 == 0 ? G_LEFT2 : G_LEFT;
-    const Glyph next = c % 2 == 0 ? G_RIGHT2 : G_RIGHT;
-    add(cols[c].next, cols[c].nextFile, 22, 18, next, cols[c].nextTip, quick(0, dx, 3),
-        quick(1, dx, 3), quick(2, dx, 3));
-    add(cols[c].pre, cols[c].preFile, 22, 18, pre, cols[c].preTip, quick(0, dx, 25),
-        quick(1, dx, 25), quick(2, dx, 25));
+  for (const auto& q : quick) {
+    const Box a0 = QuickBox(0, q.name), a1 = QuickBox(1, q.name), a2 = QuickBox(2, q.name);
+    add(q.name, q.file, a0.w, a0.h, q.glyph, q.tip, a0, a1, a2);
   }
-
-  auto lcd = [](int s, int dx) {
-    const QuickGeometry q = Quick(s);
-    return Box{q.lcd.x + q.lcd.w + dx, q.lcd.y + 3, 0, 0};
-  };
-  add("Button_Size", "Size.bmp", 24, 24, G_EXPAND, "320 <-> 640", lcd(0, 4), lcd(1, 4), lcd(2, 4));
-  add("Button_Switch", "Switch.bmp", 24, 24, G_RIGHT2, "Expand/shrink Dialog", lcd(0, 30), lcd(1, 30),
-      lcd(2, 30));
-
-  auto col = [](int s, int dx, int dy) {
-    const QuickGeometry q = Quick(s);
-    return Box{q.colX + dx, q.colY + dy, 0, 0};
-  };
-  auto colButton = [&](const char* name, const char* file, Glyph g, const char* tip, int dx, int dy) {
-    add(name, file, 24, 22, g, tip, col(0, dx, dy), col(1, dx, dy), col(2, dx, dy));
-  };
-  colButton("Button_Search", "Search.bmp", G_SEARCH, "Find Condition", 0, 146);
-  colButton("Button_SearchPre", "SearchPre.bmp", G_LEFT, "Find Previous", 28, 146);
-  colButton("Button_SearchNext", "SearchNext.bmp", G_RIGHT, "Find Next", 56, 146);
-  colButton("Button_PreTran", "PreTran.bmp", G_LEFT, "Previous Transaction", 0, 192);
-  colButton("Button_NextTran", "NextTran.bmp", G_RIGHT, "Next Transaction", 28, 192);
-  colButton("Button_PreVoid", "PreVoid.bmp", G_LEFT, "Previous Void", 70, 192);
-  colButton("Button_NextVoid", "NextVoid.bmp", G_RIGHT, "Next Void", 98, 192);
 
   // Advanced search window.
   auto adv = [](int s, int dx, int y) { return Box{Adv(s).groupX + dx, y, 0, 0}; };
@@ -448,14 +520,9 @@ std::vector<AreaDef> Areas() {
         [](int s) { return Box{188 + Adv(s).frameW, 80, Adv(s).frameW, 28}; });
   quick("ADVSearch_Event_Condition",
         [](int s) { return Box{192 + Adv(s).frameW, 83, Adv(s).frameW - 8, 200}; });
-  quick("Avi Area", [](int s) { return Quick(s).avi; });
-  quick("Avi Frame Area", [](int s) { return Quick(s).frame; });
-  quick("ComboBox_Mode", [](int s) { const QuickGeometry q = Quick(s); return Box{q.colX, q.colY, q.colW, 200}; });
-  quick("ComboBox_Cam", [](int s) { const QuickGeometry q = Quick(s); return Box{q.colX, q.colY + 28, q.colW, 200}; });
-  quick("ComboBox_Date", [](int s) { const QuickGeometry q = Quick(s); return Box{q.colX, q.colY + 56, q.colW, 22}; });
-  quick("ComboBox_Time", [](int s) { const QuickGeometry q = Quick(s); return Box{q.colX, q.colY + 84, q.colW, 22}; });
-  quick("Event List", [](int s) { return Quick(s).list; });
-  quick("Separate", [](int s) { return Quick(s).separator; });
+  for (const char* name : {"Avi Area", "Avi Frame Area", "ComboBox_Mode", "ComboBox_Cam", "ComboBox_Date",
+                           "ComboBox_Time", "Event List", "Separate"})
+    a.push_back({name, {QuickBox(0, name), QuickBox(1, name), QuickBox(2, name)}});
   return a;
 }
 
@@ -467,27 +534,25 @@ std::vector<LabelDef> Labels() {
   add("Text_FindText", 64, 16, "Find Text", "Arial,8", white, false, [](int) { return Box{28, 86, 0, 0}; });
   add("Text_POSEvent", 64, 16, "POS Event", "Arial,8", white, false,
       [](int s) { return Box{94 + Adv(s).frameW + 28, 86, 0, 0}; });
-  add("Text_LCD_Date", 80, 20, "", "Arial,10", "0,255,0", true,
-      [](int s) { const Box b = Quick(s).lcd; return Box{b.x + 4, b.y + 5, 0, 0}; });
-  add("Text_LCD_Time", 70, 20, "", "Arial,10", "0,255,0", true,
-      [](int s) { const Box b = Quick(s).lcd; return Box{b.x + 86, b.y + 5, 0, 0}; });
-  add("Text_LCD_Cam", 70, 20, "", "Arial,10", "0,255,0", true,
-      [](int s) { const Box b = Quick(s).lcd; return Box{b.x + 158, b.y + 5, 0, 0}; });
-  add("Text_LCD_State", 46, 20, "", "Arial,8", "255,255,0", true,
-      [](int s) { const Box b = Quick(s).lcd; return Box{b.x + 230, b.y + 5, 0, 0}; });
-  // Under the Previous buttons of the day, hour, ten minutes and ten seconds columns.
-  add("Text_Day", 30, 14, "Day", "Arial,7", white, false,
-      [](int s) { const QuickGeometry q = Quick(s); return Box{q.rowX + 168 + kTimeCol[0], q.rowY + 49, 0, 0}; });
-  add("Text_Hour", 30, 14, "Hour", "Arial,7", white, false,
-      [](int s) { const QuickGeometry q = Quick(s); return Box{q.rowX + 168 + kTimeCol[1], q.rowY + 49, 0, 0}; });
-  add("Text_Min", 30, 14, "Min", "Arial,7", white, false,
-      [](int s) { const QuickGeometry q = Quick(s); return Box{q.rowX + 168 + kTimeCol[2], q.rowY + 49, 0, 0}; });
-  add("Text_Sec", 30, 14, "Sec", "Arial,7", white, false,
-      [](int s) { const QuickGeometry q = Quick(s); return Box{q.rowX + 168 + kTimeCol[4], q.rowY + 49, 0, 0}; });
-  add("Text_Tran", 40, 14, "Tran", "Arial,8", white, false,
-      [](int s) { const QuickGeometry q = Quick(s); return Box{q.colX, q.colY + 176, 0, 0}; });
-  add("Text_Void", 40, 14, "Void", "Arial,8", white, false,
-      [](int s) { const QuickGeometry q = Quick(s); return Box{q.colX + 70, q.colY + 176, 0, 0}; });
+  // The quick search window's labels, placed by its geometry (one size for all three).
+  const struct {
+    const char* name;
+    const char* text;
+    const char* font;
+    const char* color;
+  } quick[] = {
+      {"Text_LCD_Date", "", "Arial,9", "110,240,160"},  {"Text_LCD_Time", "", "Arial,9", "110,240,160"},
+      {"Text_LCD_Cam", "", "Arial,9", "110,240,160"},   {"Text_LCD_State", "", "Arial,9", "255,214,90"},
+      {"Text_Day", "Day", "Arial,8", "205,214,228"},    {"Text_Hour", "Hour", "Arial,8", "205,214,228"},
+      {"Text_Min", "Min", "Arial,8", "205,214,228"},    {"Text_Sec", "Sec", "Arial,8", "205,214,228"},
+      {"Text_Tran", "Transaction", "Arial,8", "205,214,228"},
+      {"Text_Void", "Void", "Arial,8", "205,214,228"},
+  };
+  for (const auto& q : quick) {
+    const Box b = QuickBox(0, q.name);
+    l.push_back({q.name, b.w, b.h, q.text, q.font, q.color, false, {QuickBox(0, q.name), QuickBox(1, q.name),
+                                                                   QuickBox(2, q.name)}});
+  }
   add("Text_Search_POS_Data", 200, 18, "Search POS Data", "Arial,10", "128,255,255", false,
       [](int) { return Box{8, 4, 0, 0}; });
   return l;
@@ -496,8 +561,6 @@ std::vector<LabelDef> Labels() {
 void Positions(IniText& ini, const Box (&at)[kSizes]) {
   for (int s = 0; s < kSizes; ++s) ini.Set(std::string("Pos") + kSuffix[s], Pair(at[s].x, at[s].y));
 }
-
-RECT ToRect(const Box& b) { return RECT{b.x, b.y, b.x + b.w, b.y + b.h}; }
 
 bool Fail(std::string* pError, const std::string& what) {
   if (pError) *pError = what;
@@ -509,19 +572,14 @@ bool WriteSkin(const std::string& root, std::string* pError) {
   MakeDirs(folder);
   IniText ini;
 
-  const SIZE expand[kSizes] = {{800, 380}, {800, 600}, {1024, 600}};
-  const SIZE unexpand[kSizes] = {{402, 380}, {650, 600}, {650, 600}};
   for (int s = 0; s < kSizes; ++s) {
     const std::string file = std::string("Back") + kSuffix[s] + ".bmp";
     const QuickGeometry q = Quick(s);
-    const std::vector<RECT> panels = {ToRect(q.frame), ToRect(q.list)};
-    if (!WriteBackground(folder + file, expand[s].cx, expand[s].cy, RGB(92, 100, 114), RGB(52, 58, 68),
-                         panels))
-      return Fail(pError, "cannot write " + folder + file);
+    if (!QuickBackground(q).Save(folder + file)) return Fail(pError, "cannot write " + folder + file);
     ini.Section(std::string("Main_") + kSuffix[s])
         .Set("Skin", file)
-        .Set("SizeExpand", Pair(expand[s].cx, expand[s].cy))
-        .Set("SizeUnExpand", Pair(unexpand[s].cx, unexpand[s].cy));
+        .Set("SizeExpand", Pair(q.expand.cx, q.expand.cy))
+        .Set("SizeUnExpand", Pair(q.unexpand.cx, q.unexpand.cy));
   }
 
   if (!WriteBackground(folder + "SearchSet.bmp", 400, 300, RGB(230, 230, 215), RGB(200, 200, 185), {}))
@@ -570,13 +628,11 @@ bool WriteSkin(const std::string& root, std::string* pError) {
     if (*b.tip) ini.Set("ToolTip", b.tip);
   }
 
-  ini.Section("Button_Go").Set("Size", Pair(140, 24)).Set("ToolTip", "Go to Date and Time").Set("Text", "GO");
   {
+    const Box go = QuickBox(0, "Button_Go");
+    ini.Section("Button_Go").Set("Size", Pair(go.w, go.h)).Set("ToolTip", "Go to Date and Time").Set("Text", "GO");
     Box at[kSizes];
-    for (int s = 0; s < kSizes; ++s) {
-      const QuickGeometry q = Quick(s);
-      at[s] = Box{q.colX, q.colY + 112, 0, 0};
-    }
+    for (int s = 0; s < kSizes; ++s) at[s] = QuickBox(s, "Button_Go");
     Positions(ini, at);
   }
 
@@ -587,26 +643,16 @@ bool WriteSkin(const std::string& root, std::string* pError) {
   }
 
   // Pictures: the time display panel and the seek bar panel behind the time buttons.
-  {
-    Image lcd(280, 30);
-    lcd.Fill(0, 0, 280, 30, RGB(10, 24, 12));
-    lcd.Frame(0, 0, 280, 30, RGB(120, 140, 120));
-    lcd.Frame(1, 1, 278, 28, RGB(30, 60, 34));
-    if (!lcd.Save(folder + "DateTimeLCD.bmp")) return Fail(pError, "cannot write DateTimeLCD.bmp");
-    Image seek(kSeekW, kSeekH);
-    seek.Fill(0, 0, kSeekW, kSeekH, RGB(58, 66, 80));
-    seek.Frame(0, 0, kSeekW, kSeekH, RGB(140, 150, 165));
-    if (!seek.Save(folder + "SeekPlant.bmp")) return Fail(pError, "cannot write SeekPlant.bmp");
-    Box lcdAt[kSizes], seekAt[kSizes];
-    for (int s = 0; s < kSizes; ++s) {
-      const QuickGeometry q = Quick(s);
-      lcdAt[s] = q.lcd;
-      seekAt[s] = Box{q.rowX + 168, q.rowY, 0, 0};
-    }
-    ini.Section("DateTimeLCD").Set("Skin", "280,30,DateTimeLCD.bmp").Set("SkinKeyColor", Rgb(255, 0, 255));
-    Positions(ini, lcdAt);
-    ini.Section("SeekPlant").Set("Skin", Pair(kSeekW, kSeekH) + ",SeekPlant.bmp");
-    Positions(ini, seekAt);
+  for (const char* name : {"DateTimeLCD", "SeekPlant"}) {
+    const Box b = QuickBox(0, name);
+    const bool lcd = std::string(name) == "DateTimeLCD";
+    const std::string file = std::string(name) + ".bmp";
+    if (!(lcd ? TimePanelPicture(b.w, b.h) : SeekPanelPicture(b.w, b.h)).Save(folder + file))
+      return Fail(pError, "cannot write " + folder + file);
+    Box at[kSizes];
+    for (int s = 0; s < kSizes; ++s) at[s] = QuickBox(s, name);
+    ini.Section(name).Set("Skin", Pair(b.w, b.h) + "," + file);
+    Positions(ini, at);
   }
 
   for (const LabelDef& l : Labels()) {

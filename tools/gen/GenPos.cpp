@@ -112,10 +112,16 @@ long long ElapsedOfLocal(const SYSTEMTIME& day, long long localMs) {
   }
 }
 
+// A duration of the day profile: at 1 the pace of a shop counter; below 1 a busier day
+// that fits more lines into the same hours (the random draws stay the same).
+long long Pace(long long ms, double pace) {
+  return pace >= 1.0 ? ms : std::max<long long>(1, static_cast<long long>(static_cast<double>(ms) * pace));
+}
+
 // One receipt from `start`; returns the time of its last line.
-long long EmitReceipt(GenRng& rng, LineSink& sink, long long start, int trx, int reg, int clerk) {
+long long EmitReceipt(GenRng& rng, LineSink& sink, long long start, int trx, int reg, int clerk, double pace) {
   long long t = sink.Emit(start, kEvStart, Fmt("START TRX %04d  REG %02d  CLERK %02d", trx, reg, clerk));
-  t += rng.Range(2 * kSecMs, 8 * kSecMs);
+  t += Pace(rng.Range(2 * kSecMs, 8 * kSecMs), pace);
   const int nItems = static_cast<int>(rng.Range(1, 9));
   const bool bVoid = rng.Chance(6);
   long long total = 0;
@@ -125,32 +131,32 @@ long long EmitReceipt(GenRng& rng, LineSink& sink, long long start, int trx, int
     t = sink.Emit(t, kEvItem, Fmt("%-18s%2d x%9s", a.name, qty, Money(1LL * a.cents * qty).c_str()));
     total += 1LL * a.cents * qty;
     // Scanner bursts put several lines into one second.
-    t += rng.Chance(35) ? rng.Range(60, 400) : rng.Range(1 * kSecMs, 6 * kSecMs);
+    t += Pace(rng.Chance(35) ? rng.Range(60, 400) : rng.Range(1 * kSecMs, 6 * kSecMs), pace);
   }
   if (bVoid) {
-    return sink.Emit(t + rng.Range(3 * kSecMs, 15 * kSecMs), kEvVoid, Fmt("VOID TRX %04d  %s", trx, Money(total).c_str()),
+    return sink.Emit(t + Pace(rng.Range(3 * kSecMs, 15 * kSecMs), pace), kEvVoid, Fmt("VOID TRX %04d  %s", trx, Money(total).c_str()),
                      Fmt("supervisor %02d", static_cast<int>(rng.Range(1, 3))));
   }
   if (total >= 1000 && rng.Chance(10)) {
     const long long d = total / 10;
     t = sink.Emit(t, kEvItem, Fmt("%-20s%11s", "DISCOUNT 10%", Money(-d).c_str()));
     total -= d;
-    t += rng.Range(500, 3 * kSecMs);
+    t += Pace(rng.Range(500, 3 * kSecMs), pace);
   }
   t = sink.Emit(t, kEvTotal, Fmt("%-20s%11s", "TOTAL", Money(total).c_str()));
-  t += rng.Range(4 * kSecMs, 20 * kSecMs);
+  t += Pace(rng.Range(4 * kSecMs, 20 * kSecMs), pace);
   if (rng.Chance(60)) {
     const long long step = total < 1000 ? 500 : (total < 2000 ? 1000 : 5000);
     const long long given = (total / step + 1) * step;
     t = sink.Emit(t, kEvPayment, Fmt("%-20s%11s", "CASH", Money(given).c_str()));
-    t = sink.Emit(t + rng.Range(80, 500), kEvPayment, Fmt("%-20s%11s", "CHANGE", Money(given - total).c_str()));
-    t = sink.Emit(t + rng.Range(100, 700), kEvDrawer, "DRAWER OPEN");
+    t = sink.Emit(t + Pace(rng.Range(80, 500), pace), kEvPayment, Fmt("%-20s%11s", "CHANGE", Money(given - total).c_str()));
+    t = sink.Emit(t + Pace(rng.Range(100, 700), pace), kEvDrawer, "DRAWER OPEN");
   } else {
     t = sink.Emit(t, kEvPayment, Fmt("%-20s%11s", "CARD", Money(total).c_str()));
-    t = sink.Emit(t + rng.Range(1500, 4 * kSecMs), kEvPayment,
+    t = sink.Emit(t + Pace(rng.Range(1500, 4 * kSecMs), pace), kEvPayment,
                   Fmt("CARD NO ************%04d", static_cast<int>(rng.Range(0, 9999))), "approved");
   }
-  return sink.Emit(t + rng.Range(100, 2 * kSecMs), kEvStop, Fmt("END TRX %04d", trx));
+  return sink.Emit(t + Pace(rng.Range(100, 2 * kSecMs), pace), kEvStop, Fmt("END TRX %04d", trx));
 }
 
 bool MakeDirs(const std::string& dir) {
@@ -238,8 +244,8 @@ bool CheckOptions(const GenOptions& opt, std::string* pError) {
     err = "no installation folder given";
   else if (opt.nCameras < 1 || opt.nCameras > kMaxRegisters)
     err = "the number of cameras must be 1 to 64";
-  else if (opt.nLinesPerDay < 1 || opt.nLinesPerDay > 100000)
-    err = "the number of lines per day must be 1 to 100000";
+  else if (opt.nLinesPerDay < 1 || opt.nLinesPerDay > kMaxLinesPerDay)
+    err = "the number of lines per day must be 1 to 1000000";
   else if (!ts::IsValidTime(ts::DateOf(opt.from)) || !ts::IsValidTime(ts::DateOf(opt.to)))
     err = "the period is not a valid date range";
   else if (ts::CompareDate(opt.from, opt.to) > 0)
@@ -280,9 +286,12 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
     open = ElapsedOfLocal(day, 7 * kHourMs + (camera % 3) * 30 * kMinMs);
     close = ElapsedOfLocal(day, 21 * kHourMs + (camera % 2) * kHourMs);
   }
-  const long long kReceiptRoom = 5 * kMinMs;  // longer than any receipt
   long long nReceipts = std::max<long long>(1, opt.nLinesPerDay / 10);
   nReceipts = std::max<long long>(1, nReceipts * rng.Range(90, 110) / 100);
+  // A receipt with the gap before it takes about 50 s at a counter's pace; more receipts
+  // than fit into eight tenths of the opening hours make a busier day.
+  const double pace = std::min(1.0, 0.8 * static_cast<double>(close - open) / (static_cast<double>(nReceipts) * 50 * kSecMs));
+  const long long kReceiptRoom = Pace(5 * kMinMs, pace);  // longer than any receipt
   std::vector<long long> starts;
   for (long long i = 0; i < nReceipts; ++i) starts.push_back(rng.Range(open + kMinMs, close - kReceiptRoom - kMinMs));
   if (camera == 0 && ClockChangeOn(day) == kClockBack)
@@ -296,10 +305,11 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
             Fmt("CLERK %02d SIGN ON", clerk));
   int trx = 0;
   for (long long s : starts) {
-    long long t = std::max(s, sink.Last() + rng.Range(3 * kSecMs, 30 * kSecMs));
+    long long t = std::max(s, sink.Last() + Pace(rng.Range(3 * kSecMs, 30 * kSecMs), pace));
     if (t > close - kReceiptRoom) break;
-    if (rng.Chance(3)) t = sink.Emit(t, kEvDrawer, "NO SALE  DRAWER OPEN") + rng.Range(5 * kSecMs, 40 * kSecMs);
-    EmitReceipt(rng, sink, t, ++trx, camera + 1, clerk);
+    if (rng.Chance(3))
+      t = sink.Emit(t, kEvDrawer, "NO SALE  DRAWER OPEN") + Pace(rng.Range(5 * kSecMs, 40 * kSecMs), pace);
+    EmitReceipt(rng, sink, t, ++trx, camera + 1, clerk, pace);
   }
   sink.Emit(std::min(close - 1, sink.Last() + rng.Range(kMinMs, 3 * kMinMs)), kEvClerk,
             Fmt("CLERK %02d SIGN OFF", clerk));

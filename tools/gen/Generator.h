@@ -7,6 +7,8 @@
 
 namespace tsgen {
 
+enum { kMaxLinesPerDay = 1000000 };
+
 struct GenOptions {
   std::string root;      // host folder, Windows path with trailing backslash
   SYSTEMTIME from{};     // first day of generated data
@@ -14,7 +16,7 @@ struct GenOptions {
   int nCameras = 4;      // cameras (and POS registers) 0..nCameras-1
   unsigned seed = 1;
   WORD wDBMode = 1;      // database mode the installation is meant for
-  int nLinesPerDay = 400;  // approximate POS lines per register and day
+  int nLinesPerDay = 400;  // approximate POS lines per register and day (1..kMaxLinesPerDay)
   bool bSmall = false;   // fewer, shorter recordings (tests)
   // Regular recordings: 08:00 to 20:00 of every day of the period, or, when recFrom is
   // set (wYear non-zero), one continuous run from recFrom to recTo.
@@ -42,6 +44,9 @@ bool GenIniFiles(const GenOptions& opt, std::string* pError);
 bool GenRecordings(const GenOptions& opt, std::vector<GenRecording>* pOut, std::string* pError);
 // Index data read by the index loader stand-in.
 bool GenRecordingIndex(const GenOptions& opt, const std::vector<GenRecording>& recs, std::string* pError);
+// The library's built-in bitmaps (res/builtin): the four state pictures of every bitmap
+// button of the quick search window ("<NAME>U.bmp", "D", "F", "X") and its two panels.
+bool GenBuiltInBitmaps(const std::string& folder, std::string* pError);
 // Users and rights read by the user/rights stand-in.
 bool GenUsers(const GenOptions& opt, std::string* pError);
 

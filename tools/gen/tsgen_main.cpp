@@ -1,6 +1,7 @@
 // tsgen: writes a sample recorder installation.
 //   tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]
-//         [--rec-hours H]
+//         [--lines N] [--rec-hours H]
+//   tsgen --builtin <folder>     writes only the library's built-in bitmaps (res/builtin)
 // Without a period the last 14 days up to today are written.
 #include <windows.h>
 
@@ -54,7 +55,7 @@ int Usage(const char* msg) {
   fprintf(stderr, "tsgen: %s\n", msg);
   fprintf(stderr,
           "usage: tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]"
-          " [--rec-hours H]\n");
+          " [--lines N] [--rec-hours H]\n");
   return 1;
 }
 
@@ -79,6 +80,14 @@ const Step kSteps[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--builtin") {
+    std::string err;
+    if (!tsgen::GenBuiltInBitmaps(WindowsPath(argv[2]), &err)) {
+      fprintf(stderr, "tsgen: %s\n", err.c_str());
+      return 1;
+    }
+    return 0;
+  }
   tsgen::GenOptions opt;
   bool bFrom = false, bTo = false;
   int recHours = 0;
@@ -104,6 +113,10 @@ int main(int argc, char** argv) {
     } else if (a == "--mode") {
       if (!ParseInt(v, 0, 65535, &n)) return Usage("--mode takes a database mode number");
       opt.wDBMode = static_cast<WORD>(n);
+      ++i;
+    } else if (a == "--lines") {
+      if (!ParseInt(v, 1, tsgen::kMaxLinesPerDay, &n)) return Usage("--lines takes 1 to 1000000");
+      opt.nLinesPerDay = static_cast<int>(n);
       ++i;
     } else if (a == "--rec-hours") {
       // Recordings only for the last N hours up to now, in one continuous run.

@@ -1,0 +1,388 @@
+// Find and day loading benchmark at 10,000, 100,000 and 1,000,000 register lines a day
+// (written by the generator), each figure a ratio against a baseline of the same run:
+//   30-day text find   ScanDays over a day list of 30 days, text not present
+//                      vs the sqlite3 tool: SELECT ... WHERE CONTENT LIKE '%x%' on the same 30
+//                      files in one process (the statements' own run times)
+//   one day            OpenTable + the find over the day  vs  sqlite3 LIKE on that file
+//   day list           BuildRegisterDayList over the 30 days  vs  plain ODBC: connect and read one
+//                      row of each file
+//   open and show      OpenTable, seek to a time and read the 20 records from there  vs  plain
+//                      ODBC: connect, SELECT * WHERE TIME >= t ORDER BY TIME, ID LIMIT 20
+//   time seek          SeekFirstAtOrAfter with the window's stop event (a real event) on an open
+//                      day vs the same seek without a stop event
+// The 30 days are hard links of one generated day. Run by hand under Wine:
+//   wine build/bin/find_bench.exe [lines ...]
+#include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "module/Globals.h"
+#include "skin/TimeOps.h"
+#include "store/DayDbList.h"
+#include "store/PosRecord.h"
+#include "store/RecordAccess.h"
+#include "taldb/TalDB.h"
+#include "tools/gen/Generator.h"
+#include "tools/gen/SqliteFile.h"
+
+#include "bench/support/BenchSupport.h"
+
+namespace {
+
+using bench::ExeDir;
+using bench::Now;
+
+const int kDays = 30;
+const char kTable[] = "DATA_REGISTER01";
+const char kAbsent[] = "zzq";
+
+SYSTEMTIME DayN(int n) {
+  SYSTEMTIME d = ts::MakeTime(2024, 3, 1);
+  ts::AddDays(d, n);
+  return d;
+}
+
+// One generated day for register 1, linked under the names of 30 days.
+bool MakeDays(const std::string& root, int lines, std::string& err) {
+  tsgen::GenOptions o;
+  o.root = root;
+  o.nCameras = 1;
+  o.nLinesPerDay = lines;
+  o.wDBMode = 2;
+  // A day with data (the generator leaves one day in ten without files).
+  SYSTEMTIME day = DayN(-20);
+  while (!tsgen::GenDayHasData(o, day)) ts::AddDays(day, 1);
+  o.from = o.to = day;
+  const std::string source = tsgen::GenDayFilePath(o, day, false);
+  if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES && !tsgen::GenPosData(o, &err)) return false;
+  for (int n = 0; n < kDays; ++n) {
+    const std::string name = root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
+    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (!CreateHardLinkA(name.c_str(), source.c_str(), nullptr) && !CopyFileA(source.c_str(), name.c_str(), TRUE)) {
+      err = "cannot link " + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DayPath(const std::string& root, int n) {
+  return root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
+}
+
+// Runs the sqlite3 tool on a script; the sum of the statements' "Run Time: real" seconds.
+double SqliteTool(const std::string& script, int* pStatements) {
+  const std::string dir = ExeDir();
+  const std::string in = dir + "find_bench.sql", out = dir + "find_bench.out";
+  std::ofstream(in) << ".timer on\n" << script;
+  DeleteFileA(out.c_str());
+  std::string cmd = "/bin/sh -c \"sqlite3 -batch < '" + tsgen::DriverPath(in) + "' > '" + tsgen::DriverPath(out) + "'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  WaitForSingleObject(pi.hProcess, 600000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // Wine may report the end of a Unix process before it has written everything.
+  double total = 0;
+  int n = 0;
+  for (int tries = 0; tries < 30000; ++tries) {
+    std::ifstream f(out);
+    std::string line;
+    total = 0;
+    n = 0;
+    while (std::getline(f, line)) {
+      size_t at = line.find("Run Time: real ");
+      if (at != std::string::npos) total += atof(line.c_str() + at + 15), ++n;
+    }
+    if (n >= *pStatements) break;
+    Sleep(10);
+  }
+  const bool complete = n >= *pStatements;
+  *pStatements = n;
+  return complete ? total : -1;
+}
+
+std::string LikeStatements(const std::string& root, int days) {
+  std::string s;
+  for (int n = 0; n < days; ++n)
+    s += ".open '" + tsgen::DriverPath(DayPath(root, n)) + "'\nSELECT ID FROM " + kTable + " WHERE CONTENT LIKE '%" +
+         kAbsent + "%';\n";
+  return s;
+}
+
+double Best(int rounds, double (*run)(void*), void* arg) {
+  double best = 1e9;
+  for (int i = 0; i < rounds; ++i) {
+    double t = run(arg);
+    if (t < best) best = t;
+  }
+  return best;
+}
+
+struct Ctx {
+  std::string root;
+  int lines = 0;
+  long rows = 0;
+  HANDLE stop = nullptr;
+  bool ok = true;
+};
+
+RecordAccess* NewAccess(Ctx& c, DayDbList& list) {
+  auto* a = new RecordAccess;
+  a->SetToday(DayN(kDays + 5));
+  a->SetCamera(0);
+  a->SetStopEvent(c.stop);
+  BuildRegisterDayList(list, DayN(0), DayN(kDays - 1), 0, a);
+  a->SetDayList(&list);
+  return a;
+}
+
+double RunDayList(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  DayDbList list;
+  RecordAccess a;
+  a.SetToday(DayN(kDays + 5));
+  double t0 = Now();
+  BuildRegisterDayList(list, DayN(0), DayN(kDays - 1), 0, &a);
+  double t = Now() - t0;
+  if (list.Count() != kDays) c.ok = false;
+  return t;
+}
+
+double RunFind30(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  DayDbList list;
+  RecordAccess* a = NewAccess(c, list);
+  Matcher m;
+  m.bText = true;
+  m.strText = kAbsent;
+  double t0 = Now();
+  bool found = a->PositionAtListEnd(true) && a->ScanDays(true, m, false);
+  double t = Now() - t0;
+  if (found || a->m_Cursor.DayIndex != kDays - 1) c.ok = false;
+  delete a;
+  return t;
+}
+
+double RunFindDay(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  RecordAccess a;
+  a.SetStopEvent(c.stop);
+  double t0 = Now();
+  CTalDB* db = OpenTable(DayPath(c.root, 0), kTable, true);
+  bool found = db && a.FindText("CONTENT", kAbsent, db, nullptr, true);
+  double t = Now() - t0;
+  if (!db || found) c.ok = false;
+  if (db) c.rows = db->GetRecordCount();
+  delete db;
+  return t;
+}
+
+// Plain ODBC on a connection of its own, as a hand-written program would do it.
+struct Plain {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  explicit Plain(const std::string& path) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
+    std::vector<SQLWCHAR> w(cs.begin(), cs.end());
+    w.push_back(0);
+    SQLWCHAR out[1024];
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT))) {
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      dbc = SQL_NULL_HDBC;
+    }
+  }
+  ~Plain() {
+    if (dbc) {
+      SQLDisconnect(dbc);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  // Runs the query and reads every column of every row; the row count.
+  int Rows(const std::string& sql) {
+    if (!dbc) return -1;
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::vector<SQLWCHAR> w(sql.begin(), sql.end());
+    w.push_back(0);
+    int n = -1;
+    if (SQL_SUCCEEDED(SQLExecDirectW(st, w.data(), SQL_NTS))) {
+      SQLSMALLINT cols = 0;
+      SQLNumResultCols(st, &cols);
+      n = 0;
+      while (SQL_SUCCEEDED(SQLFetch(st))) {
+        wchar_t buf[512];
+        SQLLEN ind;
+        for (SQLUSMALLINT k = 1; k <= cols; ++k) SQLGetData(st, k, SQL_C_WCHAR, buf, sizeof buf, &ind);
+        ++n;
+      }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return n;
+  }
+};
+
+double RunPlainDayList(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  double t0 = Now();
+  for (int n = 0; n < kDays; ++n) {
+    Plain db(DayPath(c.root, n));
+    if (db.Rows(std::string("SELECT ID FROM ") + kTable + " LIMIT 1") != 1) c.ok = false;
+  }
+  return Now() - t0;
+}
+
+SYSTEMTIME ShowTarget(const std::string& day, int k) {
+  (void)day;
+  SYSTEMTIME t = ts::MakeTime(2024, 1, 1, (k * 7) % 24, (k * 13) % 60, (k * 29) % 60);
+  return t;
+}
+
+// The generated day's date (all 30 names hold it).
+SYSTEMTIME g_DataDay{};
+
+double RunShow(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  const int kTargets = 20;
+  double t0 = Now();
+  for (int k = 0; k < kTargets; ++k) {
+    SYSTEMTIME t = ShowTarget("", k);
+    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
+    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
+    StopPoll stop(c.stop);
+    int n = 0;
+    if (db && SeekFirstAtOrAfterMs(db, t, true, true, stop)) {
+      PosRecord r;
+      for (; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
+    }
+    if (n == 0) c.ok = false;
+    delete db;
+  }
+  return (Now() - t0) / kTargets;
+}
+
+double RunPlainShow(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  const int kTargets = 20;
+  double t0 = Now();
+  for (int k = 0; k < kTargets; ++k) {
+    SYSTEMTIME t = ShowTarget("", k);
+    char when[40];
+    snprintf(when, sizeof when, "'%04d-%02d-%02d %02d:%02d:%02d'", g_DataDay.wYear, g_DataDay.wMonth, g_DataDay.wDay,
+             t.wHour, t.wMinute, t.wSecond);
+    Plain db(DayPath(c.root, k % kDays));
+    if (db.Rows(std::string("SELECT * FROM ") + kTable + " WHERE TIME >= " + when + " ORDER BY TIME, ID LIMIT 20") < 1)
+      c.ok = false;
+  }
+  return (Now() - t0) / kTargets;
+}
+
+struct SeekCtx {
+  CTalDB* db;
+  HANDLE stop;
+  int seeks;
+};
+
+double RunSeeks(void* p) {
+  SeekCtx& s = *static_cast<SeekCtx*>(p);
+  StopPoll stop(s.stop);
+  double t0 = Now();
+  for (int k = 0; k < s.seeks; ++k) {
+    int sec = (k * 7919) % 86400;
+    SYSTEMTIME t = ts::MakeTime(g_DataDay.wYear, g_DataDay.wMonth, g_DataDay.wDay, sec / 3600, sec / 60 % 60, sec % 60);
+    SeekFirstAtOrAfter(s.db, t, stop);
+  }
+  return (Now() - t0) / s.seeks;
+}
+
+void Print(const char* what, double ours, double base, const char* unit, double scale) {
+  printf("  %-16s %10.3f %s   baseline %10.3f %s   ratio %6.2f\n", what, ours * scale, unit, base * scale, unit,
+         base > 0 ? ours / base : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes = {10000, 100000, 1000000};
+  if (argc > 1) {
+    sizes.clear();
+    for (int i = 1; i < argc; ++i) sizes.push_back(atoi(argv[i]));
+  }
+  g_wDBMode = 2;
+  bool allOk = true;
+  for (int lines : sizes) {
+    Ctx c;
+    c.lines = lines;
+    c.root = ExeDir() + "find_bench_" + std::to_string(lines) + "\\";
+    CreateDirectoryA(c.root.c_str(), nullptr);
+    std::string err;
+    double g0 = Now();
+    if (!MakeDays(c.root, lines, err)) {
+      fprintf(stderr, "cannot write the days: %s\n", err.c_str());
+      return 1;
+    }
+    double gen = Now() - g0;
+    g_strDBRoot = c.root;
+    c.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    {
+      CTalDB* db = OpenTable(DayPath(c.root, 0), kTable, true);
+      SYSTEMTIME t{};
+      if (!db || !ReadRecordTime(db, &t)) {
+        fprintf(stderr, "no records in %s\n", DayPath(c.root, 0).c_str());
+        return 1;
+      }
+      g_DataDay = ts::DateOf(t);
+      c.rows = db->GetRecordCount();
+      delete db;
+    }
+    printf("== %d lines asked, %ld rows a day, %d days (written in %.1f s)\n", lines, c.rows, kDays, gen);
+    const int rounds = lines >= 1000000 ? 2 : 3;
+
+    int statements = kDays;
+    double tool30 = SqliteTool(LikeStatements(c.root, kDays), &statements);
+    double find30 = Best(rounds, RunFind30, &c);
+    Print("30-day find", find30, tool30, "s ", 1);
+    statements = 1;
+    double tool1 = SqliteTool(LikeStatements(c.root, 1), &statements);
+    double find1 = Best(rounds, RunFindDay, &c);
+    Print("one day", find1, tool1, "ms", 1e3);
+    double list = Best(rounds, RunDayList, &c);
+    double plainList = Best(rounds, RunPlainDayList, &c);
+    Print("day list", list, plainList, "ms", 1e3);
+    double show = Best(rounds, RunShow, &c);
+    double plainShow = Best(rounds, RunPlainShow, &c);
+    Print("open and show", show, plainShow, "ms", 1e3);
+    {
+      CTalDB* db = OpenTable(DayPath(c.root, 0), kTable, true);
+      SYSTEMTIME rt{};
+      for (db->MoveFirst(); !db->IsEof(); db->MoveNext()) ReadRecordTime(db, &rt);  // every row read once
+      SeekCtx withStop{db, c.stop, 20000}, without{db, nullptr, 20000};
+      RunSeeks(&withStop);
+      double seek = Best(rounds, RunSeeks, &withStop);
+      double bare = Best(rounds, RunSeeks, &without);
+      Print("time seek", seek, bare, "us", 1e6);
+      delete db;
+    }
+    if (tool30 < 0 || tool1 < 0) printf("  (the sqlite3 tool did not run: no baseline for the finds)\n");
+    if (!c.ok) {
+      printf("  RESULTS DIFFER FROM WHAT WAS EXPECTED\n");
+      allOk = false;
+    }
+    CloseHandle(c.stop);
+  }
+  return allOk ? 0 : 2;
+}

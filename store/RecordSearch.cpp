@@ -1,0 +1,122 @@
+// Searches of the quick search window across the days of its day list: where a search
+// starts, matching within one table, and passing on from day to day.
+#include "store/RecordAccess.h"
+
+#include <oleauto.h>
+
+#include "skin/TimeOps.h"
+#include "taldb/TalDB.h"
+
+bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut) {
+  if (!pDb || !pOut) return false;
+  VARIANT v;
+  VariantInit(&v);
+  bool ok = false;
+  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
+      !(v.vt == VT_BSTR && (!v.bstrVal || !*v.bstrVal)) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
+    *pOut = v.lVal;
+    ok = true;
+  }
+  VariantClear(&v);
+  return ok;
+}
+
+bool ReadFoundRecord(CTalDB* pDb, SYSTEMTIME* pTime, int* pDst) {
+  SYSTEMTIME t;
+  int ms = 0;
+  if (!ReadRecordTime(pDb, &t, false) || !ReadIntField(pDb, "TIME_MS", &ms)) return false;
+  t.wMilliseconds = static_cast<WORD>(ms < 0 ? 0 : ms > 999 ? 999 : ms);
+  *pTime = t;
+  if (pDst && !ReadIntField(pDb, "DST", pDst)) *pDst = 0;
+  return true;
+}
+
+bool RecordAccess::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
+  CTalDB* db = m_Cursor.Db;
+  if (!db || db->GetRecordCount() == 0) return false;
+  if (!m.bText && !m.bEvent) {
+    // Any record: the current one, or its neighbour when passing on.
+    if (!bAgain) return true;
+    if (bForward) {
+      db->MoveNext();
+      if (db->IsEof()) {
+        db->MoveLast();
+        return false;
+      }
+      return true;
+    }
+    if (db->IsBof() || db->GetAbsolutePosition() <= 1) return false;
+    db->MovePrevious();
+    return true;
+  }
+  bool hit;
+  if (bAgain) hit = FindAgain();
+  else if (m.bText) hit = FindText("CONTENT", m.strText.c_str(), db, m_Cursor.Mutex, bForward);
+  else hit = FindValue("EVENT", m.nEvent, db, m_Cursor.Mutex, bForward);
+  while (hit && m.bText && m.bEvent) {
+    int e = 0;
+    if (ReadIntField(db, "EVENT", &e) && e == m.nEvent) return true;
+    if (Stopped()) return false;
+    hit = FindAgain();
+  }
+  return hit;
+}
+
+bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
+  RecordCursor& c = m_Cursor;
+  bool first = true;
+  for (;;) {
+    if (Stopped() || !c.Db) return false;
+    {
+      HostLock lock(c.Mutex);
+      CTalDB* db = c.Db;
+      const int start = db->GetAbsolutePosition();
+      bool hit = ScanTable(bForward, m, false);
+      if (hit && first && bSkipStart && db->GetAbsolutePosition() == start) hit = ScanTable(bForward, m, true);
+      if (m_Find.bMutexReleased) return false;  // stopped while the table was given up
+      if (hit) return true;
+    }
+    first = false;
+    if (Stopped()) return false;
+    if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
+    HostLock lock(c.Mutex);
+    if (bForward) c.Db->MoveFirst();
+    else c.Db->MoveLast();
+  }
+}
+
+bool RecordAccess::PositionSearchAt(const SYSTEMTIME& t, bool bForward) {
+  RecordCursor& c = m_Cursor;
+  if (!(bForward ? OpenDayAtOrAfter(t) : OpenDayAtOrBefore(t)) || !c.Db) return false;
+  {
+    HostLock lock(c.Mutex);
+    const bool ok = bForward ? SeekFirstAtOrAfterMs(c.Db, t, true, true) : SeekLastAtOrBeforeMs(c.Db, t, true, true);
+    SYSTEMTIME r;
+    // The seeks end on the table's last (first) record when none lies beyond t.
+    if (ok && ReadRecordTime(c.Db, &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
+      return true;
+  }
+  if (Stopped()) return false;
+  if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
+  HostLock lock(c.Mutex);
+  if (bForward) c.Db->MoveFirst();
+  else c.Db->MoveLast();
+  return true;
+}
+
+bool RecordAccess::PositionAtMarkOrTime(const SYSTEMTIME& t, bool bForward, bool* pFromMark) {
+  *pFromMark = false;
+  if (m_Cursor.Db && RestoreMark()) {
+    *pFromMark = true;
+    return true;
+  }
+  return PositionSearchAt(t, bForward);
+}
+
+bool RecordAccess::PositionAtListEnd(bool bForward) {
+  if (!(bForward ? OpenFirstDay() : OpenLastDay()) || !m_Cursor.Db) return false;
+  HostLock lock(m_Cursor.Mutex);
+  if (bForward) m_Cursor.Db->MoveFirst();
+  else m_Cursor.Db->MoveLast();
+  return true;
+}

@@ -1,0 +1,227 @@
+// Day tables opened sorted by ID are read when their records are needed; they must look
+// exactly like a result read as a whole. Finds through the database find what a look at
+// every record finds.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+#include <vector>
+
+#include "taldb/TalDB.h"
+#include "tests/support/TestSupport.h"
+#include "tools/gen/SqliteFile.h"
+
+namespace {
+
+const char kColumns[] =
+    " (ID INTEGER, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, "
+    "CONTENT TEXT, NOTE TEXT, COLORKEY01_32 INTEGER)";
+
+// A table whose rows carry the IDs given (in the order given) and the texts (UTF-8).
+std::string WriteTable(const std::string& tag, const std::vector<int>& ids, const std::vector<std::string>& texts) {
+  const std::string path = tstest::FreshDir("taldb_keyed_" + tag) + "pos.mdb";
+  tsgen::SqliteFile f;
+  EXPECT_TRUE(f.Create(path) && f.Exec(std::string("CREATE TABLE DATA_REGISTER01") + kColumns) && f.Begin())
+      << f.Error();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    char row[200];
+    // Equal times: every second record shares its second with the one before.
+    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-03-05 10:%02d:%02d', %d, 0, %d, 1, 1, ",
+             ids[i], static_cast<int>(i / 120) % 60, static_cast<int>(i / 2) % 60, static_cast<int>(i % 1000),
+             static_cast<int>(i % 3));
+    const std::string text = texts.empty() ? "line " + std::to_string(ids[i]) : texts[i % texts.size()];
+    EXPECT_TRUE(f.Exec(row + tsgen::SqlQuote(text) + ", NULL, 0)")) << f.Error();
+  }
+  EXPECT_TRUE(f.Commit());
+  f.Close();
+  return path;
+}
+
+std::string Row(CTalDB& db) {
+  std::string s;
+  for (const char* name : {"ID", "TIME", "TIME_MS", "EVENT", "CONTENT", "NOTE"}) {
+    VARIANT v;
+    VariantInit(&v);
+    if (!db.GetFieldValue(name, &v)) {
+      s += "<none>|";
+      continue;
+    }
+    if (v.vt == VT_NULL) s += "NULL";
+    else if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR))) {
+      char buf[256] = {};
+      WideCharToMultiByte(CP_UTF8, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
+      s += buf;
+    }
+    s += "|";
+    VariantClear(&v);
+  }
+  return s;
+}
+
+// Every record in position order, walking forwards.
+std::vector<std::string> Walk(CTalDB& db) {
+  std::vector<std::string> rows;
+  for (db.MoveFirst(); !db.IsEof(); db.MoveNext()) rows.push_back(std::to_string(db.GetAbsolutePosition()) + ":" + Row(db));
+  return rows;
+}
+
+TEST(KeyedTable, LooksLikeTheWholeResultWhateverTheKeys) {
+  struct Case {
+    const char* tag;
+    std::vector<int> ids;
+  } cases[] = {
+      {"dense", {5, 3, 1, 2, 4, 6, 7, 8, 9, 10}},  // written out of order: only the sort orders it
+      {"gap", {1, 2, 3, 5, 6, 7}},
+      {"repeated", {1, 1, 3, 4, 5}},  // as many keys as a gapless run: read as a whole
+      {"one", {42}},
+      {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string path = WriteTable(c.tag, c.ids, {});
+    CTalDB keyed;
+    ASSERT_TRUE(keyed.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+    keyed.SetSort("ID");
+    ASSERT_TRUE(keyed.OpenEx(nullptr, 1, 1)) << keyed.GetLastError();
+    CTalDB_V81 whole;
+    ASSERT_TRUE(whole.SetAccessProvider(path.c_str(), "", ""));
+    ASSERT_TRUE(whole.Open(nullptr, "SELECT * FROM DATA_REGISTER01 ORDER BY ID", 17, 1)) << whole.GetLastError();
+    ASSERT_EQ(whole.GetRecordCount(), keyed.GetRecordCount());
+    EXPECT_EQ(static_cast<long>(c.ids.size()), keyed.GetRecordCount());
+    if (std::string(c.tag) != "repeated") {
+      // Random jumps first (rows read one at a time), then the walk.
+      for (int k = 0; k < 3 * keyed.GetRecordCount(); ++k) {
+        int pos = 1 + (k * 7) % keyed.GetRecordCount();
+        ASSERT_TRUE(keyed.SetAbsolutePosition(pos));
+        ASSERT_TRUE(whole.SetAbsolutePosition(pos));
+        EXPECT_EQ(Row(whole), Row(keyed)) << pos;
+      }
+    }
+    EXPECT_EQ(Walk(whole), Walk(keyed));
+    // Backwards from the end, bookmarks on the way.
+    std::vector<std::string> back, backWhole;
+    for (keyed.MoveLast(), whole.MoveLast(); !keyed.IsBof(); keyed.MovePrevious(), whole.MovePrevious()) {
+      back.push_back(Row(keyed));
+      backWhole.push_back(Row(whole));
+    }
+    EXPECT_EQ(backWhole, back);
+    if (keyed.GetRecordCount() > 1) {
+      keyed.SetAbsolutePosition(2);
+      VARIANT b;
+      VariantInit(&b);
+      ASSERT_TRUE(keyed.GetBookmark(&b));
+      const std::string second = Row(keyed);
+      keyed.Close();
+      ASSERT_TRUE(keyed.OpenEx(nullptr, 1, 1));
+      ASSERT_TRUE(keyed.SetBookmark(b));
+      EXPECT_EQ(second, Row(keyed)) << "a bookmark returns to the record after a reopen";
+      VariantClear(&b);
+    }
+  }
+}
+
+TEST(KeyedTable, HasRecordsAsksForOneRow) {
+  const std::string full = WriteTable("probe_full", {1, 2, 3}, {});
+  const std::string empty = WriteTable("probe_empty", {}, {});
+  struct Case {
+    const std::string* path;
+    const char* table;
+    const char* sort;
+    int expected;
+  } cases[] = {
+      {&full, "DATA_REGISTER01", "ID", 1},
+      {&full, "DATA_REGISTER01", "", 1},
+      {&empty, "DATA_REGISTER01", "ID", 0},
+      {&full, "DATA_REGISTER02", "ID", 0},   // no such table
+      {&full, "DATA_REGISTER01", "NOSUCHCOLUMN", 0},  // the sort column must exist
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.sort);
+    CTalDB db;
+    ASSERT_TRUE(db.SetAccessProvider(c.path->c_str(), c.table, ""));
+    db.SetSort(c.sort);
+    EXPECT_EQ(c.expected, db.HasRecords());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(0, db.GetRecordCount());
+  }
+  CTalDB missing;
+  ASSERT_TRUE(missing.SetAccessProvider((full + ".gone").c_str(), "DATA_REGISTER01", ""));
+  EXPECT_EQ(0, missing.HasRecords());
+  EXPECT_NE(std::string::npos, std::string(missing.GetLastError()).find("not found"));
+}
+
+// UTF-8 text of the test source to the ANSI code page the finds take.
+std::string Ansi(const char* utf8) {
+  wchar_t w[256] = {};
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w, 256);
+  char a[256] = {};
+  WideCharToMultiByte(CP_ACP, 0, w, -1, a, sizeof a, nullptr, nullptr);
+  return a;
+}
+
+TEST(KeyedTable, FindThroughTheDatabaseFindsWhatTheRecordByRecordFindFinds) {
+  const std::vector<std::string> texts = {
+      "xABCy",          "50% off",        "5 off",      "a_b",           "axb",       "O'BRIEN",
+      "KID'S JUICE",    "Caf\xc3\xa9 au lait", "CAF\xc3\x89", "Stra\xc3\x9f" "e 1", "\xc3\xa4pfel", "\xc3\x84PFEL",
+      "plain line",     "back\\slash",    "[bracket]",  "mi\xc4\xb1k",   "STAR*?#",   "",
+  };
+  std::vector<int> ids;
+  for (int i = 1; i <= 90; ++i) ids.push_back(i);
+  const std::string path = WriteTable("find", ids, texts);
+  CTalDB db;
+  ASSERT_TRUE(db.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  db.SetSort("ID");
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));
+  const char* needles[] = {"abc", "ABC", "%", "_", "a_b", "0%", "'", "o'b", "kid's", "caf\xc3\xa9", "CAF\xc3\x89",
+                           "\xc3\xa9", "stra\xc3\x9f", "\xc3\x84pf", "\xc3\xa4PF", "\\", "[b", "*?#", "ilk", "milk",
+                           "I", "line", "zzz", " "};
+  int found = 0;
+  for (const char* n : needles) {
+    const std::string needle = Ansi(n);
+    for (int forward = 0; forward < 2; ++forward) {
+      for (int start : {1, 2, 17, 45, 89, 90}) {
+        for (long span : {1L, 5L, 200L}) {
+          SCOPED_TRACE(std::string(n) + (forward ? " forward from " : " backward from ") + std::to_string(start) +
+                       " over " + std::to_string(span));
+          ASSERT_TRUE(db.SetAbsolutePosition(start));
+          const int byQuery = db.SearchText("CONTENT", needle.c_str(), forward, span, 1);
+          const int atQuery = db.GetAbsolutePosition();
+          ASSERT_TRUE(db.SetAbsolutePosition(start));
+          const int byRecord = db.SearchText("CONTENT", needle.c_str(), forward, span, 0);
+          const int atRecord = db.GetAbsolutePosition();
+          EXPECT_EQ(byRecord, byQuery);
+          EXPECT_EQ(atRecord, atQuery);
+          found += byRecord == 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 100) << "the cases find something";
+  // The rule itself: case-insensitive for ASCII and other letters, no wildcards.
+  struct Case {
+    const char* needle;
+    int first;  // position found forwards from record 1; 0: none
+  } rule[] = {{"abc", 1}, {"%", 2}, {"_", 4}, {"a_b", 4}, {"0%_", 0}, {"o'b", 6}, {"caf\xc3\xa9", 8},
+              {"\xc3\xa4pfel", 11}, {"STRASSE", 0}, {"[", 15}, {"?", 17}, {"zzz", 0}};
+  for (const Case& c : rule) {
+    SCOPED_TRACE(c.needle);
+    db.MoveFirst();
+    int r = db.SearchText("CONTENT", Ansi(c.needle).c_str(), 1, 1000, 1);
+    EXPECT_EQ(c.first != 0, r == 1);
+    if (c.first) {
+      EXPECT_EQ(c.first, db.GetAbsolutePosition());
+    }
+  }
+  // Values.
+  db.MoveFirst();
+  ASSERT_EQ(1, db.SearchValue("EVENT", 2, 1, 1000));
+  EXPECT_EQ(3, db.GetAbsolutePosition());
+  EXPECT_EQ(-1, db.SearchValue("NOSUCHFIELD", 2, 1, 1000));
+  db.MoveLast();
+  EXPECT_EQ(0, db.SearchValue("EVENT", 7, 0, 1000));
+  EXPECT_EQ(1, db.GetAbsolutePosition()) << "on the last record looked at";
+}
+
+}  // namespace
