@@ -10,6 +10,8 @@
 #include "skin/Skin.h"
 #include "skin/TimeOps.h"
 #include "tests/advsearch/AdvFixture.h"
+#include "tests/video_file/RecordingFixture.h"
+#include "tools/gen/Generator.h"
 
 namespace {
 
@@ -80,28 +82,47 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   EXPECT_EQ(3u, g_nNotifiedCamera);  // the DEVICE value
   EXPECT_EQ("20240501143015250", ts::TimeKey(g_NotifiedTime));
   EXPECT_EQ(3, g_NotifiedTime.wDayOfWeek);  // a Wednesday
-  EXPECT_EQ(2, g_pSearchDlg->m_nPos);       // camera DEVICE - 1
-  EXPECT_EQ("20240501143015250", ts::TimeKey(g_pSearchDlg->m_CurTime));
+  EXPECT_EQ(2, g_pSearchDlg->Pos());       // camera DEVICE - 1
+  EXPECT_EQ("20240501143015250", ts::TimeKey(g_pSearchDlg->CurTime()));
   EXPECT_EQ(0, g_ForceGoRequest.Table);
   EXPECT_EQ(-1, g_ForceGoRequest.AbsolutePosition);
 
   // The third line lies on time line 1 (a repeated hour): the request carries it.
   doubleClick(2);
   EXPECT_EQ(2u, g_nNotifiedCamera);
-  EXPECT_EQ(1, g_pSearchDlg->m_nRequestTimeline);
-  EXPECT_EQ(1, g_pSearchDlg->m_nPos);
+  EXPECT_EQ(1, g_pSearchDlg->RequestTimeline());
+  EXPECT_EQ(1, g_pSearchDlg->Pos());
 
   // A row the list has not copied does nothing.
   adv.ResultList().ResetCache();
   doubleClick(0);
   EXPECT_EQ(2, g_nNotifications);
-  EXPECT_EQ(1, g_pSearchDlg->m_nPos);
+  EXPECT_EQ(1, g_pSearchDlg->Pos());
   g_pfnJumpNotify = nullptr;
 }
 
 }  // namespace
 
 namespace {
+
+// Recordings of camera 1 from 10:00:00 on 3 May 2024 (generated, one frame a second).
+std::vector<tsgen::GenRecording> TwinRecordings(std::string* pErr) {
+  static std::vector<tsgen::GenRecording> list;
+  if (list.empty()) {
+    tsgen::GenOptions opt;
+    opt.root = tstest::FreshDir("advsearch_recordings");
+    opt.from = opt.to = MakeTime(2024, 5, 3);
+    opt.nCameras = 2;
+    opt.bSmall = true;
+    std::vector<tsgen::GenRecording> recs;
+    if (!tsgen::GenRecordings(opt, &recs, pErr)) return list;
+    for (const tsgen::GenRecording& r : recs)
+      if (r.nCamera == 1 && r.nTimeline == 0 && r.bWritten && !r.bOpen && r.state == 1 &&
+          r.beginKey.compare(8, 2, "10") == 0)
+        list.push_back(r);
+  }
+  return list;
+}
 
 class AdvTwinTest : public hosttest::HostTest {
  protected:
@@ -116,60 +137,68 @@ class AdvTwinTest : public hosttest::HostTest {
 };
 
 TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsButtons) {
+  std::string err;
+  const std::vector<tsgen::GenRecording> recs = TwinRecordings(&err);
+  ASSERT_FALSE(recs.empty()) << err;
+  for (const tsgen::GenRecording& r : recs) hosttest::g_fakeRecordings.push_back({"rec", r.beginKey, r.endKey, r.path});
+  ASSERT_TRUE(vfix::RegisterTalCodec(tstest::ExeDir(), "TALV"));
+  for (auto& cam : g_LogDbIndex)
+    for (int& i : cam) i = -1;
   g_strDBRoot = m_dir;
   g_wDBMode = 2;
-  SearchDlg_SetMDBLimit(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59), 2);
+  SearchDlg_SetMDBLimit(MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), 2);
   ForceGoRequest r = hosttest::Request(0, 0);
-  r.Time = MakeTime(2024, 5, 1, 8, 0, 0);
-  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
+  r.Time = MakeTime(2024, 5, 3, 10, 0, 5);
+  ASSERT_EQ(0, Go(r, SF_MODELESS | SF_EXPANDED, m_host));
   ASSERT_TRUE(g_pSearchDlg && g_pSearchDlg->AdvSearchPanel());
   Tillscope_Dlg* dlg = g_pSearchDlg;
-  const HWND hAdv = dlg->AdvSearchPanel()->Hwnd();
+  IAdvSearchPanel* panel = dlg->AdvSearchPanel();
+  const HWND hAdv = panel->Hwnd();
   ASSERT_TRUE(IsWindow(hAdv));
   EXPECT_EQ(g_hSearchWnd, GetWindow(hAdv, GW_OWNER));
-  EXPECT_FALSE(IsWindowVisible(hAdv));  // created hidden
+  ASSERT_TRUE(dlg->VideoOpen());
 
   const int twins[][2] = {{4188, IDC_REPLEX},        {4184, IDC_PREV_FRAME}, {4182, IDC_PREV_10FRAMES},
                           {4180, IDC_PLAY},          {4181, IDC_PAUSE},      {4185, IDC_NEXT_10FRAMES},
                           {4183, IDC_NEXT_FRAME}};
   auto expectTwins = [&](const char* when) {
     for (const auto& t : twins)
-      EXPECT_EQ(IsWindowEnabled(GetDlgItem(g_hSearchWnd, t[1])), IsWindowEnabled(GetDlgItem(hAdv, t[0])))
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(g_hSearchWnd, t[1])) != FALSE, IsWindowEnabled(GetDlgItem(hAdv, t[0])) != FALSE)
           << when << " " << t[0];
   };
-  expectTwins("after the request");
-  dlg->EnableStepButtons(true);
-  dlg->EnablePlayButtons(true);
-  EnableWindow(GetDlgItem(g_hSearchWnd, IDC_REPLEX), TRUE);
-  dlg->DisableAllControls();
-  for (const auto& t : twins) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, t[0]))) << t[0];
-  dlg->RestoreAllControls();
-  expectTwins("restored");
-  for (const auto& t : twins) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, t[0]))) << t[0];
-  dlg->SetSearchingState(true);
-  for (const auto& t : twins) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, t[0]))) << t[0];
-  dlg->SetSearchingState(false);
-  expectTwins("after a search");
-  dlg->StopVideo();
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4188)));
+  expectTwins("with a video");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, 4183)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, 4180)));
 
-  // Shown with its easy panel, Play and Pause swap with the quick search window's.
+  // Shown with its easy panel: its Play starts playback here and swaps with Pause there.
   ts::SkinAdvDlg& skin = ts::GetSkinTable().advDlg[dlg->SizeMode()];
   const int easy = skin.nUseEasyPanel;
   skin.nUseEasyPanel = 1;
-  dlg->AdvSearchPanel()->ShowFor(dlg->SizeMode());
-  dlg->SetPlayingState(true);
+  panel->ShowFor(dlg->SizeMode());
+  auto press = [&](int id) {
+    HWND h = GetDlgItem(hAdv, id);
+    SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  };
+  press(4180);
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
-  dlg->SetPlayingState(false);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4183)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4188)));
+  expectTwins("playing");
+  press(4181);
+  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
+  WaitIdle();
+  expectTwins("paused");
   skin.nUseEasyPanel = easy;
 
-  // Its playback buttons reach this window: Exit hides both.
+  // Exit in the advanced window hides both.
   SendMessageA(hAdv, WM_COMMAND, MAKEWPARAM(4123, BN_CLICKED), 0);
   EXPECT_FALSE(IsWindowVisible(hAdv));
-  EXPECT_TRUE(dlg->AdvSearchPanel()->IsHidden());
+  EXPECT_TRUE(panel->IsHidden());
 
   // Destroyed with the quick search window.
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);

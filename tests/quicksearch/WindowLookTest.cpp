@@ -281,7 +281,7 @@ TEST_F(LookTest, EachSizeModeHasTheSkinsWindowSizesAndPlaces) {
     }
     // The record list, and the labels of the time display on its panel.
     RECT list{};
-    GetWindowRect(dlg->m_Lists.m_pCurList->m_hWnd, &list);
+    GetWindowRect(dlg->Lists().m_pCurList->m_hWnd, &list);
     MapWindowPoints(nullptr, g_hSearchWnd, reinterpret_cast<POINT*>(&list), 2);
     const RECT wantList = skin.Entry("Event List").Rect(c.pass);
     EXPECT_TRUE(EqualRect(&wantList, &list)) << c.mode;
@@ -562,7 +562,7 @@ TEST_F(LookTest, ShowingTheWindowGivesTheListsAChangedPosFont) {
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
     return std::string(lf.lfFaceName);
   };
-  for (CPosRecordList& l : dlg->m_Lists.m_RecordLists) EXPECT_EQ("Courier New", face(l.m_hWnd));
+  for (const CPosRecordList& l : dlg->Lists().m_RecordLists) EXPECT_EQ("Courier New", face(l.m_hWnd));
   const HFONT first = dlg->ListFont();
   // Unchanged: showing again recreates nothing.
   ShowWindow(g_hSearchWnd, SW_HIDE);
@@ -574,7 +574,7 @@ TEST_F(LookTest, ShowingTheWindowGivesTheListsAChangedPosFont) {
   ShowWindow(g_hSearchWnd, SW_HIDE);
   EXPECT_EQ(first, dlg->ListFont()) << "hiding changes nothing";
   ShowWindow(g_hSearchWnd, SW_SHOW);
-  for (CPosRecordList& l : dlg->m_Lists.m_RecordLists) EXPECT_EQ("Liberation Mono", face(l.m_hWnd));
+  for (const CPosRecordList& l : dlg->Lists().m_RecordLists) EXPECT_EQ("Liberation Mono", face(l.m_hWnd));
   EXPECT_EQ(std::string("Liberation Mono"), dlg->ListLogFont().lfFaceName);
   EXPECT_TRUE(Adv()->Called("SetResultListFont"));
   EXPECT_EQ(dlg->ListFont(), Adv()->m_hFont);
@@ -586,7 +586,7 @@ TEST_F(LookTest, OpenedWithoutARequestListsTheTimeLinesOfCameraZero) {
   ASSERT_EQ(1, SearchDlg_ModelessEx(m_host, nullptr, SF_MODELESS));
   WaitIdle();
   ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
-  EXPECT_EQ(2, g_pSearchDlg->m_nTimelineCount);
+  EXPECT_EQ(2, g_pSearchDlg->TimelineCount());
   HWND hCombo = Item(IDC_COMBO_TIMELINE);
   EXPECT_EQ(2, SendMessageA(hCombo, CB_GETCOUNT, 0, 0));
   EXPECT_EQ(0, SendMessageA(hCombo, CB_GETCURSEL, 0, 0));

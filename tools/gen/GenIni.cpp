@@ -331,24 +331,39 @@ void BottomRow(QuickGeometry& g, int x, int y) {
   g.box["Button_Replex"] = {sx + kSeekW + 6, by, kFrameW, kFrameH};
 }
 
-// Combo boxes, GO, the find buttons and the transaction and void buttons from (x, y), w wide.
-void RightColumn(QuickGeometry& g, int x, int y, int w) {
-  g.box["ComboBox_Mode"] = {x, y, w, 200};
-  g.box["ComboBox_Cam"] = {x, y + 28, w, 240};
-  g.box["ComboBox_Date"] = {x, y + 58, w, 24};
-  g.box["ComboBox_Time"] = {x, y + 86, w, 24};
-  g.box["Button_Go"] = {x, y + 118, w, 26};
-  const int third = (w - 8) / 3;
-  g.box["Button_Search"] = {x, y + 156, third, 26};
-  g.box["Button_SearchPre"] = {x + third + 4, y + 156, third, 26};
-  g.box["Button_SearchNext"] = {x + 2 * third + 8, y + 156, third, 26};
-  const int half = (w - 4) / 2;
-  g.box["Text_Tran"] = {x, y + 192, w, 16};
-  g.box["Button_PreTran"] = {x, y + 210, half, 26};
-  g.box["Button_NextTran"] = {x + half + 4, y + 210, half, 26};
-  g.box["Text_Void"] = {x, y + 244, w, 16};
-  g.box["Button_PreVoid"] = {x, y + 262, half, 26};
-  g.box["Button_NextVoid"] = {x + half + 4, y + 262, half, 26};
+// The right-hand column: combo boxes, GO, the find, transaction and void buttons. Buttons,
+// GO and labels have one size for every window size, so the column is the same width in all.
+const int kColW = 104, kThird = (kColW - 8) / 3, kHalf = (kColW - 4) / 2;
+
+// The selection part at (x, y): source and POS combo boxes, date and time, GO.
+int SelectionPart(QuickGeometry& g, int x, int y) {
+  g.box["ComboBox_Mode"] = {x, y, kColW, 200};
+  g.box["ComboBox_Cam"] = {x, y + 28, kColW, 240};
+  g.box["ComboBox_Date"] = {x, y + 58, kColW, 24};
+  g.box["ComboBox_Time"] = {x, y + 86, kColW, 24};
+  g.box["Button_Go"] = {x, y + 116, kColW, 26};
+  return y + 142;
+}
+
+// The search part at (x, y): find, transaction and void buttons with their labels.
+void SearchPart(QuickGeometry& g, int x, int y) {
+  g.box["Button_Search"] = {x, y, kThird, 26};
+  g.box["Button_SearchPre"] = {x + kThird + 4, y, kThird, 26};
+  g.box["Button_SearchNext"] = {x + 2 * kThird + 8, y, kThird, 26};
+  g.box["Text_Tran"] = {x, y + 36, kColW, 16};
+  g.box["Button_PreTran"] = {x, y + 54, kHalf, 26};
+  g.box["Button_NextTran"] = {x + kHalf + 4, y + 54, kHalf, 26};
+  g.box["Text_Void"] = {x, y + 88, kColW, 16};
+  g.box["Button_PreVoid"] = {x, y + 106, kHalf, 26};
+  g.box["Button_NextVoid"] = {x + kHalf + 4, y + 106, kHalf, 26};
+}
+
+void RightColumn(QuickGeometry& g, int x, int y) { SearchPart(g, x, SelectionPart(g, x, y) + 14); }
+
+// Both parts side by side (size 640Ex, below the list).
+void WideColumn(QuickGeometry& g, int x, int y) {
+  SelectionPart(g, x, y);
+  SearchPart(g, x + kColW + 16, y);
 }
 
 // The time display panel (one picture size for every window size): date and time above,
@@ -377,10 +392,10 @@ QuickGeometry Quick(int s) {
     TimePanel(g, 36, 264);
     BottomRow(g, 12, 312);
     g.box["Separate"] = {405, 8, 2, 364};
-    g.box["Event List"] = {414, 10, 218, 360};
-    RightColumn(g, 644, 14, 144);
-    g.raised = {R(4, 306, 394, 66), R(638, 4, 156, 372)};
-    g.sunk = {R(36, 8, 330, 250), R(414, 10, 218, 360)};
+    g.box["Event List"] = {413, 10, 270, 360};  // a receipt line of 31 characters fits
+    RightColumn(g, 690, 14);
+    g.raised = {R(4, 306, 394, 66), R(686, 4, 112, 372)};
+    g.sunk = {R(36, 8, 330, 250), R(413, 10, 270, 360)};
   } else {
     g.expand = s == 1 ? SIZE{800, 600} : SIZE{1024, 600};
     g.unexpand = {650, 600};
@@ -393,14 +408,15 @@ QuickGeometry Quick(int s) {
     g.sunk = {R(0, 0, 650, 490)};
     if (s == 1) {
       g.box["Event List"] = {656, 4, 140, 290};
-      RightColumn(g, 656, 302, 140);
+      RightColumn(g, 674, 302);
       g.raised.push_back(R(652, 298, 148, 298));
       g.sunk.push_back(R(656, 4, 140, 290));
     } else {
-      g.box["Event List"] = {658, 6, 206, 588};
-      RightColumn(g, 874, 14, 140);
-      g.raised.push_back(R(868, 4, 152, 592));
-      g.sunk.push_back(R(658, 6, 206, 588));
+      // Wide: the list above, the column below it in two parts side by side.
+      g.box["Event List"] = {658, 6, 358, 428};
+      WideColumn(g, 718, 452);
+      g.raised.push_back(R(654, 444, 366, 152));
+      g.sunk.push_back(R(658, 6, 358, 428));
     }
   }
   return g;
