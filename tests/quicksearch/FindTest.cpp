@@ -199,7 +199,8 @@ class FindTest : public hosttest::HostTest {
     Click(id);
     WaitIdle();
     // The worker clears the busy flag before the window's thread gives the buttons back.
-    for (HANDLE h : dlg->m_hSearchThreads) {
+    for (int k = 0; k < 7; ++k) {
+      HANDLE h = dlg->SearchThread(k);
       for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
     }
   }
