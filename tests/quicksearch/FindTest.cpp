@@ -198,7 +198,7 @@ class FindTest : public hosttest::HostTest {
   void Search(int id) {
     Click(id);
     WaitIdle();
-    // The worker clears the busy flag before the window's thread gives the buttons back.
+    // The search thread ends after the window has taken the end of the search.
     for (int k = 0; k < 7; ++k) {
       HANDLE h = dlg->SearchThread(k);
       for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
