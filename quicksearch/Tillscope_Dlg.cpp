@@ -384,6 +384,7 @@ void Tillscope_Dlg::DisableAllControls() {
   for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
   m_bControlsSaved = true;
   for (int id : kSavedControls) EnableItem(id, false);
+  DisableAdvTwins();
 }
 
 void Tillscope_Dlg::RestoreAllControls() {
@@ -391,6 +392,7 @@ void Tillscope_Dlg::RestoreAllControls() {
   int n = 0;
   for (int id : kSavedControls) EnableItem(id, m_abSavedEnable[n++]);
   m_bControlsSaved = false;
+  SyncAdvTwins();
 }
 
 void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
@@ -536,6 +538,7 @@ void Tillscope_Dlg::StopVideo() {
   if (VideoOpen()) m_Player.CloseRecording();
   m_strVideoFile.clear();
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
+  SyncAdvTwins();
 }
 
 bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
@@ -552,6 +555,7 @@ bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
     }
   }
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  SyncAdvTwins();
   if (present && ts::CompareTime(asked, t) != 0) ShowTime(t);
   return present;
 }
@@ -980,6 +984,7 @@ void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
     present = true;
   }
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  SyncAdvTwins();
   ShowTime(t);
   UpdateStepButtons();
 }
@@ -1034,6 +1039,7 @@ void Tillscope_Dlg::OnPlaybackEnd() {
 void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
   ShowItem(IDC_PLAY, !bPlaying);
   ShowItem(IDC_PAUSE, bPlaying);
+  ShowAdvPlayPause(bPlaying);
   EnableStepButtons(!bPlaying);
   for (int id : {IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID}) EnableItem(id, !bPlaying);
   const bool find = !bPlaying && HasFindCondition();
@@ -1044,6 +1050,7 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
     EnableItem(id, !bPlaying);
   if (bPlaying) {
     EnableItem(IDC_PAUSE, true);
+    SyncAdvTwins();
   } else {
     if (HWND h = Item(IDC_GO)) SetFocus(h);
     UpdateStepButtons();
@@ -1052,11 +1059,13 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
 
 void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
   for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
+  for (int id : {4184, 4182, 4183, 4185}) EnableAdvItem(id, bEnable);
 }
 
 void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
   EnableItem(IDC_PLAY, bEnable);
   EnableItem(IDC_PAUSE, bEnable);
+  for (int id : {4180, 4181}) EnableAdvItem(id, bEnable);
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
@@ -1068,6 +1077,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
     for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX, IDC_NEXT_FRAME, IDC_NEXT_10FRAMES, IDC_PREV_FRAME,
                    IDC_PREV_10FRAMES})
       EnableItem(id, false);
+    SyncAdvTwins();
     return;
   }
   const bool last = k == n - 1;
@@ -1089,6 +1099,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
   EnableItem(IDC_NEXT_10FRAMES, next10);
   EnableItem(IDC_PREV_FRAME, !(k < 0 || (k == 0 && i == 0 && F > 0)));
   EnableItem(IDC_PREV_10FRAMES, !(k < 0 || (k == 0 && i <= 9 && F > 0)));
+  SyncAdvTwins();
 }
 
 void Tillscope_Dlg::OnFindImage() {
@@ -1153,7 +1164,12 @@ void Tillscope_Dlg::OnFindCondition() {
   d.m_nMode = m_nSourceMode;
   // A condition set before is offered again.
   if (m_Condition.stStart.wYear != 0) d.m_Condition = m_Condition;
-  if (d.DoModal() != IDOK) return;
+  // The advanced window cannot be used while the dialog is open.
+  HWND hAdv = m_pAdvSearchDlg ? m_pAdvSearchDlg->Hwnd() : nullptr;
+  if (hAdv) EnableWindow(hAdv, FALSE);
+  const INT_PTR result = d.DoModal();
+  if (hAdv && IsWindow(hAdv)) EnableWindow(hAdv, TRUE);
+  if (result != IDOK) return;
   m_Condition = d.m_Condition;
   if (m_Condition.stStart.wYear == 0) GetLocalTime(&m_Condition.stStart);  // accepted: the condition exists
   m_bConditionDefined = true;
@@ -1179,7 +1195,10 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
   SetSearchingState(true);
-  if (nKind == kFindCond) SaveSearchWords();
+  if (nKind == kFindCond) {
+    SaveSearchWords();
+    if (m_pAdvSearchDlg) m_pAdvSearchDlg->FillTextCombo("");
+  }
 
   HANDLE& h = m_hSearchThreads[nKind];
   if (h) {  // an earlier search of this button: it has finished its work
@@ -1240,7 +1259,7 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
   if (bSearching) {
-    DisableAllControls();  // the 26 position and search buttons, their states saved
+    DisableAllControls();  // the 26 position and search buttons and their advanced twins
     return;
   }
   // Step, Play and Pause as they were; the search buttons enabled (find by condition).

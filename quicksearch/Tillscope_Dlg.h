@@ -350,6 +350,13 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   std::vector<HFONT> m_LabelFonts;  // fonts given to the static labels
   HCURSOR m_hHandOpen = nullptr, m_hHandClosed = nullptr;
   IAdvSearchPanel* m_pAdvSearchDlg = nullptr;
+  // The advanced window's playback buttons follow their twins here (quicksearch/AdvTwins.cpp).
+  HWND AdvItem(int nId) const;
+  void EnableAdvItem(int nId, bool bEnable);
+  void SyncAdvTwins();
+  void DisableAdvTwins();
+  // Play and Pause swap in the advanced window when it is shown with its easy panel.
+  void ShowAdvPlayPause(bool bPlaying);
 
   // Skinned controls over the template's controls.
   struct SkinnedButton {

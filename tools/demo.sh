@@ -31,8 +31,10 @@ to=$(date +%Y%m%d)
 winhost="$(winepath -w "$host")\\"
 # A week of POS data; recordings for the last two hours.
 wine "$build/bin/tsgen.exe" "$winhost" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1 --rec-hours 2
-# The recorder keeps these INI files in the Windows folder.
+# The recorder keeps these INI files in the Windows folder; the demo shows the advanced
+# search window beside the quick search window from the start.
 cp "$host/Windows/"* "$WINEPREFIX/drive_c/windows/"
+sed -i 's/^ShowAdvSearch=0/ShowAdvSearch=1/' "$WINEPREFIX/drive_c/windows/Tillscope.ini"
 cat > "$demo/codec.reg" <<REG
 REGEDIT4
 
@@ -43,8 +45,10 @@ wine regedit /S "$demo/codec.reg" >/dev/null 2>&1 </dev/null
 cd "$host"
 if [ "$graphics" = null ]; then
   # Plays the last receipt of the last recording, then pictures each size.
-  wine ./demohost.exe --at-recording --png demo --seconds 60
+  # Then searches the week for "VOID" in the advanced search window and pictures it.
+  wine ./demohost.exe --at-recording --png demo --adv-png demo_advsearch --seconds 120
   echo "Pictures of the window: $demo/captures/demo.png (320), demo_640.png, demo_640ex.png, demo_menu.png"
+  echo "Picture of the advanced search over the week: $demo/captures/demo_advsearch.png"
 else
   wine ./demohost.exe --at-recording
 fi

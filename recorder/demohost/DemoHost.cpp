@@ -11,6 +11,9 @@
 //   and of that menu (FILE_menu); then exit. Exit code 4 when the record list showed no
 //   POS line or the video area no picture.
 // --seconds: close by itself after S seconds (0 = stay until the window is closed).
+// --adv-png FILE: after those pictures, search the week in the advanced search window as
+//   an operator would (all POS, the text of --adv-text, default "VOID") and write a
+//   picture of that window with its results.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -55,6 +58,9 @@ struct Host {
   DWORD started = 0;
   bool opened = false;
   bool atRecording = false;
+  std::string advPng;
+  std::string advText = "VOID";
+  SYSTEMTIME from{};
 };
 Host g;
 
@@ -338,6 +344,83 @@ bool Picture(HWND hSearch, const std::string& name, tstest::WindowPicture* pPic)
   return !path.empty();
 }
 
+// The advanced search window: a dialog of this thread with the result list 4161.
+BOOL CALLBACK PickAdvancedWindow(HWND h, LPARAM lp) {
+  char cls[16] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  if (strcmp(cls, "#32770") == 0 && GetDlgItem(h, 4161)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK PickDropTree(HWND h, LPARAM lp) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  if (strcmp(cls, WC_TREEVIEWA) == 0 && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void Press(HWND hButton) {
+  SendMessageA(hButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(hButton, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+// The operator's search in the advanced window, one step per call (nStep from 0); false
+// when it is done or cannot go on.
+bool AdvancedSearchStep(int nStep, DWORD waited) {
+  HWND adv = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &PickAdvancedWindow, reinterpret_cast<LPARAM>(&adv));
+  if (!adv) {
+    Log("no advanced search window");
+    return false;
+  }
+  switch (nStep) {
+    case 0: {
+      // The week: from the first day 00:00:00 to today 23:59:59; the text condition; the POS tree.
+      SYSTEMTIME a = g.from, b;
+      GetLocalTime(&b);
+      a.wHour = a.wMinute = a.wSecond = 0;
+      b.wHour = 23;
+      b.wMinute = b.wSecond = 59;
+      a.wDayOfWeek = b.wDayOfWeek = a.wMilliseconds = b.wMilliseconds = 0;
+      for (int id : {4155, 4156}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&a));
+      for (int id : {4157, 4158}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
+      Press(GetDlgItem(adv, 4171));
+      SetWindowTextA(GetDlgItem(adv, 4179), g.advText.c_str());
+      Press(GetDlgItem(adv, 4178));
+      return true;
+    }
+    case 1: {
+      HWND tree = nullptr;
+      EnumThreadWindows(GetCurrentThreadId(), &PickDropTree, reinterpret_cast<LPARAM>(&tree));
+      if (tree) {
+        TreeView_SetCheckState(tree, TreeView_GetRoot(tree), TRUE);  // All POS
+        SendMessageA(tree, WM_KEYDOWN, VK_HOME, 0);
+      }
+      SendMessageA(adv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // a click beside closes it
+      SendMessageA(adv, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(4121, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(adv, 4121)));
+      return true;
+    }
+    default: {
+      // Until the Stop button is disabled again (the search ended), at most a minute, and
+      // a second more for the rows to be copied and painted.
+      if (IsWindowEnabled(GetDlgItem(adv, 4122)) && waited < 60000) return true;
+      if (waited < 1000) return true;
+      const int rows = static_cast<int>(SendMessageA(GetDlgItem(adv, 4161), LVM_GETITEMCOUNT, 0, 0));
+      RedrawWindow(adv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      Picture(adv, g.advPng, nullptr);
+      Log("advanced search rows: " + std::to_string(rows));
+      return false;
+    }
+  }
+}
+
 // Picture mode, one step per tick: let the window settle, play a while, pause, picture
 // it, then choose the other sizes in the size menu and picture each.
 struct Script {
@@ -409,7 +492,17 @@ void RunScript(HWND hHost) {
         Picture(hSearch, g.png + "_640ex", nullptr);
         Click(hSearch, 4102);  // Pause
         next();
+        if (g.advPng.empty()) PostMessageA(hHost, WM_CLOSE, 0, 0);
+      }
+      break;
+    case 4:  // the advanced search window beside it: set up the search
+    case 5:  // start it
+    case 6:  // picture the results
+      if (waited >= 500 && !AdvancedSearchStep(sc.step - 4, waited)) {
+        ++sc.step;
         PostMessageA(hHost, WM_CLOSE, 0, 0);
+      } else if (waited >= 500 && sc.step < 6) {
+        next();
       }
       break;
   }
@@ -461,6 +554,8 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
     if (a == "--cameras" && i + 1 < __argc) nCameras = atoi(__argv[++i]);
     else if (a == "--png" && i + 1 < __argc) g.png = __argv[++i];
     else if (a == "--seconds" && i + 1 < __argc) g.seconds = atoi(__argv[++i]);
+    else if (a == "--adv-png" && i + 1 < __argc) g.advPng = __argv[++i];
+    else if (a == "--adv-text" && i + 1 < __argc) g.advText = __argv[++i];
     else if (a == "--at-recording") g.atRecording = true;
   }
   if (nCameras < 1) nCameras = 1;
@@ -498,6 +593,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
   ft = {u.LowPart, u.HighPart};
   FileTimeToSystemTime(&ft, &from);
   from.wHour = from.wMinute = from.wSecond = from.wMilliseconds = 0;
+  g.from = from;
   g.SetMDBLimit(from, now, 1);  // live: today's tables come from the host
   OpenTodaysStores(nCameras, now);
   g.SetMDB_POS(g.stores.data(), 0, g.mutexes.data(), nCameras);
