@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "skin/Config.h"
 
@@ -70,19 +72,84 @@ std::string ResString(UINT id, const char* fallback) {
   return fallback;
 }
 
+// A skin text held in memory, read as the private-profile functions read a file: the
+// first section and the first key of a name (case does not matter), blanks around keys and
+// values and one pair of quotes around a value removed, values cut to 259 characters.
+class IniText {
+ public:
+  explicit IniText(const std::string& text) {
+    Section* cur = nullptr;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t eol = text.find('\n', at);
+      if (eol == std::string::npos) eol = text.size();
+      std::string line = Trim(text.substr(at, eol - at));
+      at = eol + 1;
+      if (line.empty() || line[0] == ';') continue;
+      if (line[0] == '[') {
+        const size_t close = line.find(']');
+        const std::string name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        cur = FindSection(name);
+        if (!cur) {
+          m_sections.push_back(Section{name, {}});
+          cur = &m_sections.back();
+        } else {
+          cur = nullptr;  // a later section of the same name is not read
+        }
+        continue;
+      }
+      const size_t eq = line.find('=');
+      if (!cur || eq == std::string::npos) continue;
+      const std::string key = Trim(line.substr(0, eq));
+      std::string value = Trim(line.substr(eq + 1));
+      if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+      if (value.size() > 259) value.resize(259);
+      if (!FindKey(*cur, key)) cur->keys.push_back({key, value});
+    }
+  }
+  bool Get(const char* section, const char* key, std::string* pValue) const {
+    const Section* s = const_cast<IniText*>(this)->FindSection(section);
+    const std::pair<std::string, std::string>* k = s ? FindKey(*s, key) : nullptr;
+    if (k) *pValue = k->second;
+    return k != nullptr;
+  }
+
+ private:
+  struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+  };
+  static std::string Trim(const std::string& t) {
+    const size_t b = t.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    return t.substr(b, t.find_last_not_of(" \t\r") - b + 1);
+  }
+  Section* FindSection(const std::string& name) {
+    for (Section& s : m_sections)
+      if (_stricmp(s.name.c_str(), name.c_str()) == 0) return &s;
+    return nullptr;
+  }
+  static const std::pair<std::string, std::string>* FindKey(const Section& s, const std::string& key) {
+    for (const auto& k : s.keys)
+      if (_stricmp(k.first.c_str(), key.c_str()) == 0) return &k;
+    return nullptr;
+  }
+  std::vector<Section> m_sections;
+};
+
 class SkinFile {
  public:
   explicit SkinFile(const std::string& path) : m_path(path) {}
+  explicit SkinFile(const IniText* pText) : m_pText(pText) {}
 
   // Text or empty when the key is missing or empty.
-  std::string Text(const char* section, const char* key) const {
-    return ReadIniText(m_path, section, key, "");
-  }
+  std::string Text(const char* section, const char* key) const { return Read(section, key, ""); }
   // Integers are read as text (default given as text) and converted with atoi.
   int Int(const char* section, const char* key, int def) const {
     char szDef[16];
     snprintf(szDef, sizeof(szDef), "%d", def);
-    return atoi(ReadIniText(m_path, section, key, szDef).c_str());
+    return atoi(Read(section, key, szDef).c_str());
   }
   bool Pair(const char* section, const char* key, int* pa, int* pb) const {
     return ParseSkinPair(Text(section, key), pa, pb);
@@ -104,7 +171,13 @@ class SkinFile {
   }
 
  private:
+  std::string Read(const char* section, const char* key, const char* def) const {
+    if (!m_pText) return ReadIniText(m_path, section, key, def);
+    std::string v;
+    return m_pText->Get(section, key, &v) ? v : std::string(def);
+  }
   std::string m_path;
+  const IniText* m_pText = nullptr;
 };
 
 std::string JoinBitmap(const std::string& folder, const std::string& name) {
@@ -324,9 +397,9 @@ std::string FindSkinFile(const std::string& style) {
   return std::string();
 }
 
-void LoadSkinFile(SkinTable& t, const std::string& file, const std::string& folder) {
-  const SkinFile f(file);
+namespace {
 
+void ReadSkinTable(SkinTable& t, const SkinFile& f, const std::string& folder) {
   for (int s = 0; s < SKIN_SIZES; ++s) {
     const std::string section = std::string("Main_") + kSizeSuffix[s];
     t.strMainSkin[s] = JoinBitmap(folder, f.Text(section.c_str(), "Skin"));
@@ -383,6 +456,17 @@ void LoadSkinFile(SkinTable& t, const std::string& file, const std::string& fold
   for (SkinEntry& e : t.areas) ReadEntry(f, folder, e);
   for (SkinEntry& e : t.pictures) ReadEntry(f, folder, e);
   for (SkinEntry& e : t.labels) ReadEntry(f, folder, e);
+}
+
+}  // namespace
+
+void LoadSkinFile(SkinTable& t, const std::string& file, const std::string& folder) {
+  ReadSkinTable(t, SkinFile(file), folder);
+}
+
+void LoadSkinText(SkinTable& t, const std::string& text, const std::string& folder) {
+  const IniText ini(text);
+  ReadSkinTable(t, SkinFile(&ini), folder);
 }
 
 bool LoadSkin() {

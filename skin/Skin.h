@@ -127,6 +127,8 @@ std::string FindSkinFile(const std::string& style);
 
 // Reads one skin file into a table; bitmap names are joined to skinFolder.
 void LoadSkinFile(SkinTable& table, const std::string& file, const std::string& skinFolder);
+// The same from the file's text in memory (no private-profile calls).
+void LoadSkinText(SkinTable& table, const std::string& text, const std::string& skinFolder);
 
 // Form helpers (exposed for the tests and the generator).
 bool ParseSkinPair(const std::string& text, int* pa, int* pb);  // both numbers present

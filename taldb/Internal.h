@@ -224,7 +224,7 @@ struct TalDBImpl {
 
   // Asynchronous open.
   taldb::CancelState cancel;
-  HANDLE hWorker = nullptr;
+  HANDLE hWorker = nullptr;  // set when the pool's worker has finished the query
   volatile LONG bExecuting = 0;
   std::shared_ptr<Connection> asyncConn;
   std::string asyncSql;

@@ -105,11 +105,14 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
   return true;
 }
 
+// Runs on a thread of the process's pool (a thread per query costs milliseconds under Wine).
 DWORD WINAPI QueryWorker(void* arg) {
   TalDBImpl* p = static_cast<TalDBImpl*>(arg);
+  const HANDLE hDone = p->hWorker;
   OpenQuery(p, p->asyncConn, p->asyncSql);
   p->asyncConn.reset();
   InterlockedExchange(&p->bExecuting, 0);
+  SetEvent(hDone);  // the last touch of the object: it may be deleted once this is set
   return 0;
 }
 
@@ -776,7 +779,11 @@ void CTalDB_V82::OpenAsync(CTalDB* pOwner, const char* pszSql, int /*nMode*/, in
   p->asyncConn = conn;
   p->asyncSql = pszSql;
   InterlockedExchange(&p->bExecuting, 1);
-  p->hWorker = CreateThread(nullptr, 0, QueryWorker, p, 0, nullptr);
+  p->hWorker = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (p->hWorker && !QueueUserWorkItem(QueryWorker, p, WT_EXECUTELONGFUNCTION)) {
+    CloseHandle(p->hWorker);
+    p->hWorker = nullptr;
+  }
   if (!p->hWorker) {
     InterlockedExchange(&p->bExecuting, 0);
     p->asyncConn.reset();

@@ -5,6 +5,8 @@
 
 #include <objbase.h>
 
+#include "video/AviCheck.h"
+
 namespace {
 
 // atoi of n characters starting at p.
@@ -196,7 +198,9 @@ bool CRecordingFile::Open(const char* pszPath) {
   // The file handler is a COM object: worker threads (the index loader's) have no COM yet.
   const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   m_bComInit = SUCCEEDED(hrCom);
-  if (AVIFileOpenA(&m_pFile, pszPath, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
+  const CCheckedRecording rec(pszPath);
+  if (!rec.Ok()) TraceRefusedRecording(pszPath, rec.Result());
+  if (!rec.Ok() || AVIFileOpenA(&m_pFile, rec.ReaderPath(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
     m_pFile = nullptr;
     Close();
     return false;

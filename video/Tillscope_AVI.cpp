@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/CsLock.h"
+#include "video/AviCheck.h"
 
 namespace {
 
@@ -47,7 +48,63 @@ void FillSolidRect(HDC hdc, const RECT& rc, COLORREF c) {
 
 int DibStride(int w) { return (w * 3 + 3) & ~3; }
 
+// TalScaler.dll, loaded once for the process and kept: the image scaler is a library of
+// the recorder whose run-time, like ours, leaves handles behind on every unload.
+struct ScalerLibrary {
+  int(__stdcall* pfnOpen)(int, int, int, int, int) = nullptr;
+  int(__stdcall* pfnProcess)(int, int, const BYTE*, BYTE*) = nullptr;
+  int(__stdcall* pfnClose)(int) = nullptr;
+  bool Usable() const { return pfnOpen && pfnProcess && pfnClose; }
+};
+
+const ScalerLibrary& Scaler() {
+  static const ScalerLibrary lib = [] {
+    ScalerLibrary l;
+    if (HMODULE h = LoadLibraryA("TalScaler.dll")) {
+      l.pfnOpen = reinterpret_cast<decltype(l.pfnOpen)>(reinterpret_cast<void*>(GetProcAddress(h, "TalScalerOpen")));
+      l.pfnProcess =
+          reinterpret_cast<decltype(l.pfnProcess)>(reinterpret_cast<void*>(GetProcAddress(h, "TalScalerProcess")));
+      l.pfnClose = reinterpret_cast<decltype(l.pfnClose)>(reinterpret_cast<void*>(GetProcAddress(h, "TalScalerClose")));
+    }
+    return l;
+  }();
+  return lib;
+}
+
+// The format asked of the installed codecs: the corrected stream format as a plain
+// 40-byte header; the reader copies the colour table after it as well.
+struct AskedFormat {
+  BITMAPINFOHEADER hdr;
+  RGBQUAD colours[256];
+};
+
 }  // namespace
+
+bool TakeDecodedDib(const BITMAPINFOHEADER* p, AviDib* pOut, const BYTE** pBits) {
+  if (!p || p->biSize < sizeof(BITMAPINFOHEADER) || p->biSize > 1024 || p->biPlanes != 1) return false;
+  if (p->biWidth < 1 || p->biHeight < 1 || p->biWidth > 8192 || p->biHeight > 8192) return false;
+  const WORD bits = p->biBitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  // A 24-bit picture is plain RGB whatever code the asked-for format carried.
+  const DWORD compression = bits == 24 ? DWORD(BI_RGB) : p->biCompression;
+  if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bits == 16 || bits == 32))) return false;
+  const DWORD colours = p->biClrUsed ? p->biClrUsed : (bits <= 8 ? 1u << bits : 0u);
+  if (colours > 256) return false;
+  const DWORD masks = (compression == BI_BITFIELDS && p->biSize == sizeof(BITMAPINFOHEADER)) ? 3 : 0;
+  const uint64_t need = uint64_t((uint64_t(p->biWidth) * bits + 31) / 32 * 4) * uint64_t(p->biHeight);
+  if (p->biSizeImage && p->biSizeImage < need) return false;  // the sample decoded to fewer rows
+  memset(pOut, 0, sizeof(*pOut));
+  pOut->hdr = *p;
+  pOut->hdr.biSize = sizeof(BITMAPINFOHEADER);
+  pOut->hdr.biCompression = compression;
+  pOut->hdr.biClrUsed = colours;
+  pOut->hdr.biSizeImage = DWORD(need);
+  // Colours follow the header; bit-field masks follow a 40-byte header.
+  const BYTE* table = reinterpret_cast<const BYTE*>(p) + p->biSize;
+  memcpy(pOut->colours, table, size_t(masks + colours) * sizeof(RGBQUAD));
+  *pBits = table + size_t(masks + colours) * sizeof(RGBQUAD);
+  return true;
+}
 
 BYTE* CGrowBuffer::Get(size_t n) {
   if (m_p && n <= m_cap) return m_p;
@@ -146,7 +203,6 @@ CTillscope_AVI::~CTillscope_AVI() {
   m_HalfBuf.Free();
   m_ReadBuf.Free();
   m_DecodeBuf.Free();
-  if (m_hScaler) FreeLibrary(m_hScaler);
   DeleteCriticalSection(&m_csFrames);
   DeleteCriticalSection(&m_csFile);
 }
@@ -190,9 +246,14 @@ void CTillscope_AVI::Hide() {
 int CTillscope_AVI::Open(const char* pszPath, const RECT& rc, CTillscopeAviOwner* pOwner, int nCreate) {
   CsLock lock(m_csFile);
   PAVIFILE pFile = nullptr;
-  if (!pszPath || AVIFileOpenA(&pFile, pszPath, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
-    CloseLocked();
-    return 0;
+  {
+    // The system's reader sees only files that pass the check, and only while nobody can change them.
+    const CCheckedRecording rec(pszPath);
+    if (!rec.Ok()) TraceRefusedRecording(pszPath, rec.Result());
+    if (!rec.Ok() || AVIFileOpenA(&pFile, rec.ReaderPath(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
+      CloseLocked();
+      return 0;
+    }
   }
   CloseLocked();
   if (pOwner) m_Owner = pOwner;
@@ -248,7 +309,11 @@ void CTillscope_AVI::OpenStreamDecoder(int i, const AVISTREAMINFOA& si) {
   bool ok = true;
   if (!bDirect) {
     const bool bAskFormat = IsRecorderHandler(si.fccHandler) && si.fccHandler != MakeFourCC("TALX");
-    m_FrameDecoders[i] = AVIStreamGetFrameOpen(ps, bAskFormat ? &bi : nullptr);
+    AskedFormat asked{};
+    asked.hdr = bi;
+    asked.hdr.biSize = sizeof(BITMAPINFOHEADER);
+    if (asked.hdr.biClrUsed > 256) asked.hdr.biClrUsed = 256;
+    m_FrameDecoders[i] = AVIStreamGetFrameOpen(ps, bAskFormat ? &asked.hdr : nullptr);
     ok = m_FrameDecoders[i] != nullptr;
   } else if (!bFormat || bi.biWidth <= 0 || bi.biHeight <= 0) {
     ok = false;
@@ -352,24 +417,13 @@ LRESULT CTillscope_AVI::OnPaint(WPARAM, LPARAM) {
 LRESULT CTillscope_AVI::OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
 
 bool CTillscope_AVI::ScalerOpen(int sw, int sh, int dw, int dh) {
-  if (!m_bScalerTried) {
-    m_bScalerTried = true;
-    m_hScaler = LoadLibraryA("TalScaler.dll");
-    if (m_hScaler) {
-      m_pfnScalerOpen = reinterpret_cast<decltype(m_pfnScalerOpen)>(
-          reinterpret_cast<void*>(GetProcAddress(m_hScaler, "TalScalerOpen")));
-      m_pfnScalerProcess = reinterpret_cast<decltype(m_pfnScalerProcess)>(
-          reinterpret_cast<void*>(GetProcAddress(m_hScaler, "TalScalerProcess")));
-      m_pfnScalerClose = reinterpret_cast<decltype(m_pfnScalerClose)>(
-          reinterpret_cast<void*>(GetProcAddress(m_hScaler, "TalScalerClose")));
-    }
-  }
-  if (!m_pfnScalerOpen || !m_pfnScalerProcess || !m_pfnScalerClose) return false;
+  const ScalerLibrary& lib = Scaler();
+  if (!lib.Usable()) return false;
   if (m_bScalerOpen && m_ScalerSizes[0] == sw && m_ScalerSizes[1] == sh && m_ScalerSizes[2] == dw &&
       m_ScalerSizes[3] == dh)
     return true;
   ScalerClose();
-  if (!m_pfnScalerOpen(0, sw, sh, dw, dh)) return false;
+  if (!lib.pfnOpen(0, sw, sh, dw, dh)) return false;
   m_bScalerOpen = true;
   m_ScalerSizes[0] = sw;
   m_ScalerSizes[1] = sh;
@@ -379,7 +433,7 @@ bool CTillscope_AVI::ScalerOpen(int sw, int sh, int dw, int dh) {
 }
 
 void CTillscope_AVI::ScalerClose() {
-  if (m_bScalerOpen && m_pfnScalerClose) m_pfnScalerClose(0);
+  if (m_bScalerOpen && Scaler().pfnClose) Scaler().pfnClose(0);
   m_bScalerOpen = false;
   memset(m_ScalerSizes, 0, sizeof(m_ScalerSizes));
 }
@@ -388,7 +442,8 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
   CsLock file(m_csFile);
   CsLock frames(m_csFrames);  // always in this order
   bool drawn = false;
-  BITMAPINFOHEADER hdr{};
+  AviDib dib{};
+  BITMAPINFOHEADER& hdr = dib.hdr;
   const BYTE* bits = nullptr;
   const int main = m_nMainStream;
   if (main >= 0 && hdc && W > 0 && H > 0) {
@@ -429,7 +484,7 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
                       DWORD(reinterpret_cast<UINT_PTR>(&outBlock)), 0);
       }
       const int w = int(outBlock.f[1]), h = int(outBlock.f[2]);
-      if (ok && w > 0 && h > 0 && size_t(DibStride(w)) * h <= outCap) {
+      if (ok && w > 0 && h > 0 && w <= 8192 && h <= 16384 && uint64_t(DibStride(w)) * uint64_t(h) <= outCap) {
         hdr.biSize = sizeof(BITMAPINFOHEADER);
         hdr.biWidth = w;
         hdr.biHeight = h;
@@ -441,14 +496,7 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
       }
     } else if (!m_bDirect && m_FrameDecoders[main] && f >= start && m_nFrames > 0) {
       const BITMAPINFOHEADER* pDib = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(m_FrameDecoders[main], f));
-      if (pDib && pDib->biWidth > 0 && pDib->biHeight > 0) {
-        hdr = *pDib;
-        hdr.biSize = sizeof(BITMAPINFOHEADER);
-        DWORD colours = pDib->biClrUsed;
-        if (!colours && pDib->biBitCount <= 8) colours = 1u << pDib->biBitCount;
-        bits = reinterpret_cast<const BYTE*>(pDib) + pDib->biSize + colours * sizeof(RGBQUAD);
-        if (hdr.biBitCount == 24) hdr.biCompression = BI_RGB;  // decoded pictures are plain RGB
-      }
+      if (!TakeDecodedDib(pDib, &dib, &bits)) bits = nullptr;
     }
   }
 
@@ -484,7 +532,7 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
     if (rgb24 && (hdr.biWidth != m_DrawW || hdr.biHeight != m_DrawH) && m_DrawW > 0 && m_DrawH > 0 &&
         ScalerOpen(hdr.biWidth, hdr.biHeight, m_DrawW, m_DrawH)) {
       BYTE* scaled = m_ScaleBuf.Get(size_t((m_DrawW * 3 + 3) / 4 * 4) * m_DrawH);
-      if (scaled && m_pfnScalerProcess(0, 1, bits, scaled)) {
+      if (scaled && Scaler().pfnProcess(0, 1, bits, scaled)) {
         bits = scaled;
         hdr.biWidth = srcW = m_DrawW;
         hdr.biHeight = srcH = m_DrawH;
@@ -493,8 +541,8 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
     }
     for (const RECT& r : m_Bars) FillSolidRect(hdc, r, RGB(0, 0, 0));
     // Without the scaler DrawDib stretches the picture itself.
-    drawn = DrawDibDraw(m_DrawDibs[main], hdc, m_DrawX, m_DrawY, m_DrawW, m_DrawH, &hdr, const_cast<BYTE*>(bits), 0,
-                        0, srcW, srcH, 0) != FALSE;
+    drawn = DrawDibDraw(m_DrawDibs[main], hdc, m_DrawX, m_DrawY, m_DrawW, m_DrawH, &dib.hdr, const_cast<BYTE*>(bits),
+                        0, 0, srcW, srcH, 0) != FALSE;
   }
   return drawn;
 }

@@ -56,6 +56,15 @@ AviScale ComputeAviScale(int picW, int picH, int targetW, int targetH, bool bTra
 // except 1280 x 1024.
 bool AviNeedsHalfHeight(int picW, int picH, int targetH);
 
+// A picture to draw: its header, with the colour table (or bit-field masks) after it.
+struct AviDib {
+  BITMAPINFOHEADER hdr;
+  RGBQUAD colours[256];
+};
+// Takes a packed DIB as a frame decoder returns it. False when it is no bottom-up RGB
+// picture or its rows are not all there (a damaged sample read short).
+bool TakeDecodedDib(const BITMAPINFOHEADER* p, AviDib* pOut, const BYTE** pBits);
+
 class CTillscope_AVI : public ui::Window {
   UI_DECLARE_MESSAGE_MAP()
 
@@ -131,9 +140,4 @@ class CTillscope_AVI : public ui::Window {
   void ScalerClose();
 
   BITMAPINFOHEADER m_DirectFormats[2] = {};  // command 3 formats (extra-data field 0, set)
-  HMODULE m_hScaler = nullptr;
-  int(__stdcall* m_pfnScalerOpen)(int, int, int, int, int) = nullptr;
-  int(__stdcall* m_pfnScalerProcess)(int, int, const BYTE*, BYTE*) = nullptr;
-  int(__stdcall* m_pfnScalerClose)(int) = nullptr;
-  bool m_bScalerTried = false;
 };

@@ -1,12 +1,15 @@
 // TalCodec.dll: the recorder's general codec. Decodes the run-length format of
 // TalFormat.h through the recorder's command entry point UserProcLib and, as an
 // installable Video for Windows decompressor, through DriverProc.
+//
+// Every size comes from outside (the frame header, the blocks and formats of the
+// caller): the picture is decoded only when it fits the caller's buffer, computed in
+// 64 bits. The library uses no C++ library: the C++ run-time of this tool chain keeps two
+// handles per thread that a library unload leaves behind, and Video for Windows loads and
+// unloads a decompressor on every open.
 #include <windows.h>
 #include <mmsystem.h>
 #include <vfw.h>
-
-#include <new>
-#include <vector>
 
 #include "base/CsLock.h"
 #include "recorder/talcodec/TalFormat.h"
@@ -14,10 +17,12 @@
 namespace {
 
 struct Decoder {
-  std::vector<uint8_t> ref;  // previous picture, unpadded rows
-  int width = 0, height = 0;
-  int outHeight = 0;         // asked-for picture height (twice the coded one for fields)
-  bool open = false;
+  uint8_t* ref;       // previous picture, unpadded rows
+  size_t refCap;
+  bool refValid;
+  int width, height;  // of the picture in ref
+  int outHeight;      // asked-for picture height (twice the coded one for fields)
+  bool open;
 };
 
 const int kInstances = 16;
@@ -26,28 +31,49 @@ volatile LONG g_nDecodeCalls = 0;  // decode requests (UserProcLib command 4 and
 volatile LONG g_nProcCalls = 0;    // every UserProcLib call
 CRITICAL_SECTION g_cs;
 
-// One frame from `src` into DIB rows at `dst` (capacity `cap` bytes) of height `outH`
-// (0 = coded height). Fills width and height of the picture written.
-bool DecodeInto(Decoder& d, const void* src, size_t n, uint8_t* dst, size_t cap, int outH, int* pW, int* pH) {
-  int w = 0, h = 0;
-  if (!talfmt::Decode(src, n, &d.ref, &w, &h)) {
-    d.ref.clear();
+void Reset(Decoder& d) {
+  if (d.ref) HeapFree(GetProcessHeap(), 0, d.ref);
+  ZeroMemory(&d, sizeof(d));
+}
+
+// One frame (n bytes at src) into DIB rows at dst, a buffer of cap bytes, of height outH
+// (twice the coded height for fields, otherwise the coded one). Fills the size written.
+bool DecodeInto(Decoder& d, const void* src, size_t n, uint8_t* dst, uint64_t cap, int outH, int* pW, int* pH) {
+  talfmt::FrameHeader h;
+  if (!talfmt::ReadHeader(src, n, &h)) {
+    d.refValid = false;
     return false;
   }
-  d.width = w;
-  d.height = h;
-  if (outH != 2 * h) outH = h;
-  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-  if (!dst || stride * outH > cap) return false;
-  if (!talfmt::ToDib(d.ref, w, h, dst, outH)) return false;
-  *pW = w;
+  const size_t bytes = talfmt::PictureBytes(h);
+  const bool sameSize = d.refValid && d.width == h.width && d.height == h.height;
+  if (d.refCap < bytes) {
+    if (d.ref) HeapFree(GetProcessHeap(), 0, d.ref);
+    d.ref = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+    d.refCap = d.ref ? bytes : 0;
+    d.refValid = false;
+    if (!d.ref) return false;
+  }
+  if (!talfmt::DecodeInto(src, h, d.ref, sameSize && d.refValid)) {
+    d.refValid = false;
+    return false;
+  }
+  d.refValid = true;
+  d.width = h.width;
+  d.height = h.height;
+  if (outH != 2 * h.height) outH = h.height;
+  const size_t room = cap > uint64_t(SIZE_MAX) ? SIZE_MAX : size_t(cap);
+  if (!talfmt::ToDib(d.ref, h.width, h.height, dst, room, outH)) return false;
+  *pW = h.width;
   *pH = outH;
   return true;
 }
 
 bool IsRgb24(const BITMAPINFOHEADER* b) {
-  return b->biBitCount == 24 && b->biPlanes == 1 && b->biWidth > 0 && b->biHeight > 0;
+  return b->biBitCount == 24 && b->biPlanes == 1 && b->biWidth > 0 && b->biHeight > 0 &&
+         uint64_t(b->biWidth) * uint64_t(b->biHeight) <= talfmt::kMaxPixels;
 }
+
+uint64_t DibBytes(LONG w, LONG h) { return ((uint64_t(w) * 3 + 3) & ~uint64_t(3)) * uint64_t(h); }
 
 }  // namespace
 
@@ -67,7 +93,7 @@ int __stdcall UserProcLib(DWORD nCommand, DWORD nInstance, DWORD a1, DWORD a2, D
   int rc = 0;
   switch (nCommand) {
     case 0:
-      d = Decoder();
+      Reset(d);
       d.open = true;
       rc = 1;
       break;
@@ -87,10 +113,11 @@ int __stdcall UserProcLib(DWORD nCommand, DWORD nInstance, DWORD a1, DWORD a2, D
       DWORD* in = reinterpret_cast<DWORD*>(a1);
       DWORD* out = reinterpret_cast<DWORD*>(a2);
       if (!d.open || !in || !out) break;
-      const size_t cap = size_t(out[1]) * out[2] * 6;
+      // The caller's output buffer: width x height x 6 bytes, as the block says.
+      const uint64_t cap = uint64_t(out[1]) * uint64_t(out[2]) * 6;
       int w = 0, h = 0;
-      if (DecodeInto(d, reinterpret_cast<const void*>(in[8]), in[5], reinterpret_cast<uint8_t*>(out[8]), cap,
-                     d.outHeight, &w, &h)) {
+      if (DecodeInto(d, reinterpret_cast<const void*>(UINT_PTR(in[8])), in[5],
+                     reinterpret_cast<uint8_t*>(UINT_PTR(out[8])), cap, d.outHeight, &w, &h)) {
         out[1] = w;
         out[2] = h;
         rc = 1;
@@ -100,11 +127,11 @@ int __stdcall UserProcLib(DWORD nCommand, DWORD nInstance, DWORD a1, DWORD a2, D
       break;
     }
     case 5:
-      d.ref.clear();
+      d.refValid = false;
       rc = d.open;
       break;
     case 1:
-      d = Decoder();
+      Reset(d);
       rc = 1;
       break;
   }
@@ -133,12 +160,15 @@ LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hdrvr, UINT msg, LPARAM lP
     case DRV_OPEN: {
       const ICOPEN* o = reinterpret_cast<const ICOPEN*>(lParam2);
       if (o && o->fccType && o->fccType != ICTYPE_VIDEO) return 0;
-      Decoder* n = new (std::nothrow) Decoder();
+      Decoder* n = static_cast<Decoder*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(Decoder)));
       if (o) const_cast<ICOPEN*>(o)->dwError = n ? ICERR_OK : ICERR_MEMORY;
       return reinterpret_cast<LRESULT>(n);
     }
     case DRV_CLOSE:
-      delete d;
+      if (d) {
+        Reset(*d);
+        HeapFree(GetProcessHeap(), 0, d);
+      }
       return 1;
     case DRV_QUERYCONFIGURE:
       return 0;
@@ -172,13 +202,13 @@ LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hdrvr, UINT msg, LPARAM lP
       out->biPlanes = 1;
       out->biBitCount = 24;
       out->biCompression = BI_RGB;
-      out->biSizeImage = ((in->biWidth * 3 + 3) & ~3) * in->biHeight;
+      out->biSizeImage = DWORD(DibBytes(in->biWidth, in->biHeight));
       return ICERR_OK;
     }
     case ICM_DECOMPRESS_BEGIN: {
       const BITMAPINFOHEADER* out = reinterpret_cast<BITMAPINFOHEADER*>(lParam2);
       if (!d || !QueryFormats(reinterpret_cast<BITMAPINFOHEADER*>(lParam1), out)) return ICERR_BADFORMAT;
-      d->ref.clear();
+      d->refValid = false;
       d->outHeight = out ? out->biHeight : 0;
       d->open = true;
       return ICERR_OK;
@@ -188,8 +218,9 @@ LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hdrvr, UINT msg, LPARAM lP
       if (!d || !ic || !ic->lpbiInput || !ic->lpbiOutput || !ic->lpInput || !ic->lpOutput) return ICERR_BADPARAM;
       InterlockedIncrement(&g_nDecodeCalls);
       const BITMAPINFOHEADER* out = ic->lpbiOutput;
-      const size_t stride = (size_t(out->biWidth) * 3 + 3) & ~size_t(3);
-      size_t cap = stride * out->biHeight;
+      // Bottom-up 24-bit rows only; the buffer holds what the format declares.
+      if (out->biWidth <= 0 || out->biHeight <= 0 || out->biBitCount != 24) return ICERR_BADFORMAT;
+      uint64_t cap = DibBytes(out->biWidth, out->biHeight);
       if (out->biSizeImage && out->biSizeImage < cap) cap = out->biSizeImage;
       const size_t n = ic->lpbiInput->biSizeImage;  // the sample's size, set by the reader
       int w = 0, h = 0;
@@ -199,7 +230,7 @@ LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hdrvr, UINT msg, LPARAM lP
       return (w == out->biWidth && h == out->biHeight) ? ICERR_OK : ICERR_ERROR;
     }
     case ICM_DECOMPRESS_END:
-      if (d) d->ref.clear();
+      if (d) d->refValid = false;
       return ICERR_OK;
   }
   if (msg >= ICM_USER) return ICERR_UNSUPPORTED;
@@ -208,7 +239,10 @@ LRESULT WINAPI DriverProc(DWORD_PTR dwDriverId, HDRVR hdrvr, UINT msg, LPARAM lP
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) InitializeCriticalSection(&g_cs);
-  if (reason == DLL_PROCESS_DETACH) DeleteCriticalSection(&g_cs);
+  if (reason == DLL_PROCESS_DETACH) {
+    for (Decoder& d : g_Instances) Reset(d);
+    DeleteCriticalSection(&g_cs);
+  }
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // Bitstream of TalCodec: run-length coded 24-bit rows with key and delta frames.
-// Header-only so that the codec library, the generator and the tests share it.
+// Header-only so that the codec library, the generator and the tests share it; the
+// decoding half needs no C++ library (the codec library links none, see TalCodec.cpp).
 //
 // Frame = 16-byte header + rows, bottom row first, each row covering exactly
 // `width` pixels with these operations:
@@ -27,31 +28,32 @@ struct FrameHeader {
 #pragma pack(pop)
 static_assert(sizeof(FrameHeader) == 16, "frame header is 16 bytes");
 
+// Largest picture a frame may declare (the decoder's reference picture is this big).
+const uint32_t kMaxPixels = 4096u * 4096u;
+
 inline bool ReadHeader(const void* p, size_t n, FrameHeader* h) {
   if (!p || n < sizeof(FrameHeader)) return false;
   memcpy(h, p, sizeof(*h));
   if (memcmp(h->magic, "TLV1", 4) != 0) return false;
   if (h->width == 0 || h->height == 0 || h->type > kDeltaFrame) return false;
+  if (uint32_t(h->width) * h->height > kMaxPixels) return false;
   return h->payload <= n - sizeof(FrameHeader);
 }
 
-// Decodes into `ref` (width*3 bytes per row, unpadded, bottom-up), which holds the
-// previous picture for delta frames. Returns false on any malformed input; `ref`
-// may then be partly overwritten.
-inline bool Decode(const void* src, size_t n, std::vector<uint8_t>* ref, int* pWidth, int* pHeight) {
-  FrameHeader h;
-  if (!ReadHeader(src, n, &h)) return false;
+// Bytes of the unpadded picture of a frame header.
+inline size_t PictureBytes(const FrameHeader& h) { return size_t(h.width) * 3 * h.height; }
+
+// Decodes the frame src (n bytes, header checked by ReadHeader into *h) into ref, the
+// unpadded bottom-up picture of exactly PictureBytes(*h) bytes. A delta frame applies to
+// what ref holds, so it needs bRefValid (ref holds the previous picture of this size).
+// Returns false on any malformed input; ref may then be partly overwritten.
+inline bool DecodeInto(const void* src, const FrameHeader& h, uint8_t* ref, bool bRefValid) {
+  if (h.type == kDeltaFrame && !bRefValid) return false;
   const size_t rowBytes = size_t(h.width) * 3;
-  const size_t total = rowBytes * h.height;
-  if (ref->size() != total) {
-    if (h.type == kDeltaFrame) return false;  // no picture of this size to apply it to
-    ref->assign(total, 0);
-  }
   const uint8_t* p = static_cast<const uint8_t*>(src) + sizeof(FrameHeader);
   const uint8_t* end = p + h.payload;
-  uint8_t* out = ref->data();
   for (int y = 0; y < h.height; ++y) {
-    uint8_t* row = out + rowBytes * y;
+    uint8_t* row = ref + rowBytes * y;
     int x = 0;
     while (x < h.width) {
       if (p >= end) return false;
@@ -75,10 +77,7 @@ inline bool Decode(const void* src, size_t n, std::vector<uint8_t>* ref, int* pW
       x += count;
     }
   }
-  if (p != end) return false;
-  *pWidth = h.width;
-  *pHeight = h.height;
-  return true;
+  return p == end;
 }
 
 // Encodes a picture (width*3 bytes per row, unpadded, bottom-up). With `prev`
@@ -131,14 +130,16 @@ inline std::vector<uint8_t> Encode(const uint8_t* pic, int width, int height, co
   return out;
 }
 
-// Copies an unpadded bottom-up picture into DIB rows (stride padded to 4), doubling
-// every line when outHeight is twice the picture's height (half-height fields).
-inline bool ToDib(const std::vector<uint8_t>& pic, int width, int height, uint8_t* dib, int outHeight) {
-  if (outHeight != height && outHeight != 2 * height) return false;
+// Copies an unpadded bottom-up picture into DIB rows (stride padded to 4) of a buffer of
+// cap bytes, doubling every line when outHeight is twice the picture's height
+// (half-height fields). False (nothing written) when the rows do not fit.
+inline bool ToDib(const uint8_t* pic, int width, int height, uint8_t* dib, size_t cap, int outHeight) {
+  if (width <= 0 || height <= 0 || (outHeight != height && outHeight != 2 * height)) return false;
   const size_t rowBytes = size_t(width) * 3;
   const size_t stride = (rowBytes + 3) & ~size_t(3);
+  if (!dib || uint64_t(stride) * uint64_t(outHeight) > cap) return false;
   for (int y = 0; y < outHeight; ++y) {
-    const uint8_t* s = pic.data() + rowBytes * (outHeight == height ? y : y / 2);
+    const uint8_t* s = pic + rowBytes * (outHeight == height ? y : y / 2);
     uint8_t* d = dib + stride * y;
     memcpy(d, s, rowBytes);
     if (stride > rowBytes) memset(d + rowBytes, 0, stride - rowBytes);
