@@ -10,6 +10,14 @@
 #include "video/Tillscope_AVI.h"
 
 using vfix::Bgr;
+typedef std::vector<uint8_t> Bytes;
+
+// Position of the first chunk header with the id.
+size_t FindTag(const Bytes& b, const char* id) {
+  for (size_t i = 0; i + 4 <= b.size(); ++i)
+    if (memcmp(&b[i], id, 4) == 0) return i;
+  return 0;
+}
 using vfix::QuadColour;
 
 namespace {
@@ -401,6 +409,26 @@ TEST_F(EngineTest, UncompressedSampleReadShortIsNotDrawn) {
     cv.Fill(Canvas::kMarker);
     EXPECT_FALSE(e->DrawFrame(cv.Dc(), 2, 160, 120, false));
     EXPECT_EQ(160 * 120, cv.CountOf(Canvas::kMarker)) << "what was shown stays";
+  }
+}
+
+TEST_F(EngineTest, RecorderCodedStreamWithAForeignCompressionDoesNotEndTheProcess) {
+  // A "TALV" stream whose format names another compression: the system finds some other
+  // installed codec for it, which must be asked for a plain RGB picture.
+  for (DWORD compression : {DWORD(BI_BITFIELDS), DWORD(BI_RLE8), MakeFourCC("XVID")}) {
+    SCOPED_TRACE(compression);
+    vfix::RecOptions o;
+    o.handler = "TALV";
+    Bytes b = vfix::MakeRecording(o).Build();
+    const size_t strf = FindTag(b, "strf") + 8;
+    memcpy(&b[strf + 16], &compression, 4);
+    const std::string p = m_dir + "foreign.avi";
+    ASSERT_TRUE(vfix::WriteBytes(p, std::string(b.begin(), b.end())));
+    auto e = Engine(Path::Installed);
+    const int n = e->Open(p.c_str(), RECT{0, 0, 64, 48}, &m_owner, 0);
+    Canvas cv(64, 48);
+    for (int f = 0; f < n; ++f) e->DrawFrame(cv.Dc(), f, 64, 48, false);
+    e->Close();
   }
 }
 
