@@ -57,11 +57,11 @@ void RememberText(Texts* recent, const Texts& favorites, const std::string& text
   if (recent->size() > static_cast<size_t>(kRecentLimit)) recent->resize(kRecentLimit);
 }
 
-ConditionCheck CheckCondition(const ConditionSwitches& c) {
-  const bool any = c.nMode == 0 ? (c.bPosEvent || c.bFindText || c.bStartTime)
-                                : (c.bMotion || c.bAlarm || c.bStartTime);
+ConditionCheck CheckCondition(const SearchCondition& c, int nMode) {
+  const bool any = nMode == 0 ? (c.bPosEvent || c.bFindText || c.bStartTime)
+                              : (c.bMotion || c.bAlarm || c.bStartTime);
   if (!any) return ConditionCheck::NoCondition;
-  if (c.bFindText && c.strFindText.empty()) return ConditionCheck::NoText;
+  if (c.bFindText && c.strText.empty()) return ConditionCheck::NoText;
   return ConditionCheck::Ok;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/SearchCondition.h"
+
 namespace dlg {
 
 typedef std::vector<std::string> Texts;
@@ -34,15 +36,10 @@ const int kRecentLimit = 10;
 // the list is cut to 10.
 void RememberText(Texts* recent, const Texts& favorites, const std::string& text);
 
-// Condition switches of the search dialog and the outcome of its test.
-struct ConditionSwitches {
-  int nMode = 0;  // 0 POS records, 1 monitor records
-  bool bStartTime = false, bFindText = false, bPosEvent = false;
-  bool bMotion = false, bAlarm = false;
-  std::string strFindText;
-};
+// Whether the search dialog's condition can be accepted for POS (nMode 0) or monitor
+// records (1).
 enum class ConditionCheck { Ok, NoCondition, NoText };
-ConditionCheck CheckCondition(const ConditionSwitches& c);
+ConditionCheck CheckCondition(const SearchCondition& c, int nMode);
 
 // Width the drop-down list of a combo needs: the widest item plus two window edges and a
 // scroll bar; 0 when the current width is enough.

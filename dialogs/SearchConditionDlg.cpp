@@ -7,8 +7,8 @@
 #include "skin/Skin.h"
 
 CSearchConditionDlg::CSearchConditionDlg(HWND hParent) : ui::Dialog(IDD_SEARCH_CONDITION, hParent) {
-  GetLocalTime(&m_stStart);
-  m_stStart.wMilliseconds = 0;
+  GetLocalTime(&m_Condition.stStart);
+  m_Condition.stStart.wMilliseconds = 0;
   m_bmpDefault = LoadBitmapA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK));
 }
 
@@ -34,19 +34,19 @@ UI_END_MESSAGE_MAP(ui::Dialog)
 
 bool CSearchConditionDlg::UpdateData(bool bSave) {
   if (!m_hWnd) return false;
-  struct Check { int id; BOOL* p; } checks[] = {
-      {IDC_SC_START_TIME, &m_bStartTime}, {IDC_SC_USE_TEXT, &m_bFindText}, {IDC_SC_USE_EVENT, &m_bPosEvent},
-      {IDC_SC_ALL_CAMERAS, &m_bAllCameras}, {IDC_SC_MOTION, &m_bMotion}, {IDC_SC_ALARM, &m_bAlarm}};
+  struct Check { int id; bool* p; } checks[] = {
+      {IDC_SC_START_TIME, &m_Condition.bStartTime}, {IDC_SC_USE_TEXT, &m_Condition.bFindText}, {IDC_SC_USE_EVENT, &m_Condition.bPosEvent},
+      {IDC_SC_ALL_CAMERAS, &m_Condition.bAllCameras}, {IDC_SC_MOTION, &m_Condition.bMotion}, {IDC_SC_ALARM, &m_Condition.bAlarm}};
   if (bSave) {
-    m_strFindText = GetItemText(IDC_SC_FIND_TEXT);
-    m_nDirection = static_cast<int>(SendMessageA(m_cbDirection, CB_GETCURSEL, 0, 0));
+    m_Condition.strText = GetItemText(IDC_SC_FIND_TEXT);
+    m_Condition.nDirection = static_cast<int>(SendMessageA(m_cbDirection, CB_GETCURSEL, 0, 0));
     for (const Check& c : checks) *c.p = dlg::IsChecked(m_hWnd, c.id);
-    m_nEvent = static_cast<int>(SendMessageA(m_cbEvent, CB_GETCURSEL, 0, 0));
+    m_Condition.nEvent = static_cast<int>(SendMessageA(m_cbEvent, CB_GETCURSEL, 0, 0));
   } else {
-    SetItemText(IDC_SC_FIND_TEXT, m_strFindText);
-    SendMessageA(m_cbDirection, CB_SETCURSEL, m_nDirection, 0);
-    for (const Check& c : checks) dlg::SetChecked(m_hWnd, c.id, *c.p != FALSE);
-    SendMessageA(m_cbEvent, CB_SETCURSEL, m_nEvent, 0);
+    SetItemText(IDC_SC_FIND_TEXT, m_Condition.strText);
+    SendMessageA(m_cbDirection, CB_SETCURSEL, m_Condition.nDirection, 0);
+    for (const Check& c : checks) dlg::SetChecked(m_hWnd, c.id, *c.p);
+    SendMessageA(m_cbEvent, CB_SETCURSEL, m_Condition.nEvent, 0);
   }
   return true;
 }
@@ -83,47 +83,47 @@ BOOL CSearchConditionDlg::OnInitDialog() {
   SendMessageA(m_cbFindText, CB_LIMITTEXT, 255, 0);
   LoadSearchWords();
   if (m_nMode == 0) {
-    m_bMotion = m_bAlarm = FALSE;
+    m_Condition.bMotion = m_Condition.bAlarm = false;
   } else {
-    m_bFindText = m_bPosEvent = m_bAllCameras = FALSE;
+    m_Condition.bFindText = m_Condition.bPosEvent = m_Condition.bAllCameras = false;
   }
   UpdateData(false);
   LoadBackground();
 
   SendMessageA(m_dtTime, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>("HH:mm:ss"));
-  SendMessageA(m_dtDate, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&m_stStart));
-  SendMessageA(m_dtTime, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&m_stStart));
+  SendMessageA(m_dtDate, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&m_Condition.stStart));
+  SendMessageA(m_dtTime, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&m_Condition.stStart));
 
   SendMessageA(m_cbDirection, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(ui::LoadResString(IDS_FORWARD).c_str()));
   SendMessageA(m_cbDirection, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(ui::LoadResString(IDS_BACKWARD).c_str()));
-  SendMessageA(m_cbDirection, CB_SETCURSEL, m_nDirection, 0);
+  SendMessageA(m_cbDirection, CB_SETCURSEL, m_Condition.nDirection, 0);
 
-  EnableWindow(m_dtDate, m_bStartTime);
-  EnableWindow(m_dtTime, m_bStartTime);
+  EnableWindow(m_dtDate, m_Condition.bStartTime);
+  EnableWindow(m_dtTime, m_Condition.bStartTime);
 
   SendMessageA(m_cbFindText, CB_RESETCONTENT, 0, 0);
   for (const StringArray* list : {m_psaFavoriteTexts, m_psaRecentTexts})
     for (const std::string& t : *list) SendMessageA(m_cbFindText, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
-  if (m_strFindText.empty() &&
+  if (m_Condition.strText.empty() &&
       SendMessageA(m_cbFindText, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                   reinterpret_cast<LPARAM>(m_strFindText.c_str())) == CB_ERR) {
+                   reinterpret_cast<LPARAM>(m_Condition.strText.c_str())) == CB_ERR) {
     SendMessageA(m_cbFindText, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   } else {
-    SetWindowTextA(m_cbFindText, m_strFindText.c_str());
+    SetWindowTextA(m_cbFindText, m_Condition.strText.c_str());
   }
 
   for (UINT id : {IDS_TRAN_START, IDS_TRAN_STOP, IDS_TRAN_VOID})
     SendMessageA(m_cbEvent, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ui::LoadResString(id).c_str()));
-  SendMessageA(m_cbEvent, CB_SETCURSEL, m_nEvent, 0);
+  SendMessageA(m_cbEvent, CB_SETCURSEL, m_Condition.nEvent, 0);
 
   const bool pos = m_nMode == 0;
   EnableWindow(m_chkFindText, pos);
   EnableWindow(m_chkPosEvent, pos);
   EnableWindow(m_chkAllCameras, pos);
-  EnableWindow(m_cbFindText, pos && m_bFindText);
-  EnableWindow(m_cbEvent, pos && m_bPosEvent);
-  EnableWindow(m_listMotion, !pos && m_bMotion);
-  EnableWindow(m_treeAlarm, !pos && m_bAlarm);
+  EnableWindow(m_cbFindText, pos && m_Condition.bFindText);
+  EnableWindow(m_cbEvent, pos && m_Condition.bPosEvent);
+  EnableWindow(m_listMotion, !pos && m_Condition.bMotion);
+  EnableWindow(m_treeAlarm, !pos && m_Condition.bAlarm);
   EnableWindow(m_chkAlarm, !pos);
   EnableWindow(m_chkMotion, !pos);
   return TRUE;
@@ -131,68 +131,60 @@ BOOL CSearchConditionDlg::OnInitDialog() {
 
 void CSearchConditionDlg::OnOK() {
   UpdateData(true);
-  dlg::ConditionSwitches c;
-  c.nMode = m_nMode;
-  c.bStartTime = m_bStartTime != FALSE;
-  c.bFindText = m_bFindText != FALSE;
-  c.bPosEvent = m_bPosEvent != FALSE;
-  c.bMotion = m_bMotion != FALSE;
-  c.bAlarm = m_bAlarm != FALSE;
-  c.strFindText = m_strFindText;
-  const dlg::ConditionCheck check = dlg::CheckCondition(c);
+  const dlg::ConditionCheck check = dlg::CheckCondition(m_Condition, m_nMode);
   if (check != dlg::ConditionCheck::Ok) {
     const UINT text = check == dlg::ConditionCheck::NoCondition ? IDS_NO_CONDITION : IDS_NO_TEXT_ITEM;
     ShowErrorBox(m_hWnd, ui::LoadResString(text).c_str(), ui::LoadResString(IDS_SEARCH_DIALOG).c_str(),
                  MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  if (m_bStartTime) {
+  if (m_Condition.bStartTime) {
     SYSTEMTIME date{}, time{};
     SendMessageA(m_dtDate, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
     SendMessageA(m_dtTime, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
-    m_stStart.wYear = date.wYear;
-    m_stStart.wMonth = date.wMonth;
-    m_stStart.wDay = date.wDay;
-    m_stStart.wHour = time.wHour;
-    m_stStart.wMinute = time.wMinute;
-    m_stStart.wSecond = time.wSecond;
-    m_stStart.wDayOfWeek = 0;
-    m_stStart.wMilliseconds = 0;
+    m_Condition.stStart.wYear = date.wYear;
+    m_Condition.stStart.wMonth = date.wMonth;
+    m_Condition.stStart.wDay = date.wDay;
+    m_Condition.stStart.wHour = time.wHour;
+    m_Condition.stStart.wMinute = time.wMinute;
+    m_Condition.stStart.wSecond = time.wSecond;
+    m_Condition.stStart.wDayOfWeek = 0;
+    m_Condition.stStart.wMilliseconds = 0;
   }
-  if (m_bFindText) dlg::RememberText(m_psaRecentTexts, *m_psaFavoriteTexts, m_strFindText);
+  if (m_Condition.bFindText) dlg::RememberText(m_psaRecentTexts, *m_psaFavoriteTexts, m_Condition.strText);
   EndDialog(IDOK);
 }
 
 void CSearchConditionDlg::OnCancel() { EndDialog(IDCANCEL); }
 
 void CSearchConditionDlg::OnSelEndOkDirection() {
-  m_nDirection = static_cast<int>(SendMessageA(m_cbDirection, CB_GETCURSEL, 0, 0));
+  m_Condition.nDirection = static_cast<int>(SendMessageA(m_cbDirection, CB_GETCURSEL, 0, 0));
 }
 
 void CSearchConditionDlg::OnStartTime() {
-  m_bStartTime = !m_bStartTime;
-  EnableWindow(m_dtDate, m_bStartTime);
-  EnableWindow(m_dtTime, m_bStartTime);
+  m_Condition.bStartTime = !m_Condition.bStartTime;
+  EnableWindow(m_dtDate, m_Condition.bStartTime);
+  EnableWindow(m_dtTime, m_Condition.bStartTime);
 }
 
 void CSearchConditionDlg::OnMotion() {
-  m_bMotion = !m_bMotion;
-  EnableWindow(m_listMotion, m_bMotion);
+  m_Condition.bMotion = !m_Condition.bMotion;
+  EnableWindow(m_listMotion, m_Condition.bMotion);
 }
 
 void CSearchConditionDlg::OnAlarm() {
-  m_bAlarm = !m_bAlarm;
-  EnableWindow(m_treeAlarm, m_bAlarm);
+  m_Condition.bAlarm = !m_Condition.bAlarm;
+  EnableWindow(m_treeAlarm, m_Condition.bAlarm);
 }
 
 void CSearchConditionDlg::OnPosEvent() {
-  m_bPosEvent = !m_bPosEvent;
-  EnableWindow(m_cbEvent, m_bPosEvent);
+  m_Condition.bPosEvent = !m_Condition.bPosEvent;
+  EnableWindow(m_cbEvent, m_Condition.bPosEvent);
 }
 
 void CSearchConditionDlg::OnFindText() {
-  m_bFindText = !m_bFindText;
-  EnableWindow(m_cbFindText, m_bFindText);
+  m_Condition.bFindText = !m_Condition.bFindText;
+  EnableWindow(m_cbFindText, m_Condition.bFindText);
 }
 
 void CSearchConditionDlg::OnDropDownText() { dlg::WidenDropDown(m_cbFindText); }

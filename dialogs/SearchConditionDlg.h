@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "dialogs/SearchCondition.h"
 #include "dialogs/SearchWords.h"
 #include "ui/Dialog.h"
 
@@ -11,7 +12,9 @@ class CSearchConditionDlg : public ui::Dialog {
   explicit CSearchConditionDlg(HWND hParent = nullptr);
   ~CSearchConditionDlg() override;
 
-  SYSTEMTIME m_stStart;          // local time of construction, milliseconds 0
+  // The condition shown and, after OK, accepted (start time: local time of construction,
+  // milliseconds 0).
+  SearchCondition m_Condition;
   int m_nMode = 0;               // 0 POS records, 1 monitor records
   HWND m_cbFindText = nullptr;   // 4012
   HWND m_chkMotion = nullptr, m_chkAlarm = nullptr;         // 4075, 4077 (hidden)
@@ -21,14 +24,6 @@ class CSearchConditionDlg : public ui::Dialog {
   HWND m_listMotion = nullptr, m_treeAlarm = nullptr;       // 4076, 4081 (hidden)
   HWND m_cbDirection = nullptr;                             // 4014
   HWND m_dtTime = nullptr, m_dtDate = nullptr;              // 1097, 1096
-  std::string m_strFindText;
-  int m_nDirection = 0;          // 0 forward, 1 backward
-  BOOL m_bStartTime = FALSE;
-  BOOL m_bFindText = FALSE;
-  BOOL m_bPosEvent = FALSE;
-  BOOL m_bAllCameras = FALSE;
-  BOOL m_bMotion = FALSE, m_bAlarm = FALSE;
-  int m_nEvent = 0;              // 0 start, 1 stop, 2 void
   HBITMAP m_bmpDefault = nullptr;  // bitmap resource 4119
   bool m_bBackLoaded = false;
   HBITMAP m_bmpBack = nullptr;     // the skin's background image

@@ -67,8 +67,8 @@ int WINAPI SearchDlg_DoModalEx(HWND hParent, const ForceGoRequest* pRequest, DWO
   if (SearchWindowExists()) return 0;
   if (!g_pSearchDlg) g_pSearchDlg = new Tillscope_Dlg(hParent);
   g_pSearchDlg->SetParent(hParent);
-  if (pRequest) g_pSearchDlg->m_Request = *pRequest;
-  g_pSearchDlg->m_bExpanded = (flags & SF_EXPANDED) != 0;
+  if (pRequest) g_pSearchDlg->SetRequest(*pRequest);
+  g_pSearchDlg->SetExpanded((flags & SF_EXPANDED) != 0);
   g_wForceGoFlags = flags;
   INT_PTR r = g_pSearchDlg->DoModal();
   return r < 0 ? 0 : static_cast<int>(r);
@@ -86,7 +86,7 @@ int WINAPI SearchDlg_ModelessEx(HWND hParent, const ForceGoRequest* pRequest, DW
   const WORD flags = LOWORD(wFlags);
   if (!LoadAuxLibraries()) return 0;
   if (SearchWindowExists()) return 0;
-  if (!g_pSearchDlg || !g_pSearchDlg->m_bModeless) {
+  if (!g_pSearchDlg || !g_pSearchDlg->Modeless()) {
     // An object left from an ended modal dialog has no host dialog: replace it.
     delete g_pSearchDlg;
     g_pSearchDlg = nullptr;
@@ -96,10 +96,10 @@ int WINAPI SearchDlg_ModelessEx(HWND hParent, const ForceGoRequest* pRequest, DW
     }
     g_pOverlappedDlg = new COverlappedDlg(hParent);
     g_pSearchDlg = new Tillscope_Dlg(nullptr);
-    g_pSearchDlg->m_bModeless = true;
+    g_pSearchDlg->SetModeless(true);
   }
-  if (pRequest) g_pSearchDlg->m_Request = *pRequest;
-  g_pSearchDlg->m_bExpanded = (flags & SF_EXPANDED) != 0;
+  if (pRequest) g_pSearchDlg->SetRequest(*pRequest);
+  g_pSearchDlg->SetExpanded((flags & SF_EXPANDED) != 0);
   g_wForceGoFlags = flags;
   if (!g_pOverlappedDlg) g_pOverlappedDlg = new COverlappedDlg(hParent);
   if (!g_pOverlappedDlg->m_hWnd && !g_pOverlappedDlg->Create(IDD_OVERLAPPED, hParent)) return 0;
@@ -191,7 +191,7 @@ WORD WINAPI SearchDlg_SetMDB_POS(CTalDB** ppDbs, DWORD wMode, const HANDLE* phMu
     g_PosDBArray[i]->pDb = ppDbs ? ppDbs[i] : nullptr;
     g_PosDBArray[i]->hMutex = phMutexes ? phMutexes[i] : nullptr;
   }
-  if (g_pSearchDlg) g_pSearchDlg->m_bDevicesChanged = true;
+  if (g_pSearchDlg) g_pSearchDlg->MarkDevicesChanged();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vfw.h>
 
+#include "advsearch/AdvSearchDlg.h"
 #include "dialogs/SearchWords.h"
 #include "host/OverlappedDlg.h"
 #include "module/Globals.h"
@@ -36,6 +37,7 @@ BOOL CSearchDlgApp::InitInstance() {
   g_MonitorDayList.From = SYSTEMTIME{};
   g_MonitorDayList.To = SYSTEMTIME{};
   LoadSearchWords();
+  SetAdvSearchPanelFactory(&CreateAdvSearchDlg);
 
   GetLocalTime(&g_LimitBegin);
   g_LimitEnd = g_LimitBegin;

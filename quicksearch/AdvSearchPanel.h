@@ -38,3 +38,7 @@ using AdvSearchPanelFactory = IAdvSearchPanel* (*)(HWND hQuickWnd);
 void SetAdvSearchPanelFactory(AdvSearchPanelFactory pfn);
 // Null when no factory is registered or creation failed.
 IAdvSearchPanel* CreateAdvSearchPanel(HWND hQuickWnd);
+
+// Asked by the advanced search window before it moves the quick search window hQuickWnd to a
+// result: whether that window is in its expanded size.
+bool QuickSearchExpanded(HWND hQuickWnd);

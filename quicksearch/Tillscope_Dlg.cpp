@@ -35,6 +35,16 @@ const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 40
                              4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
                              4110, 4111};
 
+// What the scan of a find matches: the condition's text and event.
+Matcher MatcherOf(const SearchCondition& c) {
+  Matcher m;
+  m.bText = c.bFindText;
+  m.bEvent = c.bPosEvent;
+  m.strText = c.strText;
+  m.nEvent = c.nEvent;
+  return m;
+}
+
 // Sent by a search thread: show the found record's time (LPARAM: SYSTEMTIME*, WPARAM: its DST).
 const UINT WM_SD_SHOWFOUND = WM_APP + 0x41;
 
@@ -49,7 +59,7 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_strTime = ui::LoadResString(IDS_TIME_LOWER);
   m_strLoading = ui::LoadResString(IDS_LOADING);
   m_strSearching = ui::LoadResString(IDS_SEARCHING);
-  m_pRecordingIndex = &g_EmptyRecordingIndex;
+  m_Store.m_pRecordingIndex = &g_EmptyRecordingIndex;
   m_bCodecsInstallable = MustLoadCodecLibraries();
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
@@ -134,6 +144,7 @@ UI_MESSAGE(WM_SD_MSG_EXIT, OnMsgExit)
 UI_MESSAGE(WM_SETCURSOR, OnSetCursor)
 UI_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
 UI_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+UI_MESSAGE(WM_CTLCOLORBTN, OnCtlColorBtn)
 UI_MESSAGE(WM_MOVE, OnMove)
 UI_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
 UI_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
@@ -219,7 +230,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(hSource, CB_SETCURSEL, m_nSourceMode, 0);
 
   // 5., 6. User, stop events.
-  RefreshCurrentUser(this);
+  RefreshUser();
   if (!m_hStopLoadEvent) m_hStopLoadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopLoadEvent);
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -355,18 +366,14 @@ bool Tillscope_Dlg::IsBusy() {
 }
 
 bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
+  const RecordingIndex* before = m_Store.m_pRecordingIndex;
   const bool load = m_Store.SelectRecordSet(nCamera, nTimeline);
-  if (m_Store.m_pRecordingIndex != &g_EmptyRecordingIndex) m_Store.SelectDayListFor(nCamera);
-  if (m_Store.m_pRecordingIndex != m_pRecordingIndex) {
-    // Another camera or time line: the file last found belongs to the old index.
-    m_Lookup.m_nFileIndex = -1;
-  }
-  m_pRecordingIndex = m_Store.m_pRecordingIndex;
-  m_Lookup.SetIndex(m_pRecordingIndex);
-  m_Lookup.m_nFileCount = m_pRecordingIndex ? m_pRecordingIndex->FileCount() : 0;
-  SyncFileIndex();
-  m_bLoadVideoIndex = m_Store.m_bLoadVideoIndex;
-  m_bLoadDayLists = m_Store.m_bLoadDayLists;
+  RecordingIndex* x = m_Store.m_pRecordingIndex;
+  if (x != &g_EmptyRecordingIndex) m_Store.SelectDayListFor(nCamera);
+  // Another camera or time line: the file last found belongs to the old index.
+  if (x != before) m_Lookup.m_nFileIndex = -1;
+  m_Lookup.SetIndex(x);
+  m_Lookup.m_nFileCount = x ? x->FileCount() : 0;
   return load;
 }
 
@@ -377,6 +384,7 @@ void Tillscope_Dlg::DisableAllControls() {
   for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
   m_bControlsSaved = true;
   for (int id : kSavedControls) EnableItem(id, false);
+  DisableAdvTwins();
 }
 
 void Tillscope_Dlg::RestoreAllControls() {
@@ -384,6 +392,7 @@ void Tillscope_Dlg::RestoreAllControls() {
   int n = 0;
   for (int id : kSavedControls) EnableItem(id, m_abSavedEnable[n++]);
   m_bControlsSaved = false;
+  SyncAdvTwins();
 }
 
 void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
@@ -396,7 +405,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   }
   {
     CsLock lock(g_csLogData);
-    if (m_pRecordingIndex) m_pRecordingIndex->bReload = 0;
+    if (m_Store.m_pRecordingIndex) m_Store.m_pRecordingIndex->bReload = 0;
   }
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -424,16 +433,16 @@ DWORD WINAPI Tillscope_Dlg::LoaderThread(void* pParam) {
 
 void Tillscope_Dlg::RunLoader() {
   if (!EventSet(m_hStopLoadEvent)) {
-    if (m_bLoadVideoIndex && g_pfnLoadDBNoReLoad && g_pfnGetDBArray && m_pRecordingIndex &&
-        m_pRecordingIndex != &g_EmptyRecordingIndex) {
+    if (m_Store.m_bLoadVideoIndex && g_pfnLoadDBNoReLoad && g_pfnGetDBArray && m_Store.m_pRecordingIndex &&
+        m_Store.m_pRecordingIndex != &g_EmptyRecordingIndex) {
       if (g_pfnLoadDBNoReLoad(m_nLoadCamera, m_nLoadTimeline, 1)) {
-        RecordingIndex* p = m_pRecordingIndex;
+        RecordingIndex* p = m_Store.m_pRecordingIndex;
         p->Clear();
         reinterpret_cast<PFN_GetDBArray>(g_pfnGetDBArray)(&p->aLabel, &p->aState, &p->aBegin, &p->aEnd, &p->aValue,
                                                          &p->aPath, m_nLoadCamera, m_nLoadTimeline);
       }
     }
-    if (m_bLoadDayLists && !EventSet(m_hStopLoadEvent)) {
+    if (m_Store.m_bLoadDayLists && !EventSet(m_hStopLoadEvent)) {
       // The rebuild path leaves bChanged set: the list is current for the period now.
       if (m_nSourceMode == 0 && m_nLoadCamera >= 0 && m_nLoadCamera < static_cast<int>(g_RegisterDayLists.size())) {
         DayDbList& list = *g_RegisterDayLists[m_nLoadCamera];
@@ -463,10 +472,10 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
   bool again;
   {
     CsLock lock(g_csLogData);
-    again = m_pRecordingIndex && m_pRecordingIndex->bReload;
+    again = m_Store.m_pRecordingIndex && m_Store.m_pRecordingIndex->bReload;
   }
   if (again) {
-    m_bLoadVideoIndex = true;
+    m_Store.m_bLoadVideoIndex = true;
     ResetEvent(m_hLoadingEvent);
     StartLoad(m_nPos, m_nTimeline);
     return 0;
@@ -529,12 +538,12 @@ void Tillscope_Dlg::StopVideo() {
   if (VideoOpen()) m_Player.CloseRecording();
   m_strVideoFile.clear();
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
+  SyncAdvTwins();
 }
 
 bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
   const SYSTEMTIME asked = t;
   const std::string path = m_Lookup.FindFileNear(t, 3);
-  SyncFileIndex();
   bool present = false;
   if (!path.empty()) {
     const std::string resolved = m_Lookup.Resolve(path);
@@ -546,6 +555,7 @@ bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
     }
   }
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  SyncAdvTwins();
   if (present && ts::CompareTime(asked, t) != 0) ShowTime(t);
   return present;
 }
@@ -605,7 +615,7 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
     SetSearchingState(false);
     EnableItem(IDC_COMBO_POS, true);
   }
-  RefreshCurrentUser(this);
+  RefreshUser();
   if (IsBusy()) return 0;
   StopVideo();
 
@@ -671,7 +681,7 @@ void Tillscope_Dlg::MarkCameraForReload(int nCamera) {
   // While the player plays, the playback timer reads the index: the reload waits for the
   // pause or the end of playback, which load what is marked.
   if (marked && nCamera == m_nPos && m_Player.GetState() != CTillscope_LCD::STATE_PLAYING) {
-    m_bLoadVideoIndex = true;
+    m_Store.m_bLoadVideoIndex = true;
     StartLoad(m_nPos, m_nTimeline);
   }
 }
@@ -783,19 +793,16 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   return r;
 }
 
-bool RefreshCurrentUser(Tillscope_Dlg* pDlg) {
-  if (!pDlg) return false;
-  UserRefresh r = RefreshUserRecord(pDlg->m_User);
-  if (r.bHasExtraData) pDlg->SetCodecExtraData(r.aExtraData, sizeof(r.aExtraData));
+bool Tillscope_Dlg::RefreshUser() {
+  UserRefresh r = RefreshUserRecord(m_User);
+  if (r.bHasExtraData) SetCodecExtraData(r.aExtraData, sizeof(r.aExtraData));
   return r.bOk;
 }
 
+bool RefreshCurrentUser(Tillscope_Dlg* pDlg) { return pDlg && pDlg->RefreshUser(); }
+
 // ---- Stepping and playback ------------------------------------------------------------
 
-void Tillscope_Dlg::SyncFileIndex() {
-  m_nFileIndex = m_Lookup.m_nFileIndex;
-  m_nFileCount = m_Lookup.m_nFileCount;
-}
 
 // Opens a recorded path (resolved here) in the player; the file becomes m_strVideoFile.
 bool Tillscope_Dlg::OpenVideo(const std::string& path) {
@@ -865,7 +872,6 @@ void Tillscope_Dlg::StepTime(int nCode) {
     }
     if (!VideoOpen() || ts::CompareTime(N, m_Player.m_FileBegin) < 0 || ts::CompareTime(N, m_Player.m_FileEnd) > 0) {
       const std::string path = m_Lookup.FindFileCovering(N);
-      SyncFileIndex();
       OpenVideo(path);  // nothing covers N: the video closes, the time still moves
     }
     if (VideoOpen()) {
@@ -959,11 +965,9 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
       else m_strVideoFile.clear();
     }
     if (VideoOpen()) m_Player.SetFrame(startFrame);
-    SyncFileIndex();
     *pN = m_CurTime;
     return;
   }
-  SyncFileIndex();
   m_Player.SetFrame(i);
   if (!m_Player.FrameTime(i, pN)) *pN = t;
 }
@@ -971,7 +975,6 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
 void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
   if (!VideoOpen() || ts::CompareTime(t, m_Player.m_FileBegin) < 0 || ts::CompareTime(t, m_Player.m_FileEnd) > 0) {
     const std::string path = m_Lookup.FindFileCovering(t);
-    SyncFileIndex();
     OpenVideo(path);  // no recording covers t: the video closes
   }
   bool present = false;
@@ -981,6 +984,7 @@ void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
     present = true;
   }
   for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
+  SyncAdvTwins();
   ShowTime(t);
   UpdateStepButtons();
 }
@@ -1012,14 +1016,13 @@ void Tillscope_Dlg::OnPause() {
 
 void Tillscope_Dlg::OnPlaybackEnd() {
   m_Player.Pause();
-  RecordingIndex* x = m_pRecordingIndex;
+  RecordingIndex* x = m_Store.m_pRecordingIndex;
   const int n = x ? static_cast<int>(std::min(x->aPath.size(), x->aState.size())) : 0;
   for (int k = std::max(m_Lookup.m_nFileIndex + 1, 0); k < n; ++k) {
     if (x->aState[k] == 0 || x->aState[k] == 2) continue;
     const std::string path = m_Lookup.Resolve(x->aPath[k]);
     if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
     m_Lookup.m_nFileIndex = k;
-    SyncFileIndex();
     if (m_Player.OpenRecording(path.c_str(), 1) > 0) {
       m_strVideoFile = path;
       m_Player.SetFrame(0);
@@ -1036,6 +1039,7 @@ void Tillscope_Dlg::OnPlaybackEnd() {
 void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
   ShowItem(IDC_PLAY, !bPlaying);
   ShowItem(IDC_PAUSE, bPlaying);
+  ShowAdvPlayPause(bPlaying);
   EnableStepButtons(!bPlaying);
   for (int id : {IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID}) EnableItem(id, !bPlaying);
   const bool find = !bPlaying && HasFindCondition();
@@ -1046,6 +1050,7 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
     EnableItem(id, !bPlaying);
   if (bPlaying) {
     EnableItem(IDC_PAUSE, true);
+    SyncAdvTwins();
   } else {
     if (HWND h = Item(IDC_GO)) SetFocus(h);
     UpdateStepButtons();
@@ -1054,22 +1059,25 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
 
 void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
   for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
+  for (int id : {4184, 4182, 4183, 4185}) EnableAdvItem(id, bEnable);
 }
 
 void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
   EnableItem(IDC_PLAY, bEnable);
   EnableItem(IDC_PAUSE, bEnable);
+  for (int id : {4180, 4181}) EnableAdvItem(id, bEnable);
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
   const int F = m_Player.m_nFrames;
   const int i = F > 0 ? m_Player.m_nCurFrame : 0;
-  const int k = m_nFileIndex;
-  const int n = m_nFileCount;
+  const int k = m_Lookup.m_nFileIndex;
+  const int n = m_Lookup.m_nFileCount;
   if (n < 1) {
     for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX, IDC_NEXT_FRAME, IDC_NEXT_10FRAMES, IDC_PREV_FRAME,
                    IDC_PREV_10FRAMES})
       EnableItem(id, false);
+    SyncAdvTwins();
     return;
   }
   const bool last = k == n - 1;
@@ -1077,7 +1085,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
   EnablePlayButtons(F > 0 && !(last && i >= F - 1));
   bool next1 = !(last && (F == 0 || i + 1 >= F));
   bool next10 = !(last && (F < 10 || i + 10 >= F));
-  RecordingIndex* x = m_pRecordingIndex;
+  RecordingIndex* x = m_Store.m_pRecordingIndex;
   if (last && x && k >= 0 && k < static_cast<int>(x->aEnd.size()) && k < static_cast<int>(x->aBegin.size()) &&
       k < static_cast<int>(x->aPath.size())) {
     if (x->aBegin[k] == x->aEnd[k]) {
@@ -1091,6 +1099,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
   EnableItem(IDC_NEXT_10FRAMES, next10);
   EnableItem(IDC_PREV_FRAME, !(k < 0 || (k == 0 && i == 0 && F > 0)));
   EnableItem(IDC_PREV_10FRAMES, !(k < 0 || (k == 0 && i <= 9 && F > 0)));
+  SyncAdvTwins();
 }
 
 void Tillscope_Dlg::OnFindImage() {
@@ -1132,6 +1141,13 @@ void Tillscope_Dlg::OnNextTransaction() { StartSearch(kNextTran); }
 void Tillscope_Dlg::OnPrevTransaction() { StartSearch(kPrevTran); }
 void Tillscope_Dlg::OnNextVoid() { StartSearch(kNextVoid); }
 void Tillscope_Dlg::OnPrevVoid() { StartSearch(kPrevVoid); }
+void Tillscope_Dlg::SetFindCondition(const SearchCondition& c) {
+  m_Condition = c;
+  m_bConditionDefined = true;
+  EnableItem(IDC_FIND_PREV, true);
+  EnableItem(IDC_FIND_NEXT, true);
+}
+
 void Tillscope_Dlg::OnFindNext() {
   if (IsBusy() || !HasFindCondition()) return;
   StartSearch(kFindNext);
@@ -1146,33 +1162,17 @@ void Tillscope_Dlg::OnFindCondition() {
   CSearchConditionDlg& d = m_SearchDlg;
   d.SetParent(m_hWnd);
   d.m_nMode = m_nSourceMode;
-  const SearchCondition& c = m_Condition;
-  if (c.stStart.wYear != 0) {
-    d.m_bStartTime = c.bStartTime;
-    d.m_bFindText = c.bFindText;
-    d.m_bPosEvent = c.bPosEvent;
-    d.m_bAllCameras = c.bAllCameras;
-    d.m_bMotion = c.bMotion;
-    d.m_bAlarm = c.bAlarm;
-    d.m_nDirection = c.nDirection;
-    d.m_nEvent = c.nEvent;
-    d.m_stStart = c.stStart;
-    d.m_strFindText = c.strText;
-  }
-  if (d.DoModal() != IDOK) return;
-  SearchCondition& n = m_Condition;
-  n.bStartTime = d.m_bStartTime != FALSE;
-  n.bFindText = d.m_bFindText != FALSE;
-  n.bPosEvent = d.m_bPosEvent != FALSE;
-  n.bAllCameras = d.m_bAllCameras != FALSE;
-  n.bMotion = d.m_bMotion != FALSE;
-  n.bAlarm = d.m_bAlarm != FALSE;
-  n.nDirection = d.m_nDirection;
-  n.nEvent = d.m_nEvent;
-  n.stStart = d.m_stStart;
-  if (n.stStart.wYear == 0) GetLocalTime(&n.stStart);  // accepted: the condition exists
-  n.strText = d.m_strFindText;
-  n.bDefined = true;
+  // A condition set before is offered again.
+  if (m_Condition.stStart.wYear != 0) d.m_Condition = m_Condition;
+  // The advanced window cannot be used while the dialog is open.
+  HWND hAdv = m_pAdvSearchDlg ? m_pAdvSearchDlg->Hwnd() : nullptr;
+  if (hAdv) EnableWindow(hAdv, FALSE);
+  const INT_PTR result = d.DoModal();
+  if (hAdv && IsWindow(hAdv)) EnableWindow(hAdv, TRUE);
+  if (result != IDOK) return;
+  m_Condition = d.m_Condition;
+  if (m_Condition.stStart.wYear == 0) GetLocalTime(&m_Condition.stStart);  // accepted: the condition exists
+  m_bConditionDefined = true;
   EnableItem(IDC_FIND_PREV, true);
   EnableItem(IDC_FIND_NEXT, true);
   if (IsBusy()) return;  // a load began while the dialog was open
@@ -1195,7 +1195,10 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
   SetSearchingState(true);
-  if (nKind == kFindCond) SaveSearchWords();
+  if (nKind == kFindCond) {
+    SaveSearchWords();
+    if (m_pAdvSearchDlg) m_pAdvSearchDlg->FillTextCombo("");
+  }
 
   HANDLE& h = m_hSearchThreads[nKind];
   if (h) {  // an earlier search of this button: it has finished its work
@@ -1204,7 +1207,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
     h = nullptr;
   }
   m_nSearchKind = nKind;
-  h = CreateThread(nullptr, 0, &SearchThread, this, 0, nullptr);
+  h = CreateThread(nullptr, 0, &SearchThreadMain, this, 0, nullptr);
   if (!h) {
     SetSearchingFlag(false);
     SetSearchingState(false);
@@ -1212,7 +1215,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   }
 }
 
-DWORD WINAPI Tillscope_Dlg::SearchThread(void* pParam) {
+DWORD WINAPI Tillscope_Dlg::SearchThreadMain(void* pParam) {
   Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
   p->RunSearch(p->m_nSearchKind);
   return 0;
@@ -1256,7 +1259,7 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
   if (bSearching) {
-    DisableAllControls();  // the 26 position and search buttons, their states saved
+    DisableAllControls();  // the 26 position and search buttons and their advanced twins
     return;
   }
   // Step, Play and Pause as they were; the search buttons enabled (find by condition).
@@ -1363,11 +1366,7 @@ bool Tillscope_Dlg::SearchEvent(bool bForward, int nEvent) {
 bool Tillscope_Dlg::FindByCondition() {
   const SearchCondition cond = m_Condition;
   const bool forward = cond.nDirection == 0;
-  Matcher m;
-  m.bText = cond.bFindText;
-  m.bEvent = cond.bPosEvent;
-  m.strText = cond.strText;
-  m.nEvent = cond.nEvent;
+  const Matcher m = MatcherOf(cond);
   const bool ok = cond.bStartTime ? m_Store.PositionSearchAt(cond.stStart, forward) : m_Store.PositionAtListEnd(forward);
   if (!ok || !m_Store.ScanDays(forward, m, false)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
@@ -1378,11 +1377,7 @@ bool Tillscope_Dlg::FindByCondition() {
 
 bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
   const SearchCondition cond = m_Condition;
-  Matcher m;
-  m.bText = cond.bFindText;
-  m.bEvent = cond.bPosEvent;
-  m.strText = cond.strText;
-  m.nEvent = cond.nEvent;
+  const Matcher m = MatcherOf(cond);
   bool fromMark = false;
   if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));

@@ -1,5 +1,9 @@
 // The quick search window: video of one camera, the POS records around the current
 // time, stepping, playback and search. Template 4001; modal or modeless.
+//
+// Tillscope_Dlg.cpp: set-up, requests, loading, stepping, playback and the finds;
+// Tillscope_Layout.cpp: skinned controls, layout passes and size modes, menus, background,
+// dragging and the cursor. The layout rectangles come from QuickLayout.
 #pragma once
 #include <windows.h>
 
@@ -7,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/SearchCondition.h"
 #include "dialogs/SearchConditionDlg.h"
 #include "host/HostTypes.h"
 #include "module/Globals.h"
@@ -30,105 +35,63 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   explicit Tillscope_Dlg(HWND hParent);
   ~Tillscope_Dlg() override;
 
-  // ---- Request and mode -------------------------------------------------------
-  ForceGoRequest m_Request;
-  bool m_bModeless = false;
-  bool m_bExpanded = false;
-  int m_nViewSize = 0;
-  bool m_bShowAdvSearch = false;
-  bool m_bDevicesChanged = false;
-  bool m_bRequestPending = false;
-  bool m_bStepBackAfterRequest = false;
+  // ---- What the exports set before the window is created ------------------------------
+  void SetRequest(const ForceGoRequest& r) { m_Request = r; }
+  void SetModeless(bool b) { m_bModeless = b; }
+  void SetExpanded(bool b) { m_bExpanded = b; }
+  // Today's record stores were handed over again: the cursor is reset on the next request.
+  void MarkDevicesChanged() { m_bDevicesChanged = true; }
+  // The logged-in user's camera mask and the codec extra data; false when unknown.
+  bool RefreshUser();
 
-  // ---- Selection --------------------------------------------------------------
-  int m_nSourceMode = 0;  // 0 POS, 1 monitor
-  int m_nPos = -1;
-  int m_nTimeline = -1;
-  int m_nTimelineCount = 0;
-  int m_nRequestPosition = -1;
-  int m_nRequestTimeline = 0;  // time line asked for by the last request
-  std::vector<std::string> m_strCameraNames;
+  // ---- State, for the exports, the advanced search window and the tests ----------------
+  bool Modeless() const { return m_bModeless; }
+  bool DevicesChanged() const { return m_bDevicesChanged; }
+  const ForceGoRequest& Request() const { return m_Request; }
+  bool StepBackAfterRequest() const { return m_bStepBackAfterRequest; }
+  int RequestTimeline() const { return m_nRequestTimeline; }
+  int SourceMode() const { return m_nSourceMode; }
+  int Pos() const { return m_nPos; }
+  int Timeline() const { return m_nTimeline; }
+  int TimelineCount() const { return m_nTimelineCount; }
+  const SYSTEMTIME& CurTime() const { return m_CurTime; }
+  const SYSTEMTIME& Today() const { return m_Today; }
+  const SYSTEMTIME& PeriodBegin() const { return m_PeriodBegin; }
+  const SYSTEMTIME& PeriodEnd() const { return m_PeriodEnd; }
+  const CTillscope_LCD& Player() const { return m_Player; }
+  bool VideoOpen() const { return m_Player.m_nFrames > 0; }
+  const std::string& VideoFile() const { return m_strVideoFile; }
+  // Index of the open recording in the current recording index (-1: none).
+  int FileIndex() const { return m_Lookup.m_nFileIndex; }
+  const PosRecordLists& Lists() const { return m_Lists; }
+  const RecordAccess& Store() const { return m_Store; }
 
-  // ---- Dates ------------------------------------------------------------------
-  SYSTEMTIME m_Today{};
-  SYSTEMTIME m_PeriodBegin{};
-  SYSTEMTIME m_PeriodEnd{};
-  SYSTEMTIME m_CurTime{};
+  // ---- Busy state ----------------------------------------------------------------------
+  bool IsBusy();
+  // Signalled while a load runs.
+  HANDLE LoadingEvent() const { return m_hLoadingEvent; }
+  // m_bLoading under g_csLoader, m_bSearching under m_csSearch.
+  bool LoadingFlag();
+  void SetLoadingFlag(bool b);
+  bool SearchingFlag();
+  void SetSearchingFlag(bool b);
 
-  // ---- Loading and workers ------------------------------------------------------
-  HANDLE m_hStopLoadEvent = nullptr;
-  HANDLE m_hStopSearchEvent = nullptr;
-  HANDLE m_hLoadingEvent = nullptr;
-  bool m_bLoading = false;  // under g_csLoader
-  CRITICAL_SECTION m_csSearch;
-  bool m_bSearching = false;  // under m_csSearch
-  bool m_bLoadDayLists = false;
-  bool m_bLoadVideoIndex = false;
-  HANDLE m_hLoaderThread = nullptr;
-  HANDLE m_hSearchThreads[7] = {};
-
-  // ---- User and recordings ------------------------------------------------------
-  UserRecord m_User{};
-  RecordingIndex* m_pRecordingIndex = nullptr;
-  bool m_bCodecsInstallable = false;
-  BYTE m_aCodecExtraData[70] = {};
-  bool m_bHasCodecExtraData = false;
-  int m_nFileIndex = -1;
-  int m_nFileCount = 0;
-
-  // ---- Record access: the window's cursor, mark and find state --------------------
-  RecordAccess m_Store;
-
-  // ---- Video: the player in the video area and the lookups on the current index ---
-  CTillscope_LCD m_Player;
-  RecordingLookup m_Lookup;
-  std::string m_strVideoFile;
-
-  // ---- The record lists (POS and monitor) over placeholder 4007 --------------------
-  PosRecordLists m_Lists;
-  // Display dialog settings, kept between openings.
-  struct DisplaySettings {
-    BOOL bBeginTime = FALSE, bEndTime = FALSE;
-    UINT nBeginSeconds = 1, nEndSeconds = 2;
-    int nBeginMode = 0;
-  } m_Display;
-
-  // ---- Search condition (kept for the window's life; offered again to the dialog) -------
-  struct SearchCondition {
-    bool bDefined = false;
-    bool bStartTime = false;
-    bool bFindText = false;
-    bool bPosEvent = false;
-    bool bAllCameras = false;
-    bool bMotion = false, bAlarm = false;
-    int nDirection = 0;  // 0 forward, other backward
-    int nEvent = 0;
-    SYSTEMTIME stStart{};  // wYear 0: never accepted
-    std::string strText;
-  } m_Condition;
-  CSearchConditionDlg m_SearchDlg;
-  // Search threads, one per button (m_hSearchThreads index).
+  // ---- Finds -----------------------------------------------------------------------------
+  // Search threads, one per button.
   enum SearchKind { kNextTran, kPrevTran, kNextVoid, kPrevVoid, kFindCond, kFindNext, kFindPrev };
-  int m_nSearchKind = -1;  // the running search
-  bool m_bSearchCut = false;  // a search ended by the stop event left the buttons off (m_csSearch)
+  HANDLE SearchThread(int nKind) const { return nKind >= 0 && nKind < 7 ? m_hSearchThreads[nKind] : nullptr; }
+  // The condition of find previous and next (offered again to the search dialog).
+  const SearchCondition& FindCondition() const { return m_Condition; }
+  bool HasFindCondition() const { return m_bConditionDefined; }
+  void SetFindCondition(const SearchCondition& c);
 
-  // ---- Texts and misc ----------------------------------------------------------
-  std::string m_strTime;
-  std::string m_strLoading;
-  std::string m_strSearching;
-  int m_nDotPhase = 0;
-  UINT m_uPackDbMessage = 0;
-  SIZE m_FullSize{};
-
-  // ---- Layout, size modes and menus ------------------------------------------------
+  // ---- Layout, size modes and menus ------------------------------------------------------
   // Size mode: 0 size 320 ("Normal"), 1 size 640 ("Large"), 2 size 640Ex ("Extension").
   void SetSizeMode(int n);
   void Layout320() { RunLayoutPass(LAYOUT_320); }
   void Layout640() { RunLayoutPass(LAYOUT_640); }
   void Layout640Ex() { RunLayoutPass(LAYOUT_640EX); }
   void ApplyExpandState(bool bExpanded);
-  void OnSizeButton();
-  void OnSwitchButton();
   int SizeMode() const { return m_nSizeMode; }
   int LayoutPass() const { return m_nLayoutPass; }
   bool Expanded() const { return m_bExpanded; }
@@ -143,39 +106,29 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   // The skinned button of a control id (null when it is not one).
   const ts::CSkinButton* SkinButton(int nId) const;
 
-  // ---- Operations used by the exports and other windows -------------------------
-  bool IsBusy();
-  // m_bLoading under g_csLoader, m_bSearching under m_csSearch.
-  bool LoadingFlag();
-  void SetLoadingFlag(bool b);
-  bool SearchingFlag();
-  void SetSearchingFlag(bool b);
-  void StartLoad(int nCamera, int nTimeline);
-  void CarryOutRequest(int nAbsolutePosition);
-  void StopVideo();
+  // ---- IPlayerHost -----------------------------------------------------------------------
   void ShowTime(const SYSTEMTIME& t) override;
-  // Moves the video to t for a request: the file within 3 seconds of t (t may move to
-  // its begin or end); false when none opens.
-  bool ShowVideoForRequest(SYSTEMTIME t);
-  bool VideoOpen() const { return m_Player.m_nFrames > 0; }
-
-  // ---- Stepping and playback ------------------------------------------------------
-  // Step codes: button id - 4084 (1..4 frame steps, 5..16 time steps; odd = backwards).
-  void StepTime(int nCode);
-  void ShowVideoAt(SYSTEMTIME t);
-  void SetPlayingState(bool bPlaying);
-  void UpdateStepButtons();
-  void EnableStepButtons(bool bEnable);
-  void EnablePlayButtons(bool bEnable);
-  void DisableAllControls();
-  void RestoreAllControls();
-
-  // ---- IPlayerHost ----------------------------------------------------------------
-  // Records passed by playback go to the record list (wired with the list control).
+  // Records passed by playback go to the record list.
   void AppendPlaybackRecords(const SYSTEMTIME& shown, const SYSTEMTIME& next) override {
     m_Lists.AppendPlaybackRecords(shown, next);
   }
   void OnPlaybackEnd() override;
+
+  UI_DECLARE_MESSAGE_MAP()
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // ---- Set-up, requests and loading ---------------------------------------------------------
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  void OnOK() override {}
+  void StartLoad(int nCamera, int nTimeline);
+  static DWORD WINAPI LoaderThread(void* pParam);
+  void RunLoader();
+  void CarryOutRequest(int nAbsolutePosition);
+  void MarkCameraForReload(int nCamera);
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
   // Whether a load is needed for the camera and time line (makes its index current).
   bool SelectRecordSet(int nCamera, int nTimeline);
@@ -183,11 +136,74 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void LoadCameraNames();
   // Name of camera 0..63 (below the number of names) into the camera label.
   void ShowCameraName(int nCamera);
+  void FillTimelineCombo(int nCamera);
+  void CentreOnHost();
+  void CloseThreads();
 
-  // ---- Message handlers ----------------------------------------------------------
-  BOOL OnInitDialog() override;
-  void OnCancel() override;
-  void OnOK() override {}
+  // ---- Video, stepping and playback -----------------------------------------------------------
+  void StopVideo();
+  // Moves the video to t for a request: the file within 3 seconds of t (t may move to
+  // its begin or end); false when none opens.
+  bool ShowVideoForRequest(SYSTEMTIME t);
+  // Step codes: button id - 4084 (1..4 frame steps, 5..16 time steps; odd = backwards).
+  void StepTime(int nCode);
+  void StepFrames(int nCode, SYSTEMTIME* pN);
+  void ShowVideoAt(SYSTEMTIME t);
+  bool OpenVideo(const std::string& path);
+  void CloseVideo();
+  void SetPlayingState(bool bPlaying);
+  void UpdateStepButtons();
+  void EnableStepButtons(bool bEnable);
+  void EnablePlayButtons(bool bEnable);
+  void DisableAllControls();
+  void RestoreAllControls();
+  // The current time again: video, record lists and the POS-only controls.
+  void ReshowCurrentTime();
+  void ShowPosOnlyControls(bool bShow);
+  void ClearRecordLists() { m_Lists.ClearRecordLists(); }
+  void ShowRecordsAt(const SYSTEMTIME& t, int nPosition) { m_Lists.ShowRecordsAt(t, nPosition); }
+  void AppendRecordsBeforePlay() { m_Lists.AppendRecordsBeforePlay(m_CurTime); }
+
+  // ---- Finds (run on the search thread) ------------------------------------------------------
+  struct FoundInfo {
+    enum { kShow = 1, kSwitch = 2 };
+    int nKind = kShow;
+    SYSTEMTIME Time{};
+    int nDst = 0;
+    int nCamera = -1;
+  };
+  void StartSearch(int nKind);
+  static DWORD WINAPI SearchThreadMain(void* pParam);
+  void RunSearch(int nKind);
+  bool SearchStopped() const;
+  void SearchMessage(const std::string& text);
+  void SetSearchingState(bool bSearching);
+  bool SearchEvent(bool bForward, int nEvent);
+  bool FindByCondition();
+  bool FindFromCurrent(bool bForward);
+  // The cursor's record as the one found: list, mark, video and time line.
+  bool ShowFoundRecordOfCursor();
+
+  // ---- Layout, size modes and menus (Tillscope_Layout.cpp) ------------------------------------
+  void RunLayoutPass(int nPass);
+  void FreeLookResources();
+  void AttachSkinnedControls();
+  void AttachStepButtons();
+  void AttachButton(int nId, const char* pszEntry, bool bRepeat);
+  void ApplyLabelSkin(int nId, const char* pszEntry);
+  void ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry);
+  void LoadBackgrounds();
+  void CreateListFont();
+  void UpdateCursor(POINT pt);
+  void MoveCursorToCentre(HWND hButton);
+  // The advanced window's button nAdvId when that window is shown and uses its easy
+  // panel for the mode, else this window's button nOwnId.
+  HWND CursorTarget(int nAdvId, int nOwnId, int nMode) const;
+  RECT ControlRect(HWND h) const;  // window rectangle in client coordinates
+  HBITMAP BackgroundOf(int nPass) const;
+  ts::CSkinButton* SkinButtonOf(int nId);
+
+  // ---- Message handlers -------------------------------------------------------------------------
   LRESULT OnClose(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
   LRESULT OnShowWindow(WPARAM, LPARAM);
@@ -221,12 +237,15 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void OnFindNext();
   void OnFindPrev();
   LRESULT OnShowFound(WPARAM, LPARAM);
+  void OnSizeButton();
+  void OnSwitchButton();
   LRESULT OnMsgSize(WPARAM, LPARAM);
   LRESULT OnMsgSwitch(WPARAM, LPARAM);
   LRESULT OnMsgExit(WPARAM, LPARAM);
   LRESULT OnSetCursor(WPARAM, LPARAM);
   LRESULT OnEraseBkgnd(WPARAM, LPARAM);
   LRESULT OnCtlColorStatic(WPARAM, LPARAM);
+  LRESULT OnCtlColorBtn(WPARAM, LPARAM);
   LRESULT OnMove(WPARAM, LPARAM);
   LRESULT OnLButtonDown(WPARAM, LPARAM);
   LRESULT OnMouseMove(WPARAM, LPARAM);
@@ -234,77 +253,87 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   LRESULT OnMeasureItem(WPARAM, LPARAM);
   LRESULT OnDrawItem(WPARAM, LPARAM);
 
-  // ---- Searches (run on the search thread) ------------------------------------------
-  void SetSearchingState(bool bSearching);
-  bool SearchEvent(bool bForward, int nEvent);
-  bool FindByCondition();
-  bool FindFromCurrent(bool bForward);
+  // ---- Request and mode ----------------------------------------------------------------------
+  ForceGoRequest m_Request;
+  bool m_bModeless = false;
+  bool m_bExpanded = false;
+  int m_nViewSize = 0;
+  bool m_bShowAdvSearch = false;
+  bool m_bDevicesChanged = false;
+  bool m_bRequestPending = false;
+  bool m_bStepBackAfterRequest = false;
 
-  UI_DECLARE_MESSAGE_MAP()
+  // ---- Selection -----------------------------------------------------------------------------
+  int m_nSourceMode = 0;  // 0 POS, 1 monitor
+  int m_nPos = -1;
+  int m_nTimeline = -1;
+  int m_nTimelineCount = 0;
+  int m_nRequestPosition = -1;
+  int m_nRequestTimeline = 0;  // time line asked for by the last request
+  std::vector<std::string> m_strCameraNames;
 
- protected:
-  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // ---- Dates ---------------------------------------------------------------------------------
+  SYSTEMTIME m_Today{};
+  SYSTEMTIME m_PeriodBegin{};
+  SYSTEMTIME m_PeriodEnd{};
+  SYSTEMTIME m_CurTime{};
 
- private:
-  static DWORD WINAPI LoaderThread(void* pParam);
-  void RunLoader();
-  void MarkCameraForReload(int nCamera);
-  void StepFrames(int nCode, SYSTEMTIME* pN);
-  bool OpenVideo(const std::string& path);
-  void CloseVideo();
-  void SyncFileIndex();
-  bool HasFindCondition() const { return m_Condition.bDefined; }
-  struct FoundInfo {
-    enum { kShow = 1, kSwitch = 2 };
-    int nKind = kShow;
-    SYSTEMTIME Time{};
-    int nDst = 0;
-    int nCamera = -1;
-  };
-  void StartSearch(int nKind);
-  static DWORD WINAPI SearchThread(void* pParam);
-  void RunSearch(int nKind);
-  bool SearchStopped() const;
-  void SearchMessage(const std::string& text);
-  // The cursor's record as the one found: list, mark, video and time line.
-  bool ShowFoundRecordOfCursor();
-  // The current time again: video, record lists and the POS-only controls.
-  void ReshowCurrentTime();
-  void ShowPosOnlyControls(bool bShow);
-  // Record list operations (m_Lists).
-  void ClearRecordLists() { m_Lists.ClearRecordLists(); }
-  void ShowRecordsAt(const SYSTEMTIME& t, int nPosition) { m_Lists.ShowRecordsAt(t, nPosition); }
-  void AppendRecordsBeforePlay() { m_Lists.AppendRecordsBeforePlay(m_CurTime); }
-  bool m_abSavedEnable[26] = {};
-  bool m_bControlsSaved = false;
-  void CentreOnHost();
-  void CloseThreads();
+  // ---- Loading and workers -----------------------------------------------------------------------
+  HANDLE m_hStopLoadEvent = nullptr;
+  HANDLE m_hStopSearchEvent = nullptr;
+  HANDLE m_hLoadingEvent = nullptr;
+  bool m_bLoading = false;  // under g_csLoader
+  CRITICAL_SECTION m_csSearch;
+  bool m_bSearching = false;  // under m_csSearch
+  HANDLE m_hLoaderThread = nullptr;
+  HANDLE m_hSearchThreads[7] = {};
   int m_nLoadCamera = -1;
   int m_nLoadTimeline = -1;
+  bool m_abSavedEnable[26] = {};
+  bool m_bControlsSaved = false;
 
-  // ---- Layout, size modes and menus ------------------------------------------------
-  void RunLayoutPass(int nPass);
-  void FillTimelineCombo(int nCamera);
-  void FreeLookResources();
-  void AttachSkinnedControls();
-  void AttachStepButtons();
-  void AttachButton(int nId, const char* pszEntry, bool bRepeat);
-  void ApplyLabelSkin(int nId, const char* pszEntry);
-  void ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry);
-  void LoadBackgrounds();
-  void CreateListFont();
-  void UpdateCursor(POINT pt);
-  void MoveCursorToCentre(HWND hButton);
-  // The advanced window's button nAdvId when that window is shown and uses its easy
-  // panel for the mode, else this window's button nOwnId.
-  HWND CursorTarget(int nAdvId, int nOwnId, int nMode) const;
-  RECT ControlRect(HWND h) const;  // window rectangle in client coordinates
-  HBITMAP BackgroundOf(int nPass) const;
-  ts::CSkinButton* SkinButtonOf(int nId);
+  // ---- User and codecs -------------------------------------------------------------------------
+  UserRecord m_User{};
+  bool m_bCodecsInstallable = false;
+  BYTE m_aCodecExtraData[70] = {};
+  bool m_bHasCodecExtraData = false;
 
+  // ---- Record access: the window's cursor, mark and find state, with what a load needs and
+  // the current recording index (RecordAccess::m_pRecordingIndex).
+  RecordAccess m_Store;
+
+  // ---- Video: the player in the video area and the lookups on the current index ---------------
+  CTillscope_LCD m_Player;
+  RecordingLookup m_Lookup;
+  std::string m_strVideoFile;
+
+  // ---- The record lists (POS and monitor) over placeholder 4007 ------------------------------------
+  PosRecordLists m_Lists;
+  // Display dialog settings, kept between openings.
+  struct DisplaySettings {
+    BOOL bBeginTime = FALSE, bEndTime = FALSE;
+    UINT nBeginSeconds = 1, nEndSeconds = 2;
+    int nBeginMode = 0;
+  } m_Display;
+
+  // ---- Finds ------------------------------------------------------------------------------------
+  SearchCondition m_Condition;  // stStart.wYear 0: never set
+  bool m_bConditionDefined = false;
+  CSearchConditionDlg m_SearchDlg;
+  int m_nSearchKind = -1;     // the running search
+  bool m_bSearchCut = false;  // a search ended by the stop event left the buttons off (m_csSearch)
+
+  // ---- Texts and misc ---------------------------------------------------------------------------
+  std::string m_strTime;
+  std::string m_strLoading;
+  std::string m_strSearching;
+  int m_nDotPhase = 0;
+  UINT m_uPackDbMessage = 0;
+  SIZE m_FullSize{};
+
+  // ---- Look: size modes, backgrounds, drag state, fonts, the advanced window ---------------------
   int m_nSizeMode = 0;
   int m_nLayoutPass = LAYOUT_320;  // the pass last run (the background follows it)
-  bool m_bLaidOut = false;
   SIZE m_ExpandedSize{};
   SIZE m_ShrunkSize{};
   HBITMAP m_bmpBack320 = nullptr, m_bmpBack640 = nullptr, m_bmpBack640Ex = nullptr;
@@ -321,6 +350,13 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   std::vector<HFONT> m_LabelFonts;  // fonts given to the static labels
   HCURSOR m_hHandOpen = nullptr, m_hHandClosed = nullptr;
   IAdvSearchPanel* m_pAdvSearchDlg = nullptr;
+  // The advanced window's playback buttons follow their twins here (quicksearch/AdvTwins.cpp).
+  HWND AdvItem(int nId) const;
+  void EnableAdvItem(int nId, bool bEnable);
+  void SyncAdvTwins();
+  void DisableAdvTwins();
+  // Play and Pause swap in the advanced window when it is shown with its easy panel.
+  void ShowAdvPlayPause(bool bPlaying);
 
   // Skinned controls over the template's controls.
   struct SkinnedButton {

@@ -58,6 +58,7 @@ const COLORREF kBuiltInKey = RGB(255, 0, 0);
 // Look of the time display labels without skin entries (the built-in panel is dark).
 const COLORREF kBuiltInLcdText = RGB(90, 230, 140);
 const COLORREF kBuiltInLcdState = RGB(240, 220, 90);
+const COLORREF kBuiltInLabelText = RGB(220, 228, 240);
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -133,7 +134,7 @@ void Tillscope_Dlg::ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntr
   const ts::SkinEntry& e = ts::GetSkinTable().Entry(pszEntry);
   const bool state = label.m_hWnd == Item(IDC_LABEL_STATUS) || strcmp(pszEntry, "Text_LCD_State") == 0;
   const COLORREF colour = e.bHasColor ? e.crText : (state ? kBuiltInLcdState : kBuiltInLcdText);
-  if (!e.bHasFont || !label.SetFont(e.lfFont, colour)) label.SetFont(-13, colour);
+  if (!e.bHasFont || !label.SetFont(e.lfFont, colour)) label.SetFont(-11, colour);
   if (e.bAlignRight) label.SetFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -261,7 +262,6 @@ void Tillscope_Dlg::RunLayoutPass(int nPass) {
   }
 
   m_nLayoutPass = nPass;
-  m_bLaidOut = true;
   const SIZE sz = m_bExpanded ? m_ExpandedSize : m_ShrunkSize;
   SetWindowPos(m_hWnd, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -411,13 +411,18 @@ LRESULT Tillscope_Dlg::OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
   const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
   for (const auto& l : kColouredLabels) {
     if (l.nId != id) continue;
+    // Without a skin colour the label takes one that reads on the built-in background.
     const ts::SkinEntry& e = ts::GetSkinTable().Entry(l.pszEntry);
-    if (e.bHasColor) {
-      SetBkMode(hdc, TRANSPARENT);
-      SetTextColor(hdc, e.crText);
-    }
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, e.bHasColor ? e.crText : kBuiltInLabelText);
   }
   return reinterpret_cast<LRESULT>(m_brHollow);
+}
+
+LRESULT Tillscope_Dlg::OnCtlColorBtn(WPARAM, LPARAM lParam) {
+  // Around a skinned button's transparent corners the background shows, not the button face.
+  if (SkinButtonOf(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return reinterpret_cast<LRESULT>(m_brHollow);
+  return Default();
 }
 
 // ---- Dragging and the cursor ----------------------------------------------------------------------

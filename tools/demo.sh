@@ -3,7 +3,8 @@
 # installation (a week of POS data, recordings, INI files, skin) and starts the demo
 # host, which opens the POS Data Search window on it.
 # With a display ($DISPLAY set, e.g. under xvfb-run) the window stays until closed;
-# without one the demo writes a picture of the window to build/demo/captures/demo.png.
+# without one the demo plays a receipt and writes pictures of the window in each size to
+# build/demo/captures/ (demo.png, demo_640.png, demo_640ex.png, demo_menu.png).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TS_BUILD_DIR:-$root/build}
@@ -30,8 +31,10 @@ to=$(date +%Y%m%d)
 winhost="$(winepath -w "$host")\\"
 # A week of POS data; recordings for the last two hours.
 wine "$build/bin/tsgen.exe" "$winhost" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1 --rec-hours 2
-# The recorder keeps these INI files in the Windows folder.
+# The recorder keeps these INI files in the Windows folder; the demo shows the advanced
+# search window beside the quick search window from the start.
 cp "$host/Windows/"* "$WINEPREFIX/drive_c/windows/"
+sed -i 's/^ShowAdvSearch=0/ShowAdvSearch=1/' "$WINEPREFIX/drive_c/windows/Tillscope.ini"
 cat > "$demo/codec.reg" <<REG
 REGEDIT4
 
@@ -41,8 +44,11 @@ REG
 wine regedit /S "$demo/codec.reg" >/dev/null 2>&1 </dev/null
 cd "$host"
 if [ "$graphics" = null ]; then
-  wine ./demohost.exe --at-recording --png demo --seconds 30
-  echo "Picture of the window: $demo/captures/demo.png"
+  # Plays the last receipt of the last recording, then pictures each size.
+  # Then searches the week for "VOID" in the advanced search window and pictures it.
+  wine ./demohost.exe --at-recording --png demo --adv-png demo_advsearch --seconds 120
+  echo "Pictures of the window: $demo/captures/demo.png (320), demo_640.png, demo_640ex.png, demo_menu.png"
+  echo "Picture of the advanced search over the week: $demo/captures/demo_advsearch.png"
 else
   wine ./demohost.exe --at-recording
 fi

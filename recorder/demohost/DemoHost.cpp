@@ -4,11 +4,20 @@
 // camera 1 and announces it.
 //
 //   demohost.exe [--cameras N] [--png FILE] [--seconds S] [--at-recording]
-// --png: write a picture of the window after it has settled, then exit (no display).
+// --at-recording: ask for the last receipt of register 1 inside camera 1's last recording
+//   (else its last POS line there, else the recording's middle) instead of now.
+// --png: play for a while like an operator, pause, and write pictures of the window at
+//   sizes 320 (FILE), 640 (FILE_640) and 640Ex (FILE_640ex), chosen with the size menu,
+//   and of that menu (FILE_menu); then exit. Exit code 4 when the record list showed no
+//   POS line or the video area no picture.
 // --seconds: close by itself after S seconds (0 = stay until the window is closed).
-// --at-recording: ask for the middle of camera 1's last recording instead of now.
+// --adv-png FILE: after those pictures, search the week in the advanced search window as
+//   an operator would (all POS, the text of --adv-text, default "VOID") and write a
+//   picture of that window with its results.
 #include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +58,13 @@ struct Host {
   DWORD started = 0;
   bool opened = false;
   bool atRecording = false;
+  std::string advPng;
+  std::string advText = "VOID";
+  SYSTEMTIME from{};
 };
 Host g;
 
-enum : UINT_PTR { kTimerAppend = 1, kTimerPicture = 2, kTimerWatch = 3 };
+enum : UINT_PTR { kTimerAppend = 1, kTimerScript = 2, kTimerWatch = 3 };
 enum : int { kIdOpen = 100 };
 
 void Log(const std::string& text) {
@@ -60,9 +72,8 @@ void Log(const std::string& text) {
   if (g.hLog) {
     SendMessageA(g.hLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(g.hLog, LB_SETTOPINDEX, SendMessageA(g.hLog, LB_GETCOUNT, 0, 0) - 1, 0);
-  } else {
-    fprintf(stderr, "demohost: %s\n", text.c_str());
   }
+  fprintf(stderr, "demohost: %s\n", text.c_str());
 }
 
 std::string DayFile(const char* prefix, const SYSTEMTIME& t) {
@@ -72,6 +83,23 @@ std::string DayFile(const char* prefix, const SYSTEMTIME& t) {
 }
 
 // Today's stores as the recorder keeps them: open on today's tables, one mutex each.
+// Highest ID of a day table (0 when it cannot be read).
+long LastId(const std::string& file, const char* table) {
+  CTalDB db;
+  db.SetAccessProvider(file.c_str(), table, "");
+  db.SetSort("ID");
+  long id = 0;
+  if (!db.OpenEx(nullptr, 0, 0)) return 0;
+  for (db.MoveFirst(); !db.IsEof(); db.MoveNext()) {
+    VARIANT v;
+    VariantInit(&v);
+    if (db.GetFieldValue("ID", &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) && v.lVal > id) id = v.lVal;
+    VariantClear(&v);
+  }
+  db.Close();
+  return id;
+}
+
 void OpenTodaysStores(int nCameras, const SYSTEMTIME& now) {
   const std::string pos = DayFile("pos", now);
   for (int c = 0; c < nCameras; ++c) {
@@ -84,6 +112,8 @@ void OpenTodaysStores(int nCameras, const SYSTEMTIME& now) {
     g.stores.push_back(db);
     g.mutexes.push_back(CreateMutexA(nullptr, FALSE, nullptr));
   }
+  // Lines this host adds go after those of an earlier run.
+  g.nextId = std::max(g.nextId, LastId(pos, "DATA_REGISTER01") + 1);
   g.monitor = new CTalDB;
   g.monitor->SetAccessProvider(DayFile("sys", now).c_str(), "DATA_MONITOR", "");
   g.monitor->SetSort("ID");
@@ -102,9 +132,9 @@ bool LoadLibraryExports() {
   return g.ForceGoEx && g.SetMDBLimit && g.SetMDB_POS && g.SetMDB && g.UpdateDB;
 }
 
-// Middle of the last usable recording of camera 1 whose file exists (the recorder knows
-// its own recordings); false when there is none.
-bool LastRecordingMiddle(SYSTEMTIME* pOut) {
+// The last usable recording of camera 1 whose file exists (the recorder knows its own
+// recordings); false when there is none.
+bool LastRecording(SYSTEMTIME* pBegin, SYSTEMTIME* pEnd) {
   FILE* f = fopen((g.folder + indexel::IndexFileName(1, 0, 0)).c_str(), "r");
   if (!f) return false;
   char line[1024];
@@ -115,25 +145,91 @@ bool LastRecordingMiddle(SYSTEMTIME* pOut) {
     if (!indexel::ParseIndexLine(line, &l) || l.state != 1) continue;
     if (!ts::ParseTimeKey(l.begin.c_str(), &b) || !ts::ParseTimeKey(l.end.c_str(), &e)) continue;
     if (GetFileAttributesA(l.path.c_str()) == INVALID_FILE_ATTRIBUTES || ts::CompareTime(e, b) <= 0) continue;
-    *pOut = b;
-    ts::AddMilliseconds(*pOut, ts::DiffMilliseconds(e, b) / 2);
-    pOut->wMilliseconds = 0;
+    *pBegin = b;
+    *pEnd = e;
     found = true;
   }
   fclose(f);
   return found;
 }
 
+bool ReadInt(CTalDB& db, const char* field, int* pOut) {
+  VARIANT v;
+  VariantInit(&v);
+  const bool ok = db.GetFieldValue(field, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4));
+  if (ok) *pOut = v.lVal;
+  VariantClear(&v);
+  return ok;
+}
+
+bool ReadTime(CTalDB& db, SYSTEMTIME* pOut) {
+  VARIANT v;
+  VariantInit(&v);
+  bool ok = db.GetFieldValue("TIME", &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_DATE)) &&
+            VariantTimeToSystemTime(v.date, pOut);
+  VariantClear(&v);
+  int ms = 0;
+  if (ok && ReadInt(db, "TIME_MS", &ms)) pOut->wMilliseconds = static_cast<WORD>(ms);
+  return ok;
+}
+
+// A moment of the recording with POS lines of register 1: the last receipt start that
+// leaves half a minute of the recording to play, else the last line in it.
+bool PosMomentIn(const SYSTEMTIME& begin, const SYSTEMTIME& end, SYSTEMTIME* pOut) {
+  SYSTEMTIME lastStart = end, lastStartLimit = end;
+  ts::AddSeconds(lastStartLimit, -30);
+  bool haveStart = false, haveLine = false;
+  SYSTEMTIME lastLine{};
+  for (SYSTEMTIME day = ts::DateOf(begin); ts::CompareDate(day, end) <= 0; ts::AddDays(day, 1)) {
+    CTalDB db;
+    db.SetAccessProvider(DayFile("pos", day).c_str(), "DATA_REGISTER01", "");
+    db.SetSort("ID");
+    if (!db.OpenEx(nullptr, 0, 0)) continue;
+    for (db.MoveFirst(); !db.IsEof(); db.MoveNext()) {
+      SYSTEMTIME t;
+      int event = -1;
+      if (!ReadTime(db, &t) || ts::CompareTime(t, begin) < 0 || ts::CompareTime(t, end) > 0) continue;
+      ReadInt(db, "EVENT", &event);
+      if (event == 0 && ts::CompareTime(t, lastStartLimit) <= 0 && (!haveStart || ts::CompareTime(t, lastStart) > 0)) {
+        lastStart = t;
+        haveStart = true;
+      }
+      if (!haveLine || ts::CompareTime(t, lastLine) > 0) {
+        lastLine = t;
+        haveLine = true;
+      }
+    }
+    db.Close();
+  }
+  if (haveStart) *pOut = lastStart;
+  else if (haveLine) *pOut = lastLine;
+  return haveStart || haveLine;
+}
+
 void OpenSearchWindow() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  if (g.atRecording && !LastRecordingMiddle(&now)) Log("no recording of camera 1 found: asking for now");
+  SYSTEMTIME begin, end;
+  if (g.atRecording) {
+    if (!LastRecording(&begin, &end)) {
+      Log("no recording of camera 1 found: asking for now");
+    } else if (!PosMomentIn(begin, end, &now)) {
+      Log("no POS line inside camera 1's last recording: asking for its middle");
+      now = begin;
+      ts::AddMilliseconds(now, ts::DiffMilliseconds(end, begin) / 2);
+      now.wMilliseconds = 0;
+    }
+  }
   ForceGoRequest r{};
   r.Table = 0;
   r.Cam = 0;
   r.Time = now;
   r.Time.wDayOfWeek = 0;  // time line 0
   r.AbsolutePosition = -1;
+  char at[64];
+  snprintf(at, sizeof(at), "%04d-%02d-%02d %02d:%02d:%02d.%03d", now.wYear, now.wMonth, now.wDay, now.wHour,
+           now.wMinute, now.wSecond, now.wMilliseconds);
+  Log(std::string("asking for ") + at);
   const WORD result = g.ForceGoEx(r, SF_MODELESS | SF_EXPANDED, g.hWnd);
   Log(result == 0 ? "POS Data Search opened" : "POS Data Search did not open");
   g.opened = result == 0;
@@ -161,10 +257,9 @@ void AppendLine() {
   g.UpdateDB(0, 0);
 }
 
-// The quick search window: the visible top-level window of this thread that is not ours.
+// The quick search window: the visible dialog of this thread with the video area (4004).
 BOOL CALLBACK PickSearchWindow(HWND h, LPARAM lp) {
-  RECT rc;
-  if (h != g.hWnd && IsWindowVisible(h) && GetWindowRect(h, &rc) && rc.right - rc.left > 100) {
+  if (h != g.hWnd && IsWindowVisible(h) && GetDlgItem(h, 4004)) {
     *reinterpret_cast<HWND*>(lp) = h;
     return FALSE;
   }
@@ -175,6 +270,242 @@ HWND FindSearchWindow() {
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), &PickSearchWindow, reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+BOOL CALLBACK PickMenu(HWND h, LPARAM lp) {
+  char cls[16] = {};
+  GetClassNameA(h, cls, sizeof(cls));
+  if (strcmp(cls, "#32768") == 0 && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindMenu() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &PickMenu, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+BOOL CALLBACK PickList(HWND h, LPARAM lp) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof(cls));
+  if (strcmp(cls, "SysListView32") == 0 && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Rows of the visible record list that hold POS lines (a status row has no item data).
+int ListedLines(HWND hSearch) {
+  HWND hList = nullptr;
+  EnumChildWindows(hSearch, &PickList, reinterpret_cast<LPARAM>(&hList));
+  if (!hList) return 0;
+  const int n = static_cast<int>(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0));
+  int lines = 0;
+  for (int i = 0; i < n; ++i) {
+    LVITEMA it{};
+    it.mask = LVIF_PARAM;
+    it.iItem = i;
+    if (SendMessageA(hList, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) && it.lParam) ++lines;
+  }
+  return lines;
+}
+
+// Distinct colours in the video screen (the child of the video area) of a picture.
+int VideoColours(HWND hSearch, const tstest::WindowPicture& pic) {
+  HWND hScreen = GetWindow(GetDlgItem(hSearch, 4004), GW_CHILD);
+  if (!hScreen) return 0;
+  RECT rc, win;
+  GetWindowRect(hScreen, &rc);
+  GetWindowRect(hSearch, &win);
+  std::vector<COLORREF> seen;
+  for (int y = rc.top; y < rc.bottom; y += 3)
+    for (int x = rc.left; x < rc.right; x += 3) {
+      const COLORREF c = pic.At(x - win.left, y - win.top);
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      if (seen.size() > 64) return static_cast<int>(seen.size());
+    }
+  return static_cast<int>(seen.size());
+}
+
+void Click(HWND hSearch, int id) {
+  if (HWND h = GetDlgItem(hSearch, id)) PostMessageA(h, BM_CLICK, 0, 0);
+}
+
+bool Picture(HWND hSearch, const std::string& name, tstest::WindowPicture* pPic) {
+  tstest::WindowPicture pic;
+  if (!hSearch || !tstest::CaptureWindow(hSearch, &pic)) return false;
+  const std::string path = tstest::SavePicturePng(pic, name);
+  Log(path.empty() ? "picture not written: " + name : "picture written: " + path);
+  if (pPic) *pPic = pic;
+  return !path.empty();
+}
+
+// The advanced search window: a dialog of this thread with the result list 4161.
+BOOL CALLBACK PickAdvancedWindow(HWND h, LPARAM lp) {
+  char cls[16] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  if (strcmp(cls, "#32770") == 0 && GetDlgItem(h, 4161)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK PickDropTree(HWND h, LPARAM lp) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  if (strcmp(cls, WC_TREEVIEWA) == 0 && IsWindowVisible(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void Press(HWND hButton) {
+  SendMessageA(hButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(hButton, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+// The operator's search in the advanced window, one step per call (nStep from 0); false
+// when it is done or cannot go on.
+bool AdvancedSearchStep(int nStep, DWORD waited) {
+  HWND adv = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &PickAdvancedWindow, reinterpret_cast<LPARAM>(&adv));
+  if (!adv) {
+    Log("no advanced search window");
+    return false;
+  }
+  switch (nStep) {
+    case 0: {
+      // The week: from the first day 00:00:00 to today 23:59:59; the text condition; the POS tree.
+      SYSTEMTIME a = g.from, b;
+      GetLocalTime(&b);
+      a.wHour = a.wMinute = a.wSecond = 0;
+      b.wHour = 23;
+      b.wMinute = b.wSecond = 59;
+      a.wDayOfWeek = b.wDayOfWeek = a.wMilliseconds = b.wMilliseconds = 0;
+      for (int id : {4155, 4156}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&a));
+      for (int id : {4157, 4158}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
+      Press(GetDlgItem(adv, 4171));
+      SetWindowTextA(GetDlgItem(adv, 4179), g.advText.c_str());
+      Press(GetDlgItem(adv, 4178));
+      return true;
+    }
+    case 1: {
+      HWND tree = nullptr;
+      EnumThreadWindows(GetCurrentThreadId(), &PickDropTree, reinterpret_cast<LPARAM>(&tree));
+      if (tree) {
+        TreeView_SetCheckState(tree, TreeView_GetRoot(tree), TRUE);  // All POS
+        SendMessageA(tree, WM_KEYDOWN, VK_HOME, 0);
+      }
+      SendMessageA(adv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // a click beside closes it
+      SendMessageA(adv, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(4121, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(adv, 4121)));
+      return true;
+    }
+    default: {
+      // Until the Stop button is disabled again (the search ended), at most a minute, and
+      // a second more for the rows to be copied and painted.
+      if (IsWindowEnabled(GetDlgItem(adv, 4122)) && waited < 60000) return true;
+      if (waited < 1000) return true;
+      const int rows = static_cast<int>(SendMessageA(GetDlgItem(adv, 4161), LVM_GETITEMCOUNT, 0, 0));
+      RedrawWindow(adv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      Picture(adv, g.advPng, nullptr);
+      Log("advanced search rows: " + std::to_string(rows));
+      return false;
+    }
+  }
+}
+
+// Picture mode, one step per tick: let the window settle, play a while, pause, picture
+// it, then choose the other sizes in the size menu and picture each.
+struct Script {
+  std::string useMenu;  // "UseMenu" before the script changed it ("" when it was not set)
+  bool useMenuChanged = false;
+  int step = 0;
+  DWORD since = 0;
+  int menuPick = 0;  // menu item to choose when the menu shows (1-based), 0: none
+  bool failed = false;
+};
+Script s_script;
+
+void RunScript(HWND hHost) {
+  Script& sc = s_script;
+  const DWORD now = GetTickCount();
+  if (!sc.since) sc.since = now;
+  const DWORD waited = now - sc.since;
+  auto next = [&sc, now]() {
+    ++sc.step;
+    sc.since = now;
+  };
+  if (sc.menuPick) {
+    // The size menu is open (its loop runs this timer): picture it once, then choose.
+    HWND hMenu = FindMenu();
+    if (!hMenu) return;
+    if (sc.menuPick == 2) Picture(hMenu, g.png + "_menu", nullptr);
+    for (int i = 0; i < sc.menuPick; ++i) PostMessageA(hMenu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(hMenu, WM_KEYDOWN, VK_RETURN, 0);
+    sc.menuPick = 0;
+    return;
+  }
+  HWND hSearch = FindSearchWindow();
+  switch (sc.step) {
+    case 0:  // the window opened and loaded
+      if (hSearch && waited >= 2000) {
+        Click(hSearch, 4103);  // Play
+        next();
+      }
+      break;
+    case 1:  // pictures while it plays
+      if (waited >= 12000) {
+        tstest::WindowPicture pic;
+        const bool ok = Picture(hSearch, g.png, &pic);
+        const int lines = ListedLines(hSearch);
+        const int colours = ok ? VideoColours(hSearch, pic) : 0;
+        Log("POS lines listed: " + std::to_string(lines) + ", colours in the video: " + std::to_string(colours));
+        if (!ok || lines < 1 || colours < 8) sc.failed = true;
+        // The other sizes through the size menu.
+        char was[32] = {};
+        GetPrivateProfileStringA("Debug", "UseMenu", "", was, sizeof(was), "Tillscope.ini");
+        sc.useMenu = was;
+        sc.useMenuChanged = true;
+        WritePrivateProfileStringA("Debug", "UseMenu", "1", "Tillscope.ini");
+        sc.menuPick = 2;  // "Large"
+        Click(hSearch, 4116);
+        next();
+      }
+      break;
+    case 2:
+      if (waited >= 1500) {
+        Picture(hSearch, g.png + "_640", nullptr);
+        sc.menuPick = 3;  // "Extension"
+        Click(hSearch, 4116);
+        next();
+      }
+      break;
+    case 3:
+      if (waited >= 1500) {
+        Picture(hSearch, g.png + "_640ex", nullptr);
+        Click(hSearch, 4102);  // Pause
+        next();
+        if (g.advPng.empty()) PostMessageA(hHost, WM_CLOSE, 0, 0);
+      }
+      break;
+    case 4:  // the advanced search window beside it: set up the search
+    case 5:  // start it
+    case 6:  // picture the results
+      if (waited >= 500 && !AdvancedSearchStep(sc.step - 4, waited)) {
+        ++sc.step;
+        PostMessageA(hHost, WM_CLOSE, 0, 0);
+      } else if (waited >= 500 && sc.step < 6) {
+        next();
+      }
+      break;
+  }
 }
 
 LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -190,13 +521,7 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case WM_TIMER:
       if (w == kTimerAppend) AppendLine();
-      if (w == kTimerPicture) {
-        KillTimer(h, kTimerPicture);
-        HWND hSearch = FindSearchWindow();
-        const std::string path = hSearch ? tstest::CaptureWindowPng(hSearch, g.png) : std::string();
-        Log(path.empty() ? "no window to picture" : "picture written: " + path);
-        PostMessageA(h, WM_CLOSE, 0, 0);
-      }
+      if (w == kTimerScript) RunScript(h);
       if (w == kTimerWatch && g.seconds > 0 && GetTickCount() - g.started > static_cast<DWORD>(g.seconds) * 1000)
         PostMessageA(h, WM_CLOSE, 0, 0);
       return 0;
@@ -211,6 +536,9 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case WM_DESTROY:
       g.hLog = nullptr;
+      if (s_script.useMenuChanged)
+        WritePrivateProfileStringA("Debug", "UseMenu", s_script.useMenu.empty() ? nullptr : s_script.useMenu.c_str(),
+                                   "Tillscope.ini");
       PostQuitMessage(0);
       return 0;
   }
@@ -226,6 +554,8 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
     if (a == "--cameras" && i + 1 < __argc) nCameras = atoi(__argv[++i]);
     else if (a == "--png" && i + 1 < __argc) g.png = __argv[++i];
     else if (a == "--seconds" && i + 1 < __argc) g.seconds = atoi(__argv[++i]);
+    else if (a == "--adv-png" && i + 1 < __argc) g.advPng = __argv[++i];
+    else if (a == "--adv-text" && i + 1 < __argc) g.advText = __argv[++i];
     else if (a == "--at-recording") g.atRecording = true;
   }
   if (nCameras < 1) nCameras = 1;
@@ -263,6 +593,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
   ft = {u.LowPart, u.HighPart};
   FileTimeToSystemTime(&ft, &from);
   from.wHour = from.wMinute = from.wSecond = from.wMilliseconds = 0;
+  g.from = from;
   g.SetMDBLimit(from, now, 1);  // live: today's tables come from the host
   OpenTodaysStores(nCameras, now);
   g.SetMDB_POS(g.stores.data(), 0, g.mutexes.data(), nCameras);
@@ -271,7 +602,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
 
   SetTimer(g.hWnd, kTimerAppend, 5000, nullptr);
   SetTimer(g.hWnd, kTimerWatch, 500, nullptr);
-  if (!g.png.empty()) SetTimer(g.hWnd, kTimerPicture, 3000, nullptr);
+  if (!g.png.empty()) SetTimer(g.hWnd, kTimerScript, 100, nullptr);
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -284,5 +615,6 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
   delete g.monitor;
   for (HANDLE h : g.mutexes) CloseHandle(h);
   if (g.monitorMutex) CloseHandle(g.monitorMutex);
-  return g.opened ? 0 : 3;
+  if (!g.opened) return 3;
+  return s_script.failed ? 4 : 0;
 }

@@ -166,8 +166,8 @@ TEST_F(SearchConditionDialog, GoNeedsAConditionAndATextWhenTextIsChosen) {
       EXPECT_EQ(c.message, shown) << n;
     } else {
       EXPECT_EQ(IDOK, r) << n;
-      EXPECT_EQ(c.start, d.m_bStartTime != FALSE) << n;
-      EXPECT_EQ(c.event, d.m_bPosEvent != FALSE) << n;
+      EXPECT_EQ(c.start, d.m_Condition.bStartTime) << n;
+      EXPECT_EQ(c.event, d.m_Condition.bPosEvent) << n;
     }
   }
 }
@@ -177,12 +177,12 @@ TEST_F(SearchConditionDialog, ControlsFollowModeAndConditions) {
   for (const Case& c : cases) {
     CSearchConditionDlg d;
     d.m_nMode = c.mode;
-    d.m_bFindText = c.text;
-    d.m_bPosEvent = c.event;
-    d.m_bStartTime = c.start;
-    d.m_bMotion = TRUE;
-    d.m_nDirection = 1;
-    d.m_nEvent = 2;
+    d.m_Condition.bFindText = c.text;
+    d.m_Condition.bPosEvent = c.event;
+    d.m_Condition.bStartTime = c.start;
+    d.m_Condition.bMotion = true;
+    d.m_Condition.nDirection = 1;
+    d.m_Condition.nEvent = 2;
     RunModal(d, [&](HWND h) {
       const bool pos = c.mode == 0;
       EXPECT_EQ(pos, Enabled(h, IDC_SC_USE_TEXT));
@@ -213,8 +213,8 @@ TEST_F(SearchConditionDialog, GoTakesStartTimeDirectionEventAndRemembersTheText)
            "[SearchWord]\nNum=3\n1=void\n2=change\n3=card\n");
   CSearchConditionDlg d;
   d.m_nMode = 0;
-  d.m_bFindText = TRUE;
-  d.m_strFindText = "Change";
+  d.m_Condition.bFindText = true;
+  d.m_Condition.strText = "Change";
   Texts items;
   INT_PTR r = RunModal(d, [&](HWND h) {
     HWND hCombo = GetDlgItem(h, IDC_SC_FIND_TEXT);
@@ -240,10 +240,10 @@ TEST_F(SearchConditionDialog, GoTakesStartTimeDirectionEventAndRemembersTheText)
   EXPECT_EQ((Texts{"Change", "void", "card"}), g_saRecentTexts);
   EXPECT_EQ((Texts{"TOTAL", "CASH"}), g_saFavoriteTexts);
   EXPECT_EQ("change", Ini("SearchWord", "2"));  // the caller saves
-  EXPECT_EQ(1, d.m_nDirection);
-  EXPECT_EQ(1, d.m_nEvent);
-  EXPECT_TRUE(d.m_bPosEvent && d.m_bStartTime && d.m_bFindText);
-  const SYSTEMTIME& s = d.m_stStart;
+  EXPECT_EQ(1, d.m_Condition.nDirection);
+  EXPECT_EQ(1, d.m_Condition.nEvent);
+  EXPECT_TRUE(d.m_Condition.bPosEvent && d.m_Condition.bStartTime && d.m_Condition.bFindText);
+  const SYSTEMTIME& s = d.m_Condition.stStart;
   EXPECT_EQ(2026, s.wYear);
   EXPECT_EQ(3, s.wMonth);
   EXPECT_EQ(14, s.wDay);
@@ -255,8 +255,8 @@ TEST_F(SearchConditionDialog, GoTakesStartTimeDirectionEventAndRemembersTheText)
 
   // A favourite in other letter case leaves the recent texts as they are.
   CSearchConditionDlg fav;
-  fav.m_bFindText = TRUE;
-  fav.m_strFindText = "total";
+  fav.m_Condition.bFindText = true;
+  fav.m_Condition.strText = "total";
   EXPECT_EQ(IDOK, RunModal(fav, [](HWND h) { Click(h, IDOK); }));
   EXPECT_EQ((Texts{"void", "change", "card"}), g_saRecentTexts);  // reloaded from the file
 }
@@ -275,7 +275,7 @@ TEST_F(SearchConditionDialog, DropDownWidensToTheLongestText) {
   WriteIni("[DefaultSetting]\nnFavoriteText=2\nText1=TOTAL\n"
            "Text2=A VERY LONG FAVOURITE SEARCH TEXT THAT IS MUCH WIDER THAN THE COMBO BOX ITSELF\n");
   CSearchConditionDlg d;
-  d.m_bFindText = TRUE;
+  d.m_Condition.bFindText = true;
   RunModal(d, [](HWND h) {
     HWND hCombo = GetDlgItem(h, IDC_SC_FIND_TEXT);
     RECT rc;

@@ -75,15 +75,14 @@ TEST(ConditionRules, SomeConditionAndATextWhenTextIsChosen) {
       {1, false, false, false, true, false, "", ConditionCheck::Ok},
   };
   for (const Case& c : cases) {
-    dlg::ConditionSwitches s;
-    s.nMode = c.mode;
+    SearchCondition s;
     s.bStartTime = c.start;
     s.bFindText = c.text;
     s.bPosEvent = c.event;
     s.bMotion = c.motion;
     s.bAlarm = c.alarm;
-    s.strFindText = c.find;
-    EXPECT_EQ(c.expect, dlg::CheckCondition(s)) << &c - cases;
+    s.strText = c.find;
+    EXPECT_EQ(c.expect, dlg::CheckCondition(s, c.mode)) << &c - cases;
   }
 }
 

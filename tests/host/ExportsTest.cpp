@@ -60,8 +60,8 @@ TEST_F(HostTest, OpeningModelessCreatesTheHostDialogOffScreen) {
   EXPECT_EQ(-500, rc.left);
   EXPECT_EQ(-500, rc.top);
   EXPECT_EQ(g_pOverlappedDlg->m_hWnd, GetParent(g_hSearchWnd) ? GetParent(g_hSearchWnd) : GetWindow(g_hSearchWnd, GW_OWNER));
-  EXPECT_TRUE(g_pSearchDlg->m_bModeless);
-  EXPECT_TRUE(g_pSearchDlg->m_bExpanded);
+  EXPECT_TRUE(g_pSearchDlg->Modeless());
+  EXPECT_TRUE(g_pSearchDlg->Expanded());
   EXPECT_EQ(SF_MODELESS | SF_EXPANDED, g_wForceGoFlags);
   // A second open request while the window exists opens nothing new.
   EXPECT_EQ(0, SearchDlg_ModelessEx(m_host, nullptr, SF_MODELESS));
@@ -94,11 +94,11 @@ TEST_F(HostTest, HostChangeReplacesTheWindowAndNullHostDoesNot) {
 TEST_F(HostTest, TimelineComesFromTheHighByteOfDayOfWeek) {
   struct Case { WORD wDayOfWeek; int timeline; } cases[] = {{0x0305, 3}, {0x6400, 0}, {0x6301, 99}, {0x0006, 0}};
   ASSERT_EQ(0, Go(Request(0, 0, 0x0200), SF_MODELESS, m_host));
-  EXPECT_EQ(2, g_pSearchDlg->m_nRequestTimeline);  // the opening request, from m_Request
-  EXPECT_EQ(0, g_pSearchDlg->m_Request.Time.wDayOfWeek & 0xFF00);
+  EXPECT_EQ(2, g_pSearchDlg->RequestTimeline());  // the opening request, from m_Request
+  EXPECT_EQ(0, g_pSearchDlg->Request().Time.wDayOfWeek & 0xFF00);
   for (const Case& c : cases) {
     EXPECT_EQ(0, Go(Request(0, 0, c.wDayOfWeek), 0, m_host));
-    EXPECT_EQ(c.timeline, g_pSearchDlg->m_nRequestTimeline) << std::hex << c.wDayOfWeek;
+    EXPECT_EQ(c.timeline, g_pSearchDlg->RequestTimeline()) << std::hex << c.wDayOfWeek;
     EXPECT_EQ(c.wDayOfWeek & 0x00FF, g_ForceGoRequest.Time.wDayOfWeek);
   }
 }
@@ -118,7 +118,7 @@ TEST_F(HostTest, CloseDestroysWindowAndHostDialog) {
 TEST_F(HostTest, ReshowOpensAMissingWindowModeless) {
   EXPECT_EQ(0, Go(Request(0, 0), SF_RESHOW, m_host));
   ASSERT_TRUE(WindowExists());
-  EXPECT_TRUE(g_pSearchDlg->m_bModeless);
+  EXPECT_TRUE(g_pSearchDlg->Modeless());
   EXPECT_EQ(0, Go(Request(0, 0), SF_RESHOW, m_host));
   EXPECT_TRUE(IsWindowVisible(g_hSearchWnd));
 }
@@ -128,7 +128,7 @@ TEST_F(HostTest, BackOneFrameNeedsBothBits) {
   struct Case { WORD flags; bool back; } cases[] = {{0x8010, true}, {0x8012, true}, {0x0010, false}, {0x8000, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(0, Go(Request(0, 0), c.flags, m_host));
-    EXPECT_EQ(c.back, g_pSearchDlg->m_bStepBackAfterRequest) << std::hex << c.flags;
+    EXPECT_EQ(c.back, g_pSearchDlg->StepBackAfterRequest()) << std::hex << c.flags;
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(HostTest, ModalOpenReturnsWhenTheDialogEnds) {
   EXPECT_FALSE(WindowExists());
   // The object of an ended modal dialog stays for the next modal open.
   EXPECT_NE(nullptr, g_pSearchDlg);
-  EXPECT_FALSE(g_pSearchDlg->m_bModeless);
+  EXPECT_FALSE(g_pSearchDlg->Modeless());
 }
 
 TEST_F(HostTest, SetMdbPosGrowsButNeverShrinks) {
@@ -167,12 +167,12 @@ TEST_F(HostTest, SetMdbPosGrowsButNeverShrinks) {
 
 TEST_F(HostTest, SetMdbPosMarksTheWindowsDevicesChanged) {
   ASSERT_EQ(0, Go(Request(0, 0), SF_MODELESS, m_host));
-  g_pSearchDlg->m_bDevicesChanged = false;
+  EXPECT_FALSE(g_pSearchDlg->DevicesChanged());
   EXPECT_EQ(0, SearchDlg_SetMDB_POS(nullptr, 0, nullptr, 0));
-  EXPECT_TRUE(g_pSearchDlg->m_bDevicesChanged);
+  EXPECT_TRUE(g_pSearchDlg->DevicesChanged());
   // The next positioning request takes the change and clears the mark.
   EXPECT_EQ(0, Go(Request(0, 0), 0, m_host));
-  EXPECT_FALSE(g_pSearchDlg->m_bDevicesChanged);
+  EXPECT_FALSE(g_pSearchDlg->DevicesChanged());
 }
 
 TEST_F(HostTest, SetMdbStoresTheMonitorPairExceptInModeOne) {
@@ -196,9 +196,9 @@ TEST_F(HostTest, LimitIsCopiedIntoTheWindowOnTheNextRequest) {
   for (DayDbList* p : g_RegisterDayLists) p->bChanged = false;
   g_MonitorDayList.bChanged = false;
   EXPECT_EQ(0, Go(Request(0, 0), 0, m_host));
-  EXPECT_EQ(1, g_pSearchDlg->m_PeriodBegin.wDay);
-  EXPECT_EQ(5, g_pSearchDlg->m_PeriodEnd.wDay);
-  EXPECT_EQ(5, g_pSearchDlg->m_Today.wDay);  // not live mode: today follows the limit
+  EXPECT_EQ(1, g_pSearchDlg->PeriodBegin().wDay);
+  EXPECT_EQ(5, g_pSearchDlg->PeriodEnd().wDay);
+  EXPECT_EQ(5, g_pSearchDlg->Today().wDay);  // not live mode: today follows the limit
   // Every list is marked; the load of the requested register (camera 0) then brings
   // that one up to date.
   EXPECT_TRUE(g_MonitorDayList.bChanged);
@@ -268,7 +268,7 @@ TEST_F(HostTest, OpeningLoadsTheDayListOfTheRequestedRegister) {
   for (const DayDbEntry& e : list.Days) listed.push_back(e.Day.wDay);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(expected, listed);
-  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->m_Store.CurrentDayList());
+  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->Store().CurrentDayList());
   // Another register was not loaded.
   EXPECT_TRUE(g_RegisterDayLists[1]->Days.empty());
 }
@@ -286,9 +286,9 @@ TEST_F(HostTest, TimelineComboListsTheCamerasTimeLineFiles) {
     ASSERT_EQ(0, Go(Request(0, c.cam, c.dayOfWeek), 0, m_host));
     HWND combo = GetDlgItem(g_hSearchWnd, IDC_COMBO_TIMELINE);
     EXPECT_EQ(c.count, SendMessageA(combo, CB_GETCOUNT, 0, 0)) << c.cam;
-    EXPECT_EQ(c.count, g_pSearchDlg->m_nTimelineCount);
+    EXPECT_EQ(c.count, g_pSearchDlg->TimelineCount());
     EXPECT_EQ(c.selected, SendMessageA(combo, CB_GETCURSEL, 0, 0)) << c.cam;
-    EXPECT_EQ(c.selected, g_pSearchDlg->m_nTimeline);
+    EXPECT_EQ(c.selected, g_pSearchDlg->Timeline());
   }
 }
 
@@ -329,10 +329,10 @@ TEST_F(HostTest, RequestShowsTheRecordingWithinThreeSeconds) {
     EXPECT_EQ(c.video, g_pSearchDlg->VideoOpen()) << c.offsetMs;
     EXPECT_EQ(c.video, IsWindowEnabled(GetDlgItem(g_hSearchWnd, IDC_PLAY)) != FALSE) << c.offsetMs;
     if (!c.video) continue;
-    EXPECT_EQ(file->path, g_pSearchDlg->m_strVideoFile);
+    EXPECT_EQ(file->path, g_pSearchDlg->VideoFile());
     // A time before the file moves to its begin.
-    if (c.offsetMs < 0) EXPECT_EQ(0, ts::CompareToSecond(begin, g_pSearchDlg->m_CurTime)) << c.offsetMs;
-    else EXPECT_EQ(0, ts::CompareToSecond(r.Time, g_pSearchDlg->m_CurTime)) << c.offsetMs;
+    if (c.offsetMs < 0) EXPECT_EQ(0, ts::CompareToSecond(begin, g_pSearchDlg->CurTime())) << c.offsetMs;
+    else EXPECT_EQ(0, ts::CompareToSecond(r.Time, g_pSearchDlg->CurTime())) << c.offsetMs;
   }
 }
 

@@ -198,26 +198,29 @@ class FindTest : public hosttest::HostTest {
   void Search(int id) {
     Click(id);
     WaitIdle();
-    // The worker clears the busy flag before the window's thread gives the buttons back.
-    for (HANDLE h : dlg->m_hSearchThreads) {
+    // The search thread ends after the window has taken the end of the search.
+    for (int k = 0; k < 7; ++k) {
+      HANDLE h = dlg->SearchThread(k);
       for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
     }
   }
   // Text of the single listed record ("" when the list does not hold exactly one).
   std::string Listed() const {
-    const CPosRecordList& list = dlg->m_Lists.m_RecordLists[0];
+    const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
     if (list.RowCount() != 1 || !list.ItemAt(0)) return "";
     return list.ItemAt(0)->strText;
   }
-  std::string Now() const { return ts::TimeKey(dlg->m_CurTime); }
+  std::string Now() const { return ts::TimeKey(dlg->CurTime()); }
   std::string Key(const SYSTEMTIME& t) const { return ts::TimeKey(t); }
-  void UseCondition(bool text, const char* what, bool event, int nEvent) {
-    dlg->m_Condition.bDefined = true;
-    dlg->m_Condition.bFindText = text;
-    dlg->m_Condition.strText = what;
-    dlg->m_Condition.bPosEvent = event;
-    dlg->m_Condition.nEvent = nEvent;
-    GetLocalTime(&dlg->m_Condition.stStart);
+  void UseCondition(bool text, const char* what, bool event, int nEvent, bool allCameras = false) {
+    SearchCondition c;
+    c.bFindText = text;
+    c.strText = what;
+    c.bPosEvent = event;
+    c.nEvent = nEvent;
+    c.bAllCameras = allCameras;
+    GetLocalTime(&c.stStart);
+    dlg->SetFindCondition(c);
   }
 
   Tillscope_Dlg* dlg = nullptr;
@@ -344,7 +347,7 @@ TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
     ASSERT_TRUE(cancel.Wait());
   }
   WaitIdle();
-  EXPECT_FALSE(dlg->m_Condition.bDefined);
+  EXPECT_FALSE(dlg->HasFindCondition());
   EXPECT_FALSE(Enabled(IDC_FIND_NEXT));
 
   // A condition accepted before is offered again; OK searches with what the dialog hands back.
@@ -360,21 +363,22 @@ TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.startTime) + "/" + std::to_string(c.direction));
-    dlg->m_Condition.bStartTime = c.startTime;
-    dlg->m_Condition.bFindText = !c.startTime;
-    dlg->m_Condition.strText = "abc";
-    dlg->m_Condition.bPosEvent = false;
-    dlg->m_Condition.nDirection = c.direction;
-    dlg->m_Condition.stStart = c.direction == 0 ? At(3, 9, 35, 0) : At(1, 10, 30, 0);
+    SearchCondition offered;
+    offered.bStartTime = c.startTime;
+    offered.bFindText = !c.startTime;
+    offered.strText = "abc";
+    offered.nDirection = c.direction;
+    offered.stStart = c.direction == 0 ? At(3, 9, 35, 0) : At(1, 10, 30, 0);
+    dlg->SetFindCondition(offered);
     ConditionDialogDriver ok(IDOK);
     OwnBoxWatchdog box("Search Dialog", 1500);
     Click(IDC_FIND_COND);
     ASSERT_TRUE(ok.Wait());
     WaitIdle();
     EXPECT_FALSE(box.Wait()) << box.Text();
-    EXPECT_TRUE(dlg->m_Condition.bDefined);
-    EXPECT_EQ(c.startTime, dlg->m_Condition.bStartTime);
-    EXPECT_EQ(c.direction, dlg->m_Condition.nDirection);
+    EXPECT_TRUE(dlg->HasFindCondition());
+    EXPECT_EQ(c.startTime, dlg->FindCondition().bStartTime);
+    EXPECT_EQ(c.direction, dlg->FindCondition().nDirection);
     EXPECT_EQ(c.found, Listed());
     EXPECT_TRUE(Enabled(IDC_FIND_NEXT));
     EXPECT_TRUE(Enabled(IDC_FIND_PREV));
@@ -393,16 +397,16 @@ TEST_F(FindTest, FoundRecordSelectsItsTimeLine) {
   SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, 0, 0);
   SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK), reinterpret_cast<LPARAM>(Item(IDC_COMBO_POS)));
   WaitIdle();
-  ASSERT_EQ(2, dlg->m_nTimelineCount);
-  ASSERT_EQ(0, dlg->m_nTimeline);
+  ASSERT_EQ(2, dlg->TimelineCount());
+  ASSERT_EQ(0, dlg->Timeline());
   GoTo(At(3, 8, 0, 0));
   WaitIdle();
   Search(IDC_NEXT_TRAN);
   EXPECT_EQ("TL one", Listed());
-  EXPECT_EQ(1, dlg->m_nTimeline);
+  EXPECT_EQ(1, dlg->Timeline());
   EXPECT_EQ(1, SendMessageA(Item(IDC_COMBO_TIMELINE), CB_GETCURSEL, 0, 0));
   Search(IDC_NEXT_TRAN);
-  EXPECT_EQ(0, dlg->m_nTimeline);  // no time line 3: the first
+  EXPECT_EQ(0, dlg->Timeline());  // no time line 3: the first
 }
 
 TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
@@ -414,8 +418,7 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
                         {9, 5, 0, 0, 9, "seen by camera two", 0, "2"}},
                        &err))
       << err;
-  UseCondition(true, "camera", false, 0);
-  dlg->m_Condition.bAllCameras = true;
+  UseCondition(true, "camera", false, 0, true);
   struct Case {
     SYSTEMTIME from;
     const char* listed;  // null: nothing shown, the time stays
@@ -428,14 +431,14 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Key(c.from));
-    ASSERT_EQ(0, dlg->m_nPos);
+    ASSERT_EQ(0, dlg->Pos());
     GoTo(c.from);
     WaitIdle();
     const std::string before = Now();
     OwnBoxWatchdog box("Search Dialog", 1500);
     Search(IDC_FIND_NEXT);
     EXPECT_FALSE(box.Wait()) << box.Text();
-    EXPECT_EQ(c.pos, dlg->m_nPos);
+    EXPECT_EQ(c.pos, dlg->Pos());
     if (c.listed) {
       EXPECT_EQ(c.listed, Listed());
     } else if (c.pos == 0) {
@@ -474,7 +477,7 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
   HANDLE hThread = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), dlg->m_hSearchThreads[Tillscope_Dlg::kFindNext],
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), dlg->SearchThread(Tillscope_Dlg::kFindNext),
                               GetCurrentProcess(), &hThread, SYNCHRONIZE, FALSE, 0));
   // Searching: the position and search buttons are off, other buttons are ignored.
   for (int id : {IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_FIND_COND, IDC_FIND_NEXT, IDC_NEXT_SEC, IDC_PLAY})
@@ -482,7 +485,7 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   EXPECT_TRUE(Enabled(IDC_EXIT));
   Click(IDC_NEXT_TRAN);
   Click(IDC_NEXT_SEC);
-  EXPECT_EQ(nullptr, dlg->m_hSearchThreads[Tillscope_Dlg::kNextTran]);
+  EXPECT_EQ(nullptr, dlg->SearchThread(Tillscope_Dlg::kNextTran));
   EXPECT_EQ(before, Now());
   const std::string status = hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_STATUS);
   EXPECT_EQ(0, status.compare(0, 9, "Searching")) << status;

@@ -97,10 +97,10 @@ class StepPlayTest : public hosttest::HostTest {
   int OpenFile() const {
     if (!dlg->VideoOpen()) return -1;
     for (size_t i = 0; i < m_paths.size(); ++i)
-      if (_stricmp(m_paths[i].c_str(), dlg->m_strVideoFile.c_str()) == 0) return static_cast<int>(i);
+      if (_stricmp(m_paths[i].c_str(), dlg->VideoFile().c_str()) == 0) return static_cast<int>(i);
     return -2;
   }
-  int Frame() const { return dlg->m_Player.m_nCurFrame; }
+  int Frame() const { return dlg->Player().m_nCurFrame; }
 
   Tillscope_Dlg* dlg = nullptr;
   std::vector<std::string> m_paths;
@@ -142,7 +142,7 @@ TEST_F(StepPlayTest, GoShowsTheFrameOfTheTimeOrClosesTheVideoInAGap) {
   };
   for (const Case& c : cases) {
     GoTo(c.t);
-    EXPECT_EQ(0, ts::CompareTime(c.t, dlg->m_CurTime)) << Describe(c.t) << " " << Describe(dlg->m_CurTime);
+    EXPECT_EQ(0, ts::CompareTime(c.t, dlg->CurTime())) << Describe(c.t) << " " << Describe(dlg->CurTime());
     EXPECT_EQ(c.file, OpenFile()) << Describe(c.t);
     if (c.file >= 0) EXPECT_EQ(c.frame, Frame()) << Describe(c.t);
     EXPECT_EQ(c.file >= 0, Enabled(IDC_PLAY)) << Describe(c.t);
@@ -185,7 +185,7 @@ TEST_F(StepPlayTest, StepsWithinAndAcrossFilesAndGaps) {
   for (const Case& c : cases) {
     GoTo(c.from);
     Click(c.button);
-    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->m_CurTime)) << c.what << ": " << Describe(dlg->m_CurTime);
+    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->CurTime())) << c.what << ": " << Describe(dlg->CurTime());
     EXPECT_EQ(c.file, OpenFile()) << c.what;
     if (c.file >= 0) EXPECT_EQ(c.frame, Frame()) << c.what;
     EXPECT_EQ(c.file >= 0, Enabled(IDC_PLAY)) << c.what;
@@ -211,7 +211,7 @@ TEST_F(StepPlayTest, TimeStepsCarryThroughTheCalendarAndThePickersFollow) {
   for (const Case& c : cases) {
     GoTo(c.from);
     Click(c.button);
-    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->m_CurTime)) << Describe(c.to) << " " << Describe(dlg->m_CurTime);
+    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->CurTime())) << Describe(c.to) << " " << Describe(dlg->CurTime());
     char time[32];
     snprintf(time, sizeof(time), "%02d:%02d:%02d.000", c.to.wHour, c.to.wMinute, c.to.wSecond);
     EXPECT_EQ(time, hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_TIME));
@@ -262,54 +262,75 @@ TEST_F(EmptyIndexTest, NoRecordingsLeaveOnlyTheTimeSteps) {
     EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_TRUE(Enabled(IDC_NEXT_SEC));
   Click(IDC_NEXT_MIN);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 1, 5), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 1, 5), dlg->CurTime()));
 }
 
 TEST_F(StepPlayTest, PlayThenPause) {
   GoTo(At(10, 0, 2));
   Click(IDC_PLAY);
-  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   EXPECT_FALSE(Visible(IDC_PLAY));
   EXPECT_TRUE(Visible(IDC_PAUSE));
   EXPECT_TRUE(Enabled(IDC_PAUSE));
   for (int id : {IDC_NEXT_FRAME, IDC_PREV_DAY, IDC_GO, IDC_COMBO_POS, IDC_PICK_DATE, IDC_FIND_COND, IDC_REPLEX})
     EXPECT_FALSE(Enabled(id)) << id;
   tstest::PumpMessages(2600);
-  const SYSTEMTIME played = dlg->m_CurTime;
+  const SYSTEMTIME played = dlg->CurTime();
   EXPECT_GE(ts::CompareTime(played, At(10, 0, 4)), 0) << Describe(played);
   Click(IDC_PAUSE);
-  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   EXPECT_TRUE(Visible(IDC_PLAY));
   EXPECT_FALSE(Visible(IDC_PAUSE));
   for (int id : {IDC_NEXT_FRAME, IDC_PREV_DAY, IDC_GO, IDC_COMBO_POS, IDC_PICK_DATE, IDC_FIND_COND, IDC_PLAY,
                  IDC_REPLEX, IDC_COMBO_SOURCE})
     EXPECT_TRUE(Enabled(id)) << id;
-  const SYSTEMTIME paused = dlg->m_CurTime;
+  const SYSTEMTIME paused = dlg->CurTime();
   tstest::PumpMessages(1500);
-  EXPECT_EQ(0, ts::CompareTime(paused, dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(paused, dlg->CurTime()));
   // Stepping goes on from where playback stopped.
   Click(IDC_NEXT_FRAME);
   SYSTEMTIME next = paused;
   ts::AddSeconds(next, 1);
-  EXPECT_EQ(0, ts::CompareTime(next, dlg->m_CurTime)) << Describe(dlg->m_CurTime);
+  EXPECT_EQ(0, ts::CompareTime(next, dlg->CurTime())) << Describe(dlg->CurTime());
+}
+
+// New recordings announced while the player plays are loaded after the pause: a load
+// during playback would change the index the playback timer reads.
+TEST_F(StepPlayTest, NewRecordingsAnnouncedWhilePlayingAreLoadedAtThePause) {
+  GoTo(At(10, 0, 2));
+  const int loads = hosttest::g_nLoadCalls;
+  Click(IDC_PLAY);
+  ASSERT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
+  SendMessageA(g_hSearchWnd, WM_SD_UPDATEDB, 0, 0);
+  EXPECT_FALSE(dlg->IsBusy()) << "a load started while playing";
+  tstest::PumpMessages(300);
+  EXPECT_EQ(loads, hosttest::g_nLoadCalls);
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
+  Click(IDC_PAUSE);
+  WaitIdle();
+  EXPECT_EQ(loads + 1, hosttest::g_nLoadCalls) << "the pause loads what was announced";
+  // Not playing: an announcement loads at once.
+  SendMessageA(g_hSearchWnd, WM_SD_UPDATEDB, 0, 0);
+  WaitIdle();
+  EXPECT_EQ(loads + 2, hosttest::g_nLoadCalls);
 }
 
 TEST_F(StepPlayTest, ForwardedPlayerMessagesActLikeTheButtons) {
   GoTo(At(10, 0, 5));
   SendMessageA(g_hSearchWnd, WM_SD_MSG_NEXT10, 0, 0);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 15), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 15), dlg->CurTime()));
   SendMessageA(g_hSearchWnd, WM_SD_MSG_PRE1, 0, 0);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 14), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 14), dlg->CurTime()));
   SendMessageA(g_hSearchWnd, WM_SD_PRE1, 0, 0);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 13), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 13), dlg->CurTime()));
   SendMessageA(g_hSearchWnd, WM_SD_MSG_NEXT1, 0, 0);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 14), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 14), dlg->CurTime()));
   SendMessageA(g_hSearchWnd, WM_SD_MSG_PRE10, 0, 0);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 4), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 4), dlg->CurTime()));
   SendMessageA(g_hSearchWnd, WM_SD_MSG_PLAY, 0, 0);
-  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   SendMessageA(g_hSearchWnd, WM_SD_MSG_STOP, 0, 0);
-  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   EXPECT_TRUE(Visible(IDC_PLAY));
 }
 
@@ -318,18 +339,18 @@ TEST_F(StepPlayTest, PlaybackContinuesInTheNextFileAndStopsAfterTheLast) {
   Click(IDC_PLAY);
   for (int i = 0; i < 80 && OpenFile() != 1; ++i) tstest::PumpMessages(100);
   ASSERT_EQ(1, OpenFile());
-  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
-  EXPECT_EQ(1, dlg->m_nFileIndex);
-  EXPECT_GE(ts::CompareTime(dlg->m_CurTime, At(10, 0, 22)), 0) << Describe(dlg->m_CurTime);
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
+  EXPECT_EQ(1, dlg->FileIndex());
+  EXPECT_GE(ts::CompareTime(dlg->CurTime(), At(10, 0, 22)), 0) << Describe(dlg->CurTime());
   EXPECT_FALSE(Visible(IDC_PLAY));
   Click(IDC_PAUSE);
 
   GoTo(At(10, 1, 15));
   Click(IDC_PLAY);
-  for (int i = 0; i < 80 && dlg->m_Player.GetState() == CTillscope_LCD::STATE_PLAYING; ++i) tstest::PumpMessages(100);
-  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  for (int i = 0; i < 80 && dlg->Player().GetState() == CTillscope_LCD::STATE_PLAYING; ++i) tstest::PumpMessages(100);
+  EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   EXPECT_EQ(2, OpenFile());
-  EXPECT_EQ(0, ts::CompareTime(At(10, 1, 17), dlg->m_CurTime)) << Describe(dlg->m_CurTime);
+  EXPECT_EQ(0, ts::CompareTime(At(10, 1, 17), dlg->CurTime())) << Describe(dlg->CurTime());
   EXPECT_TRUE(Visible(IDC_PLAY));
   EXPECT_FALSE(Visible(IDC_PAUSE));
   EXPECT_FALSE(Enabled(IDC_PLAY));  // nothing left to play
@@ -345,13 +366,13 @@ TEST_F(StepPlayTest, PlaybackSkipsAMissingFile) {
   Click(IDC_PLAY);
   for (int i = 0; i < 60 && OpenFile() != 2; ++i) tstest::PumpMessages(100);
   EXPECT_EQ(2, OpenFile());
-  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   Click(IDC_PAUSE);
   // Frame steps pass over it too.
   GoTo(At(10, 0, 20));
   Click(IDC_NEXT_FRAME);
   EXPECT_EQ(2, OpenFile());
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 57), dlg->m_CurTime)) << Describe(dlg->m_CurTime);
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 57), dlg->CurTime())) << Describe(dlg->CurTime());
 }
 
 TEST_F(StepPlayTest, RecordingsThatDoNotOpenArePassedOver) {
@@ -374,7 +395,7 @@ TEST_F(StepPlayTest, RecordingsThatDoNotOpenArePassedOver) {
   for (const Case& c : cases) {
     GoTo(c.from);
     Click(c.button);
-    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->m_CurTime)) << c.what << ": " << Describe(dlg->m_CurTime);
+    EXPECT_EQ(0, ts::CompareTime(c.to, dlg->CurTime())) << c.what << ": " << Describe(dlg->CurTime());
     EXPECT_EQ(c.file, OpenFile()) << c.what;
     EXPECT_EQ(c.frame, Frame()) << c.what;
   }
@@ -383,7 +404,7 @@ TEST_F(StepPlayTest, RecordingsThatDoNotOpenArePassedOver) {
   Click(IDC_PLAY);
   for (int i = 0; i < 60 && OpenFile() != 2; ++i) tstest::PumpMessages(100);
   EXPECT_EQ(2, OpenFile());
-  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState());
+  EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
   Click(IDC_PAUSE);
 }
 
@@ -393,7 +414,7 @@ TEST_F(StepPlayTest, BusyWindowIgnoresStepsPlayAndGo) {
     const char* what;
     void (*set)(Tillscope_Dlg*, bool);
   } busy[] = {
-      {"loading", [](Tillscope_Dlg* d, bool b) { b ? SetEvent(d->m_hLoadingEvent) : ResetEvent(d->m_hLoadingEvent); }},
+      {"loading", [](Tillscope_Dlg* d, bool b) { b ? SetEvent(d->LoadingEvent()) : ResetEvent(d->LoadingEvent()); }},
       {"searching",
        [](Tillscope_Dlg* d, bool b) { d->SetSearchingFlag(b); }},
   };
@@ -405,8 +426,8 @@ TEST_F(StepPlayTest, BusyWindowIgnoresStepsPlayAndGo) {
     SYSTEMTIME p = At(10, 0, 30);
     SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
     Click(IDC_GO);
-    EXPECT_EQ(0, ts::CompareTime(At(10, 0, 5), dlg->m_CurTime)) << b.what;
-    EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->m_Player.GetState()) << b.what;
+    EXPECT_EQ(0, ts::CompareTime(At(10, 0, 5), dlg->CurTime())) << b.what;
+    EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState()) << b.what;
     // A refused camera choice puts the combo back.
     SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, 1, 0);
     SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK),
@@ -415,7 +436,7 @@ TEST_F(StepPlayTest, BusyWindowIgnoresStepsPlayAndGo) {
     b.set(dlg, false);
   }
   Click(IDC_NEXT_SEC);
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 6), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 6), dlg->CurTime()));
 }
 
 TEST_F(StepPlayTest, SameCameraAgainStartsNoLoadAndShowsTheTimeAgain) {
@@ -427,16 +448,16 @@ TEST_F(StepPlayTest, SameCameraAgainStartsNoLoadAndShowsTheTimeAgain) {
   WaitIdle();
   EXPECT_EQ(loads, hosttest::g_nLoadCalls);
   EXPECT_EQ(1, OpenFile());
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 30), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 30), dlg->CurTime()));
   // Another camera loads its index and shows the same time on it.
   SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, 1, 0);
   SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK),
                reinterpret_cast<LPARAM>(Item(IDC_COMBO_POS)));
   WaitIdle();
-  EXPECT_EQ(1, dlg->m_nPos);
+  EXPECT_EQ(1, dlg->Pos());
   EXPECT_GT(hosttest::g_nLoadCalls, loads);
   EXPECT_EQ(1, OpenFile());
-  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 30), dlg->m_CurTime));
+  EXPECT_EQ(0, ts::CompareTime(At(10, 0, 30), dlg->CurTime()));
   EXPECT_TRUE(Enabled(IDC_NEXT_FRAME));
 }
 

@@ -73,7 +73,7 @@ class VideoAgainTest : public hosttest::HostTest {
   // What the video screen shows once the window has painted.
   vfix::Shot VideoScreen() {
     tstest::PumpMessages(100);
-    return vfix::ScreenShot(g_pSearchDlg->m_Player.m_hWnd);
+    return vfix::ScreenShot(g_pSearchDlg->Player().m_hWnd);
   }
 };
 

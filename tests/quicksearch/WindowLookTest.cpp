@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,7 +282,7 @@ TEST_F(LookTest, EachSizeModeHasTheSkinsWindowSizesAndPlaces) {
     }
     // The record list, and the labels of the time display on its panel.
     RECT list{};
-    GetWindowRect(dlg->m_Lists.m_pCurList->m_hWnd, &list);
+    GetWindowRect(dlg->Lists().m_pCurList->m_hWnd, &list);
     MapWindowPoints(nullptr, g_hSearchWnd, reinterpret_cast<POINT*>(&list), 2);
     const RECT wantList = skin.Entry("Event List").Rect(c.pass);
     EXPECT_TRUE(EqualRect(&wantList, &list)) << c.mode;
@@ -294,6 +295,16 @@ TEST_F(LookTest, EachSizeModeHasTheSkinsWindowSizesAndPlaces) {
     // The advanced window follows and takes the layout of the size.
     EXPECT_TRUE(Adv()->Called("Reposition " + std::to_string(c.mode))) << c.mode;
     EXPECT_TRUE(Adv()->Called("ApplyViewSize " + std::to_string(c.mode))) << c.mode;
+    // The diagnostic record of the video placement: the panel's skin rectangle and place.
+    const std::string debug = m_win + "Tillscope_Debug.ini";
+    const std::string size = c.pass == LAYOUT_320 ? "320" : "640";
+    EXPECT_EQ("1", ts::ReadIniText(debug, "Last Position", "DateTimeLCD.bMove"));
+    EXPECT_EQ("1", ts::ReadIniText(debug, "Last Position", "DateTimeLCD.Visible"));
+    const RECT lcd = skin.Entry("DateTimeLCD").Rect(c.pass);
+    char set[64];
+    snprintf(set, sizeof(set), "%d,%d,%d,%d", static_cast<int>(lcd.left), static_cast<int>(lcd.top), Width(lcd),
+             Height(lcd));
+    EXPECT_EQ(set, ts::ReadIniText(debug, "Last Position", ("DateTimeLCD.pt" + size + "Set").c_str())) << c.mode;
   }
   // Shrinking keeps the top-left corner and takes the size mode's shrunk size.
   RECT before;
@@ -421,6 +432,10 @@ TEST_F(LookTest, SwitchMenuExpandsOrShowsTheAdvancedWindow) {
   EXPECT_FALSE(dlg->Expanded());
   EXPECT_EQ(skin.szUnExpand[ts::SKIN_640].cx, WindowSize().cx);
   EXPECT_TRUE(Same(Centre(GetDlgItem(Adv()->Hwnd(), kAdvSwitch)), Cursor()));
+  // The advanced window's Exit closes both windows (a modeless window hides).
+  EXPECT_EQ(0, SendMessageA(g_hSearchWnd, WM_SD_MSG_EXIT, 0, 0));
+  EXPECT_TRUE(Adv()->Called("Close"));
+  EXPECT_FALSE(IsWindowVisible(g_hSearchWnd));
 }
 
 TEST_F(LookTest, WithoutAdvancedSearchTheSwitchButtonExpandsDirectly) {
@@ -562,7 +577,7 @@ TEST_F(LookTest, ShowingTheWindowGivesTheListsAChangedPosFont) {
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
     return std::string(lf.lfFaceName);
   };
-  for (CPosRecordList& l : dlg->m_Lists.m_RecordLists) EXPECT_EQ("Courier New", face(l.m_hWnd));
+  for (const CPosRecordList& l : dlg->Lists().m_RecordLists) EXPECT_EQ("Courier New", face(l.m_hWnd));
   const HFONT first = dlg->ListFont();
   // Unchanged: showing again recreates nothing.
   ShowWindow(g_hSearchWnd, SW_HIDE);
@@ -574,7 +589,7 @@ TEST_F(LookTest, ShowingTheWindowGivesTheListsAChangedPosFont) {
   ShowWindow(g_hSearchWnd, SW_HIDE);
   EXPECT_EQ(first, dlg->ListFont()) << "hiding changes nothing";
   ShowWindow(g_hSearchWnd, SW_SHOW);
-  for (CPosRecordList& l : dlg->m_Lists.m_RecordLists) EXPECT_EQ("Liberation Mono", face(l.m_hWnd));
+  for (const CPosRecordList& l : dlg->Lists().m_RecordLists) EXPECT_EQ("Liberation Mono", face(l.m_hWnd));
   EXPECT_EQ(std::string("Liberation Mono"), dlg->ListLogFont().lfFaceName);
   EXPECT_TRUE(Adv()->Called("SetResultListFont"));
   EXPECT_EQ(dlg->ListFont(), Adv()->m_hFont);
@@ -586,7 +601,7 @@ TEST_F(LookTest, OpenedWithoutARequestListsTheTimeLinesOfCameraZero) {
   ASSERT_EQ(1, SearchDlg_ModelessEx(m_host, nullptr, SF_MODELESS));
   WaitIdle();
   ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
-  EXPECT_EQ(2, g_pSearchDlg->m_nTimelineCount);
+  EXPECT_EQ(2, g_pSearchDlg->TimelineCount());
   HWND hCombo = Item(IDC_COMBO_TIMELINE);
   EXPECT_EQ(2, SendMessageA(hCombo, CB_GETCOUNT, 0, 0));
   EXPECT_EQ(0, SendMessageA(hCombo, CB_GETCURSEL, 0, 0));
@@ -761,6 +776,87 @@ TEST_F(LookTest, PictureWithoutASkinShowsTheBuiltInButtonPictures) {
     ++checked;
   }
   EXPECT_GE(checked, 27);
+}
+
+// Background pixels at points of the window's own surface that differ from the picture
+// drawn by draw() over the client area.
+int BackgroundMismatches(HWND hWnd, const tstest::WindowPicture& pic, const std::function<void(HDC, RECT)>& draw,
+                         int* pSamples) {
+  RECT client;
+  GetClientRect(hWnd, &client);
+  HDC hScreen = GetDC(nullptr);
+  HDC hdc = CreateCompatibleDC(hScreen);
+  HBITMAP h = CreateCompatibleBitmap(hScreen, client.right, client.bottom);
+  ReleaseDC(nullptr, hScreen);
+  HGDIOBJ old = SelectObject(hdc, h);
+  draw(hdc, client);
+  int samples = 0, bad = 0;
+  for (int y = 2; y < client.bottom; y += 7)
+    for (int x = 2; x < client.right; x += 7) {
+      POINT pt{x, y};
+      if (ChildWindowFromPointEx(hWnd, pt, CWP_SKIPINVISIBLE) != hWnd) continue;
+      ++samples;
+      if (pic.At(x, y) != GetPixel(hdc, x, y)) ++bad;
+    }
+  SelectObject(hdc, old);
+  DeleteObject(h);
+  DeleteDC(hdc);
+  *pSamples = samples;
+  return bad;
+}
+
+TEST_F(LookTest, SkinWithoutThe640BackgroundStretchesTheBuiltInOneInEverySize) {
+  ts::GetSkinTable().strMainSkin[ts::SKIN_640].clear();
+  Open(SF_EXPANDED);
+  EXPECT_FALSE(dlg->SkinBackground());
+  HBITMAP hBack = static_cast<HBITMAP>(LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK),
+                                                  IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  ASSERT_NE(nullptr, hBack);
+  for (int mode : {0, 2}) {
+    dlg->SetSizeMode(mode);
+    tstest::PumpMessages(50);
+    tstest::WindowPicture pic;
+    ASSERT_TRUE(tstest::CaptureWindow(g_hSearchWnd, &pic));
+    int samples = 0;
+    const int bad = BackgroundMismatches(g_hSearchWnd, pic, [hBack](HDC hdc, RECT rc) {
+      HDC src = CreateCompatibleDC(hdc);
+      HGDIOBJ old = SelectObject(src, hBack);
+      StretchBlt(hdc, 0, 0, rc.right, rc.bottom, src, 0, 0, 200, 200, SRCCOPY);
+      SelectObject(src, old);
+      DeleteDC(src);
+    }, &samples);
+    EXPECT_GT(samples, 500) << mode;
+    EXPECT_EQ(0, bad) << "size mode " << mode;
+  }
+  DeleteObject(hBack);
+}
+
+TEST_F(LookTest, ButtonsTakeTheSkinsToolTipsAndStepButtonsActOnThePress) {
+  Open(SF_EXPANDED);
+  const ts::CSkinButton* find = dlg->SkinButton(IDC_FIND_COND);
+  ASSERT_NE(nullptr, find);
+  EXPECT_EQ("Find Condition", find->ToolTip().Text());
+  // A frame or time step repeats while held: the first step comes with the press.
+  const SYSTEMTIME before = dlg->CurTime();
+  HWND hNext = Item(IDC_NEXT_SEC);
+  ASSERT_TRUE(IsWindowEnabled(hNext));
+  SendMessageA(hNext, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SYSTEMTIME want = before;
+  ts::AddSeconds(want, 1);
+  EXPECT_EQ(0, ts::CompareTime(want, dlg->CurTime())) << "a step at the press";
+  SendMessageA(hNext, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(0, ts::CompareTime(want, dlg->CurTime())) << "nothing more at the release";
+  // Other buttons act when released over them (the size button, without the menu).
+  SendMessageA(Item(IDC_SIZE_BUTTON), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_EQ(0, dlg->SizeMode());
+  SendMessageA(Item(IDC_SIZE_BUTTON), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(2, dlg->SizeMode());
+  // Without a skin the tooltips are the buttons' strings.
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  UseSkin(false);
+  Open(SF_EXPANDED);
+  ASSERT_NE(nullptr, dlg->SkinButton(IDC_NEXT_10FRAMES));
+  EXPECT_EQ("Next Ten Frames", dlg->SkinButton(IDC_NEXT_10FRAMES)->ToolTip().Text());
 }
 
 }  // namespace

@@ -77,14 +77,14 @@ class LeakTest : public hosttest::HostTest {
     SendMessageA(GetDlgItem(w, IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
     SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDC_GO, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDC_GO)));
     WaitIdle();
-    ASSERT_EQ(m_paths[0], g_pSearchDlg->m_strVideoFile);
+    ASSERT_EQ(m_paths[0], g_pSearchDlg->VideoFile());
     SendMessageA(w, WM_COMMAND, MAKEWPARAM(IDC_PLAY, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDC_PLAY)));
-    ASSERT_EQ(CTillscope_LCD::STATE_PLAYING, g_pSearchDlg->m_Player.GetState());
-    for (int i = 0; i < 200 && g_pSearchDlg->m_Player.GetState() == CTillscope_LCD::STATE_PLAYING; ++i)
+    ASSERT_EQ(CTillscope_LCD::STATE_PLAYING, g_pSearchDlg->Player().GetState());
+    for (int i = 0; i < 200 && g_pSearchDlg->Player().GetState() == CTillscope_LCD::STATE_PLAYING; ++i)
       tstest::PumpMessages(25);
-    ASSERT_NE(CTillscope_LCD::STATE_PLAYING, g_pSearchDlg->m_Player.GetState());
+    ASSERT_NE(CTillscope_LCD::STATE_PLAYING, g_pSearchDlg->Player().GetState());
     // Played to the end of the last file.
-    ASSERT_EQ(m_paths[kFiles - 1], g_pSearchDlg->m_strVideoFile);
+    ASSERT_EQ(m_paths[kFiles - 1], g_pSearchDlg->VideoFile());
   }
 
   std::vector<std::string> m_paths;

@@ -259,15 +259,17 @@ void DrawArt(Canvas& c, double gx, double gy, double gw, double gh, Art art, COL
     case Art::Search:
     case Art::SearchPrev:
     case Art::SearchNext: {
-      const double r = s * (art == Art::Search ? 0.24 : 0.2);
+      // A magnifier; the previous and next finds with an arrow beside it.
+      const double r = s * 0.27;
       double mx = cx - s * 0.08;
-      if (art == Art::SearchPrev) mx = cx + s * 0.12;
-      if (art == Art::SearchNext) mx = cx - s * 0.22;
+      if (art == Art::SearchPrev) mx = cx + s * 0.3;
+      if (art == Art::SearchNext) mx = cx - s * 0.42;
       const double my = cy - s * 0.08;
-      c.StrokeCircle(mx, my, r, t * 1.1, col);
-      c.Line(mx + r * 0.7, my + r * 0.7, mx + r * 1.7, my + r * 1.7, t * 1.5, col);
-      if (art == Art::SearchPrev) Triangle(c, gx + gw * 0.08, cy - s * 0.2, s * 0.22, s * 0.4, false, col);
-      if (art == Art::SearchNext) Triangle(c, gx + gw * 0.92 - s * 0.22, cy - s * 0.2, s * 0.22, s * 0.4, true, col);
+      c.StrokeCircle(mx, my, r, t * 1.2, col);
+      c.Line(mx + r * 0.7, my + r * 0.7, mx + r * 1.75, my + r * 1.75, t * 1.7, col);
+      const double aw = s * 0.36, ah = s * 0.56;
+      if (art == Art::SearchPrev) Triangle(c, mx - r - s * 0.2 - aw, cy - ah / 2, aw, ah, false, col);
+      if (art == Art::SearchNext) Triangle(c, mx + r * 1.75 + s * 0.2, cy - ah / 2, aw, ah, true, col);
       break;
     }
     case Art::Check:

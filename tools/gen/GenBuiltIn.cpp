@@ -1,7 +1,10 @@
-// The built-in bitmaps of Tillscope.dll (res/builtin, listed in res/Buttons.rc): what a
-// quick search window shows without a skin. The buttons are drawn with the skin's look
-// and the built-in key colour, pure red.
+// The built-in pictures of Tillscope.dll (res/builtin, listed in res/Buttons.rc): what a
+// quick search window shows without a skin, and its hand cursors. The buttons are drawn
+// with the skin's look and the built-in key colour, pure red.
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/gen/Artwork.h"
 #include "tools/gen/Generator.h"
@@ -32,6 +35,85 @@ const BuiltInButton kButtons[] = {
 };
 
 const char kStateSuffix[4] = {'U', 'D', 'F', 'X'};
+
+// The hand cursors: '#' outline (black), the inside white, the rest transparent; drawn at
+// (8, 8) of a 32 x 32 two-colour cursor.
+const char* const kHandOpen[16] = {
+    ".......##.......", "...##.#..###....", "..#..##..#..#...", "..#..##..#..#.#.",
+    "...#..#..#..##.#", "...#..#..#..#..#", ".##.#.......#..#", "#..##..........#",
+    "#...#.........#.", ".#............#.", "..#...........#.", "..#..........#..",
+    "...#.........#..", "....#.......#...", ".....#......#...", ".....#......#...",
+};
+const char* const kHandClosed[16] = {
+    "................", "................", "................", "....##.##.##....",
+    "...#..#..#..##..", "...#........#.#.", "....#.........#.", "...##.........#.",
+    "..#.#.........#.", "..#...........#.", "...#..........#.", "....#........#..",
+    ".....#.......#..", "......#.....#...", "......#.....#...", "................",
+};
+
+// A .cur file: one 32 x 32 monochrome image with its hot spot.
+bool WriteCursor(const std::string& path, const char* const rows[16], int hotX, int hotY) {
+  const int n = 32, ox = 8, oy = 8;
+  // 0 transparent, 1 outline, 2 inside (flood from the border marks the outside).
+  int cell[32][32] = {};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (rows[y][x] == '#') cell[oy + y][ox + x] = 1;
+  bool outside[32][32] = {};
+  std::vector<std::pair<int, int>> todo = {{0, 0}};
+  while (!todo.empty()) {
+    const auto p = todo.back();
+    todo.pop_back();
+    const int x = p.first, y = p.second;
+    if (x < 0 || y < 0 || x >= n || y >= n || outside[y][x] || cell[y][x] == 1) continue;
+    outside[y][x] = true;
+    todo.push_back({x + 1, y});
+    todo.push_back({x - 1, y});
+    todo.push_back({x, y + 1});
+    todo.push_back({x, y - 1});
+  }
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      if (cell[y][x] == 0 && !outside[y][x]) cell[y][x] = 2;
+  std::vector<BYTE> xorMask(n * 4, 0), andMask(n * 4, 0);
+  for (int y = 0; y < n; ++y) {
+    const int row = (n - 1 - y) * 4;  // bottom-up
+    for (int x = 0; x < n; ++x) {
+      const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+      if (cell[y][x] == 2) xorMask[row + x / 8] |= bit;  // white
+      if (cell[y][x] == 0) andMask[row + x / 8] |= bit;  // transparent
+    }
+  }
+  std::vector<BYTE> file;
+  auto put16 = [&file](int v) { file.push_back(static_cast<BYTE>(v)); file.push_back(static_cast<BYTE>(v >> 8)); };
+  auto put32 = [&](DWORD v) { put16(v & 0xFFFF); put16(v >> 16); };
+  const DWORD imageSize = 40 + 8 + static_cast<DWORD>(xorMask.size() + andMask.size());
+  put16(0);  // ICONDIR
+  put16(2);
+  put16(1);
+  file.push_back(n);  // ICONDIRENTRY
+  file.push_back(n);
+  file.push_back(2);
+  file.push_back(0);
+  put16(hotX);
+  put16(hotY);
+  put32(imageSize);
+  put32(6 + 16);
+  put32(40);  // BITMAPINFOHEADER, height of both masks
+  put32(n);
+  put32(2 * n);
+  put16(1);
+  put16(1);
+  for (int i = 0; i < 6; ++i) put32(0);
+  put32(0x000000);  // black
+  put32(0xFFFFFF);  // white
+  file.insert(file.end(), xorMask.begin(), xorMask.end());
+  file.insert(file.end(), andMask.begin(), andMask.end());
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(file.data(), 1, file.size(), f) == file.size();
+  return fclose(f) == 0 && ok;
+}
 
 }  // namespace
 
@@ -64,6 +146,12 @@ bool GenBuiltInBitmaps(const std::string& folderIn, std::string* pError) {
       if (pError) *pError = "cannot write " + folder + p.name;
       return false;
     }
+  }
+  // Open hand over the background (hot spot 15,16), closed while dragging (15,17).
+  if (!WriteCursor(folder + "HANDOPEN.cur", kHandOpen, 15, 16) ||
+      !WriteCursor(folder + "HANDCLOSED.cur", kHandClosed, 15, 17)) {
+    if (pError) *pError = "cannot write the cursors into " + folder;
+    return false;
   }
   return true;
 }

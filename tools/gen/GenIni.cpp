@@ -220,6 +220,23 @@ bool WriteButtonBitmap(const std::string& path, int w, int h, Glyph g, COLORREF 
   return ButtonStrip(w, h, ArtOf(g), look).Save(path);
 }
 
+// A check button of the advanced search window: an empty box, checked only in the pressed
+// (down) state, so that the operator sees whether the condition is on.
+bool WriteCheckBitmap(const std::string& path, int w, int h) {
+  Image im(4 * w, h);
+  const COLORREF faces[4] = {RGB(250, 250, 250), RGB(250, 250, 250), RGB(255, 255, 225), RGB(190, 190, 190)};
+  for (int s = 0; s < 4; ++s) {
+    const int ox = s * w;
+    im.Fill(ox, 0, w, h, faces[s]);
+    im.Frame(ox, 0, w, h, RGB(70, 80, 100));
+    im.Frame(ox + 1, 1, w - 2, h - 2, RGB(160, 170, 185));
+    for (int cx : {0, w - 1})
+      for (int cy : {0, h - 1}) im.Set(ox + cx, cy, kKey);
+    if (s == 1) DrawGlyph(im, ox, w, h, G_CHECK, RGB(20, 60, 150));  // the down state
+  }
+  return im.Save(path);
+}
+
 // Background: vertical gradient with darker panels behind the given rectangles.
 bool WriteBackground(const std::string& path, int w, int h, COLORREF top, COLORREF bottom,
                      const std::vector<RECT>& panels) {
@@ -314,24 +331,39 @@ void BottomRow(QuickGeometry& g, int x, int y) {
   g.box["Button_Replex"] = {sx + kSeekW + 6, by, kFrameW, kFrameH};
 }
 
-// Combo boxes, GO, the find buttons and the transaction and void buttons from (x, y), w wide.
-void RightColumn(QuickGeometry& g, int x, int y, int w) {
-  g.box["ComboBox_Mode"] = {x, y, w, 200};
-  g.box["ComboBox_Cam"] = {x, y + 28, w, 240};
-  g.box["ComboBox_Date"] = {x, y + 58, w, 24};
-  g.box["ComboBox_Time"] = {x, y + 86, w, 24};
-  g.box["Button_Go"] = {x, y + 118, w, 26};
-  const int third = (w - 8) / 3;
-  g.box["Button_Search"] = {x, y + 156, third, 26};
-  g.box["Button_SearchPre"] = {x + third + 4, y + 156, third, 26};
-  g.box["Button_SearchNext"] = {x + 2 * third + 8, y + 156, third, 26};
-  const int half = (w - 4) / 2;
-  g.box["Text_Tran"] = {x, y + 192, w, 16};
-  g.box["Button_PreTran"] = {x, y + 210, half, 26};
-  g.box["Button_NextTran"] = {x + half + 4, y + 210, half, 26};
-  g.box["Text_Void"] = {x, y + 244, w, 16};
-  g.box["Button_PreVoid"] = {x, y + 262, half, 26};
-  g.box["Button_NextVoid"] = {x + half + 4, y + 262, half, 26};
+// The right-hand column: combo boxes, GO, the find, transaction and void buttons. Buttons,
+// GO and labels have one size for every window size, so the column is the same width in all.
+const int kColW = 104, kThird = (kColW - 8) / 3, kHalf = (kColW - 4) / 2;
+
+// The selection part at (x, y): source and POS combo boxes, date and time, GO.
+int SelectionPart(QuickGeometry& g, int x, int y) {
+  g.box["ComboBox_Mode"] = {x, y, kColW, 200};
+  g.box["ComboBox_Cam"] = {x, y + 28, kColW, 240};
+  g.box["ComboBox_Date"] = {x, y + 58, kColW, 24};
+  g.box["ComboBox_Time"] = {x, y + 86, kColW, 24};
+  g.box["Button_Go"] = {x, y + 116, kColW, 26};
+  return y + 142;
+}
+
+// The search part at (x, y): find, transaction and void buttons with their labels.
+void SearchPart(QuickGeometry& g, int x, int y) {
+  g.box["Button_Search"] = {x, y, kThird, 26};
+  g.box["Button_SearchPre"] = {x + kThird + 4, y, kThird, 26};
+  g.box["Button_SearchNext"] = {x + 2 * kThird + 8, y, kThird, 26};
+  g.box["Text_Tran"] = {x, y + 36, kColW, 16};
+  g.box["Button_PreTran"] = {x, y + 54, kHalf, 26};
+  g.box["Button_NextTran"] = {x + kHalf + 4, y + 54, kHalf, 26};
+  g.box["Text_Void"] = {x, y + 88, kColW, 16};
+  g.box["Button_PreVoid"] = {x, y + 106, kHalf, 26};
+  g.box["Button_NextVoid"] = {x + kHalf + 4, y + 106, kHalf, 26};
+}
+
+void RightColumn(QuickGeometry& g, int x, int y) { SearchPart(g, x, SelectionPart(g, x, y) + 14); }
+
+// Both parts side by side (size 640Ex, below the list).
+void WideColumn(QuickGeometry& g, int x, int y) {
+  SelectionPart(g, x, y);
+  SearchPart(g, x + kColW + 16, y);
 }
 
 // The time display panel (one picture size for every window size): date and time above,
@@ -360,10 +392,10 @@ QuickGeometry Quick(int s) {
     TimePanel(g, 36, 264);
     BottomRow(g, 12, 312);
     g.box["Separate"] = {405, 8, 2, 364};
-    g.box["Event List"] = {414, 10, 218, 360};
-    RightColumn(g, 644, 14, 144);
-    g.raised = {R(4, 306, 394, 66), R(638, 4, 156, 372)};
-    g.sunk = {R(36, 8, 330, 250), R(414, 10, 218, 360)};
+    g.box["Event List"] = {413, 10, 270, 360};  // a receipt line of 31 characters fits
+    RightColumn(g, 690, 14);
+    g.raised = {R(4, 306, 394, 66), R(686, 4, 112, 372)};
+    g.sunk = {R(36, 8, 330, 250), R(413, 10, 270, 360)};
   } else {
     g.expand = s == 1 ? SIZE{800, 600} : SIZE{1024, 600};
     g.unexpand = {650, 600};
@@ -376,14 +408,15 @@ QuickGeometry Quick(int s) {
     g.sunk = {R(0, 0, 650, 490)};
     if (s == 1) {
       g.box["Event List"] = {656, 4, 140, 290};
-      RightColumn(g, 656, 302, 140);
+      RightColumn(g, 674, 302);
       g.raised.push_back(R(652, 298, 148, 298));
       g.sunk.push_back(R(656, 4, 140, 290));
     } else {
-      g.box["Event List"] = {658, 6, 206, 588};
-      RightColumn(g, 874, 14, 140);
-      g.raised.push_back(R(868, 4, 152, 592));
-      g.sunk.push_back(R(658, 6, 206, 588));
+      // Wide: the list above, the column below it in two parts side by side.
+      g.box["Event List"] = {658, 6, 358, 428};
+      WideColumn(g, 718, 452);
+      g.raised.push_back(R(654, 444, 366, 152));
+      g.sunk.push_back(R(658, 6, 358, 428));
     }
   }
   return g;
@@ -399,19 +432,21 @@ Box QuickBox(int s, const char* name) {
   return it == g[s].box.end() ? Box{0, 0, 0, 0} : it->second;
 }
 
-// Advanced search window geometry of one size (its own client coordinates).
+// Advanced search window geometry of one size (its own client coordinates). The conditions
+// fill the left 400 pixels (period, POS and event, text); the result list lies beside them,
+// or behind them at size 640, where conditions and results alternate behind tabs.
 struct AdvGeometry {
   int w, h;   // window size
   Box pos;    // offset from the quick search window
   int groupX; // button group
-  int frameW; // condition frame width
+  Box list;   // result list
 };
 
 AdvGeometry Adv(int s) {
   switch (s) {
-    case 0: return {800, 120, {0, 380, 0, 0}, 600, 150};
-    case 1: return {600, 110, {0, 600, 0, 0}, 416, 110};
-    default: return {1024, 168, {0, 600, 0, 0}, 820, 150};
+    case 0: return {800, 120, {0, 380, 0, 0}, 676, {404, 4, 268, 112}};
+    case 1: return {600, 110, {0, 600, 0, 0}, 416, {4, 24, 408, 82}};
+    default: return {1024, 168, {0, 600, 0, 0}, 820, {404, 4, 412, 160}};
   }
 }
 
@@ -478,25 +513,25 @@ std::vector<ButtonDef> Buttons() {
   advButton("Button_AdvSearch_Result", "AdvSearch_Result.bmp", 28, 24, G_EXPAND, "Search Result", 30,
             34);
   advButton("Button_ADVSearch_Replex", "ADVSearch_Replex.bmp", 28, 24, G_BOX, "View by Replex", 60, 34);
-  advButton("Button_ADVSearch_Pre10Frame", "ADVSearch_Pre10Frame.bmp", 24, 20, G_LEFT2,
-            "Previous Ten Frames", 0, 70);
-  advButton("Button_ADVSearch_Pre1Frame", "ADVSearch_Pre1Frame.bmp", 24, 20, G_LEFT, "Previous Frame",
-            26, 70);
-  advButton("Button_ADVSearch_Play", "ADVSearch_Play.bmp", 24, 20, G_PLAY, "Play", 52, 70);
-  advButton("Button_ADVSearch_Pause", "ADVSearch_Pause.bmp", 24, 20, G_PAUSE, "Pause", 52, 70);
-  advButton("Button_ADVSearch_Next1Frame", "ADVSearch_Next1Frame.bmp", 24, 20, G_RIGHT, "Next Frame",
-            78, 70);
-  advButton("Button_ADVSearch_Next10Frame", "ADVSearch_Next10Frame.bmp", 24, 20, G_RIGHT2,
-            "Next Ten Frames", 104, 70);
-  advButton("Button_ADVSearch_Size", "ADVSearch_Size.bmp", 24, 20, G_EXPAND, "320 <-> 640", 130, 70);
-  advButton("Button_ADVSearch_Switch", "ADVSearch_Switch.bmp", 24, 20, G_RIGHT2,
-            "Expand/shrink Dialog", 156, 70);
+  // The easy panel: one row from the group's left edge; two rows at size 320, whose group is narrow.
+  auto easy = [&](const char* name, const char* file, Glyph g, const char* tip, int k) {
+    auto at = [k](int s) {
+      if (s == 0) return Box{Adv(0).groupX + (k % 4) * 26, k < 4 ? 64 : 90, 0, 0};
+      return Box{Adv(s).groupX + k * 26, 70, 0, 0};
+    };
+    add(name, file, 24, 20, g, tip, at(0), at(1), at(2));
+  };
+  easy("Button_ADVSearch_Pre10Frame", "ADVSearch_Pre10Frame.bmp", G_LEFT2, "Previous Ten Frames", 0);
+  easy("Button_ADVSearch_Pre1Frame", "ADVSearch_Pre1Frame.bmp", G_LEFT, "Previous Frame", 1);
+  easy("Button_ADVSearch_Play", "ADVSearch_Play.bmp", G_PLAY, "Play", 2);
+  easy("Button_ADVSearch_Pause", "ADVSearch_Pause.bmp", G_PAUSE, "Pause", 2);
+  easy("Button_ADVSearch_Next1Frame", "ADVSearch_Next1Frame.bmp", G_RIGHT, "Next Frame", 3);
+  easy("Button_ADVSearch_Next10Frame", "ADVSearch_Next10Frame.bmp", G_RIGHT2, "Next Ten Frames", 4);
+  easy("Button_ADVSearch_Size", "ADVSearch_Size.bmp", G_EXPAND, "320 <-> 640", 5);
+  easy("Button_ADVSearch_Switch", "ADVSearch_Switch.bmp", G_RIGHT2, "Expand/shrink Dialog", 6);
 
   // Check buttons in front of the condition labels.
-  auto check = [](int s, bool event) {
-    const AdvGeometry a = Adv(s);
-    return Box{event ? 94 + a.frameW + 8 : 8, 86, 0, 0};
-  };
+  auto check = [](int, bool event) { return event ? Box{206, 57, 0, 0} : Box{8, 86, 0, 0}; };
   add("Button_ADVSearch_Check_Text", "ADVSearch_Check_Text.bmp", 16, 16, G_CHECK, "", check(0, false),
       check(1, false), check(2, false));
   add("Button_ADVSearch_Check_Event", "ADVSearch_Check_Event.bmp", 16, 16, G_CHECK, "", check(0, true),
@@ -513,13 +548,11 @@ std::vector<AreaDef> Areas() {
   same("ADVSearch_Period_FromTo", {196, 26, 14, 22});
   same("ADVSearch_Period_EndDate", {214, 26, 100, 22});
   same("ADVSearch_Period_EndTime", {318, 26, 80, 22});
-  same("ADVSearch_Select_Camera", {8, 54, 190, 200});
-  quick("ADVSearch_Text_Condition_Frame", [](int s) { return Box{94, 80, Adv(s).frameW, 28}; });
-  quick("ADVSearch_Text_Condition", [](int s) { return Box{98, 83, Adv(s).frameW - 8, 200}; });
-  quick("ADVSearch_Event_Condition_Frame",
-        [](int s) { return Box{188 + Adv(s).frameW, 80, Adv(s).frameW, 28}; });
-  quick("ADVSearch_Event_Condition",
-        [](int s) { return Box{192 + Adv(s).frameW, 83, Adv(s).frameW - 8, 200}; });
+  same("ADVSearch_Select_Camera", {8, 54, 190, 22});
+  same("ADVSearch_Text_Condition_Frame", {94, 78, 304, 30});
+  same("ADVSearch_Text_Condition", {98, 83, 296, 200});
+  same("ADVSearch_Event_Condition_Frame", {290, 50, 108, 28});
+  same("ADVSearch_Event_Condition", {294, 53, 100, 200});
   for (const char* name : {"Avi Area", "Avi Frame Area", "ComboBox_Mode", "ComboBox_Cam", "ComboBox_Date",
                            "ComboBox_Time", "Event List", "Separate"})
     a.push_back({name, {QuickBox(0, name), QuickBox(1, name), QuickBox(2, name)}});
@@ -532,8 +565,7 @@ std::vector<LabelDef> Labels() {
                   bool back, Box (*f)(int)) { l.push_back({name, w, h, text, font, color, back, {f(0), f(1), f(2)}}); };
   const char* white = "255,255,255";
   add("Text_FindText", 64, 16, "Find Text", "Arial,8", white, false, [](int) { return Box{28, 86, 0, 0}; });
-  add("Text_POSEvent", 64, 16, "POS Event", "Arial,8", white, false,
-      [](int s) { return Box{94 + Adv(s).frameW + 28, 86, 0, 0}; });
+  add("Text_POSEvent", 60, 16, "POS Event", "Arial,8", white, false, [](int) { return Box{226, 57, 0, 0}; });
   // The quick search window's labels, placed by its geometry (one size for all three).
   const struct {
     const char* name;
@@ -613,13 +645,14 @@ bool WriteSkin(const std::string& root, std::string* pError) {
   ini.Section("ADVSearchList");
   for (int s = 0; s < kSizes; ++s) {
     const AdvGeometry a = Adv(s);
-    ini.Set(std::string("Size") + kSuffix[s], Pair(a.groupX - 8, a.h - 8));
-    ini.Set(std::string("Pos") + kSuffix[s], Pair(4, 4));
+    ini.Set(std::string("Size") + kSuffix[s], Pair(a.list.w, a.list.h));
+    ini.Set(std::string("Pos") + kSuffix[s], Pair(a.list.x, a.list.y));
   }
 
   const COLORREF buttonFace = RGB(70, 90, 120);
   for (const ButtonDef& b : Buttons()) {
-    if (!WriteButtonBitmap(folder + b.file, b.w, b.h, b.glyph, buttonFace))
+    const bool check = strncmp(b.name, "Button_ADVSearch_Check_", 23) == 0;
+    if (!(check ? WriteCheckBitmap(folder + b.file, b.w, b.h) : WriteButtonBitmap(folder + b.file, b.w, b.h, b.glyph, buttonFace)))
       return Fail(pError, std::string("cannot write ") + folder + b.file);
     ini.Section(b.name)
         .Set("Skin", std::to_string(b.w) + "," + std::to_string(b.h) + "," + b.file)

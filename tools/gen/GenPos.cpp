@@ -296,6 +296,16 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
   for (long long i = 0; i < nReceipts; ++i) starts.push_back(rng.Range(open + kMinMs, close - kReceiptRoom - kMinMs));
   if (camera == 0 && ClockChangeOn(day) == kClockBack)
     starts.push_back(3 * kHourMs + rng.Range(kMinMs, 50 * kMinMs));  // inside the repeated hour
+  if (camera == 0 && opt.recFrom.wYear) {
+    // Recordings up to recTo: register 1 rings up a receipt three minutes before their end,
+    // so that the last recording shows POS lines.
+    SYSTEMTIME show = opt.recTo;
+    ts::AddMilliseconds(show, -3 * kMinMs);
+    if (ts::CompareDate(show, day) == 0) {
+      const long long at = ElapsedOfLocal(day, ((show.wHour * 60LL + show.wMinute) * 60 + show.wSecond) * kSecMs);
+      if (at > open + kMinMs && at < close - kReceiptRoom) starts.push_back(at);
+    }
+  }
   std::sort(starts.begin(), starts.end());
 
   const std::vector<GenKeyword> keywords = GenKeywords(opt);

@@ -1,0 +1,401 @@
+#include "advsearch/AdvResultList.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "advsearch/AdvFields.h"
+#include "advsearch/AdvResultStore.h"
+#include "base/CsLock.h"
+#include "quicksearch/HighlightTextDrawer.h"
+#include "taldb/TalDB.h"
+
+namespace {
+
+// Waits for a thread while serving messages sent to this thread.
+void WaitServingSent(HANDLE hThread) {
+  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+CHighlightTextDrawer& Drawer() {
+  static CHighlightTextDrawer drawer;  // painting runs on the window thread only
+  return drawer;
+}
+
+std::string FormatRowTime(const SYSTEMTIME& t) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return buf;
+}
+
+}  // namespace
+
+UI_BEGIN_MESSAGE_MAP(CAdvResultList, ui::Window)
+UI_MESSAGE(WM_PAINT, OnPaint)
+UI_MESSAGE(WM_DESTROY, OnDestroy)
+UI_END_MESSAGE_MAP(ui::Window)
+
+CAdvResultList::CAdvResultList() : m_rowsA(kBufferRows), m_rowsB(kBufferRows), m_pFront(&m_rowsA), m_pBack(&m_rowsB) {
+  InitializeCriticalSection(&m_mtxCache);
+  InitializeCriticalSection(&m_mtxRequest);
+  m_evRefresh = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  m_evQuit = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  memset(m_pHighlightBuf, 0, sizeof(m_pHighlightBuf));
+  m_strLoading = "Data is being loaded. Please wait a moment...";
+  m_strSearchingText = "Searching...";
+  m_strNoItems = "There are no items.";
+}
+
+CAdvResultList::~CAdvResultList() {
+  StopLoader();
+  if (m_evRefresh) CloseHandle(m_evRefresh);
+  if (m_evQuit) CloseHandle(m_evQuit);
+  DeleteCriticalSection(&m_mtxRequest);
+  DeleteCriticalSection(&m_mtxCache);
+}
+
+bool CAdvResultList::Attach(UINT nId, HWND hParent) {
+  HWND h = GetDlgItem(hParent, nId);
+  if (!h || !ui::Window::Attach(h)) return false;
+  if (!m_hLoaderThread) m_hLoaderThread = CreateThread(nullptr, 0, &LoaderThread, this, 0, nullptr);
+  return true;
+}
+
+void CAdvResultList::StopLoader() {
+  if (!m_hLoaderThread) return;
+  SetEvent(m_evQuit);
+  WaitServingSent(m_hLoaderThread);
+  CloseHandle(m_hLoaderThread);
+  m_hLoaderThread = nullptr;
+}
+
+LRESULT CAdvResultList::OnDestroy(WPARAM, LPARAM) {
+  StopLoader();
+  return Default();
+}
+
+DWORD WINAPI CAdvResultList::LoaderThread(void* p) {
+  static_cast<CAdvResultList*>(p)->LoaderLoop();
+  return 0;
+}
+
+void CAdvResultList::LoaderLoop() {
+  HANDLE h[2] = {m_evQuit, m_evRefresh};
+  for (;;) {
+    const DWORD r = WaitForMultipleObjects(2, h, FALSE, INFINITE);
+    if (r != WAIT_OBJECT_0 + 1) return;
+    LoadVisibleRows();
+  }
+}
+
+void CAdvResultList::ResetCache() {
+  CsLock lock(m_mtxCache);
+  m_nCacheFirst = -1;
+  m_nCacheLast = 0;
+  ++m_nGeneration;
+}
+
+void CAdvResultList::CacheRange(int* pFirst, int* pLast) const {
+  CsLock lock(m_mtxCache);
+  *pFirst = m_nCacheFirst;
+  *pLast = m_nCacheLast;
+}
+
+void CAdvResultList::LoadVisibleRows() {
+  int reqFirst, reqLast;
+  {
+    CsLock lock(m_mtxRequest);
+    if (!m_bRequestPending) return;
+    m_bRequestPending = false;
+    reqFirst = m_nReqFirst;
+    reqLast = m_nReqLast;
+  }
+  LONG generation;
+  {
+    CsLock lock(m_mtxCache);
+    // An empty cache (first -1) holds no row, not even row 0.
+    if (m_nCacheFirst >= 0 && reqFirst >= m_nCacheFirst && reqLast <= m_nCacheLast) return;
+    generation = m_nGeneration;
+  }
+  int first = 0, last = 0;
+  Refresh_RowHitDB_CopyData(reqFirst, &first, &last);
+  bool changed;
+  {
+    CsLock lock(m_mtxCache);
+    if (generation != m_nGeneration) return;  // reset meanwhile: these rows are stale
+    std::vector<AdvResultRow>* t = m_pFront;
+    m_pFront = m_pBack;
+    m_pBack = t;
+    changed = m_nCacheFirst != first || m_nCacheLast != last;
+    m_nCacheFirst = first;
+    m_nCacheLast = last;
+  }
+  InterlockedIncrement(&m_nLoads);
+  // Invalidated, not updated at once: the window thread may be waiting for this thread.
+  // The same range again needs no repaint (and a repaint would only ask for it again).
+  if (changed && m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast) {
+  OutputDebugStringA("Refresh_RowHitDB_CopyData in\n");
+  int start = nRow - kRowsBefore;
+  if (start < 0) start = 0;
+  const int end = start + kBufferRows - 1;
+  *pFirst = start;
+  int lastFilled = -1;
+  std::vector<AdvResultRow>& buf = *m_pBack;
+  {
+    CsLock lock(g_mtxResultStore);
+    int next = start;
+    for (AdvResultChunk* c : g_AdvResultStore.Chunks()) {
+      if (c->nRowCount <= 0) continue;
+      if (c->nLastRow < start || c->nFirstRow > end) {
+        if (c->bOpen && c->pConnectionOwner && c->pRecordset) {
+          c->pRecordset->Close();
+          c->bOpen = false;
+        }
+        continue;
+      }
+      CTalDB_V81* db = c->pRecordset;
+      if (!db) continue;
+      if (!c->bOpen) c->bOpen = db->Open(c->pConnectionOwner, c->strQuery.c_str(), 17, 1) != 0;
+      if (next < c->nFirstRow) next = c->nFirstRow;
+      db->MoveFirst();
+      db->Move(next - c->nFirstRow);
+      const KeywordColourTable* keywords = &db->GetKeywordColourTable();
+      for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
+        AdvResultRow& r = buf[next - start];
+        int n = 0;
+        r.strId = AdvFieldInt(db, "ID", &n) ? std::to_string(n) : std::string();
+        r.bHasTime = AdvFieldTime(db, "TIME", &r.Time);
+        if (!r.bHasTime) r.Time = SYSTEMTIME{};
+        r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
+        r.strContent = AdvFieldText(db, "CONTENT");
+        int code = 0;
+        if (AdvFieldInt(db, "EVENT", &code)) {
+          CsLock e(g_mtxEventTables);
+          r.strEvent = LookupName(c->pEvents, static_cast<short>(code));
+        } else {
+          r.strEvent.clear();
+        }
+        if (AdvFieldInt(db, "DEVICE", &code)) {
+          r.nDevice = static_cast<short>(code);
+          CsLock d(g_mtxDeviceTables);
+          r.strDevice = LookupName(c->pDevices, r.nDevice);
+        } else {
+          r.nDevice = -1;
+          r.strDevice.clear();
+        }
+        r.strNote = AdvFieldText(db, "NOTE");
+        if (!AdvFieldInt(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
+        r.pKeywords = keywords;
+        int ms = 0;
+        if (AdvFieldInt(db, "TIME_MS", &ms) && ms >= 0 && ms <= 999) r.Time.wMilliseconds = static_cast<WORD>(ms);
+        if (!AdvFieldInt(db, "DST", &code)) code = 0;
+        r.nDst = static_cast<short>(code);
+        lastFilled = next;
+      }
+      if (c->bOpen && c->pConnectionOwner) {
+        db->Close();
+        c->bOpen = false;
+      }
+      if (next > end) break;
+    }
+  }
+  *pLast = lastFilled < 0 ? 0 : lastFilled;
+  OutputDebugStringA("Refresh_RowHitDB_CopyData out\n");
+}
+
+void CAdvResultList::CloseIdleChunks() {
+  {
+    CsLock lock(m_mtxRequest);
+  }
+  CsLock lock(g_mtxResultStore);
+  g_AdvResultStore.CloseBorrowers();
+}
+
+int CAdvResultList::GetFirstSelected() const {
+  return m_hWnd ? static_cast<int>(SendMessageA(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)) : -1;
+}
+
+bool CAdvResultList::GetRowTarget(int nRow, SYSTEMTIME* pTime, int* pDevice, int* pDst) const {
+  CsLock lock(m_mtxCache);
+  if (m_nCacheFirst < 0 || nRow < m_nCacheFirst || nRow > m_nCacheLast) return false;
+  const AdvResultRow& r = (*m_pFront)[nRow - m_nCacheFirst];
+  if (!r.bHasTime) return false;
+  *pTime = r.Time;
+  *pDevice = r.nDevice;
+  *pDst = r.nDst;
+  return true;
+}
+
+std::string CAdvResultList::CellText(const AdvResultRow& r, int nColumn) const {
+  switch (nColumn) {
+    case 0: return r.strId;
+    case 1: return r.strTime;
+    case 2: return r.strContent;
+    case 3: return r.strEvent;
+    case 4: return r.strDevice;
+    case 5: return r.strNote;
+    default: return std::string();
+  }
+}
+
+bool CAdvResultList::CachedCell(int nRow, int nColumn, std::string* pText) const {
+  CsLock lock(m_mtxCache);
+  if (m_nCacheFirst < 0 || nRow < m_nCacheFirst || nRow > m_nCacheLast) return false;
+  *pText = CellText((*m_pFront)[nRow - m_nCacheFirst], nColumn);
+  return true;
+}
+
+LRESULT CAdvResultList::OnPaint(WPARAM, LPARAM) {
+  const LRESULT r = Default();
+  const int count = static_cast<int>(SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+  if (count <= 0) {
+    HDC hdc = GetDC(m_hWnd);
+    RECT rc;
+    GetClientRect(m_hWnd, &rc);
+    RECT hdr{};
+    if (HWND h = reinterpret_cast<HWND>(SendMessageA(m_hWnd, LVM_GETHEADER, 0, 0))) {
+      GetWindowRect(h, &hdr);
+      MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&hdr), 2);
+    }
+    rc.top = hdr.bottom > 0 ? hdr.bottom : 0;
+    rc.bottom = rc.top + 20;
+    HGDIOBJ oldFont = SelectObject(hdc, reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+    const int oldMode = SetBkMode(hdc, TRANSPARENT);
+    const std::string& text = m_bSearching ? m_strSearchingText : m_strNoItems;
+    DrawTextA(hdc, text.c_str(), -1, &rc, DT_CENTER | DT_NOPREFIX);
+    SetBkMode(hdc, oldMode);
+    SelectObject(hdc, oldFont);
+    ReleaseDC(m_hWnd, hdc);
+    {
+      CsLock lock(m_mtxCache);
+      m_nCacheFirst = -1;
+      m_nCacheLast = 0;
+    }
+    CsLock lock(m_mtxRequest);
+    m_nReqFirst = m_nReqLast = 0;
+    return r;
+  }
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL;
+  GetScrollInfo(m_hWnd, SB_VERT, &si);
+  int first = si.nPos, last = si.nPos + static_cast<int>(si.nPage) + 1;
+  if (last > si.nMax) last = si.nMax;
+  // Without a scroll bar all rows fit: the scroll range says nothing then.
+  if (!(GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VSCROLL)) {
+    first = 0;
+    last = count - 1;
+  }
+  if (last >= count) last = count - 1;
+  if (first > last) first = last;
+  {
+    CsLock lock(m_mtxRequest);
+    m_nReqFirst = first;
+    m_nReqLast = last;
+    m_bRequestPending = true;
+  }
+  SetEvent(m_evRefresh);
+  return r;
+}
+
+bool CAdvResultList::OnReflect(UINT msg, WPARAM, LPARAM lParam, LRESULT* pResult) {
+  if (msg != WM_NOTIFY) return false;
+  NMHDR* nm = reinterpret_cast<NMHDR*>(lParam);
+  if (nm->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
+    *pResult = OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+    return true;
+  }
+  if (nm->code == LVN_GETDISPINFOA) {
+    NMLVDISPINFOA* di = reinterpret_cast<NMLVDISPINFOA*>(lParam);
+    if ((di->item.mask & LVIF_TEXT) && di->item.pszText && di->item.cchTextMax > 0)
+      snprintf(di->item.pszText, di->item.cchTextMax, "Item: %d, SubItem:%d", di->item.iItem, di->item.iSubItem);
+    *pResult = 0;
+    return true;
+  }
+  return false;
+}
+
+LRESULT CAdvResultList::OnCustomDraw(NMLVCUSTOMDRAW* cd) {
+  const int row = static_cast<int>(cd->nmcd.dwItemSpec);
+  HDC hdc = cd->nmcd.hdc;
+  switch (cd->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+      const UINT state = static_cast<UINT>(SendMessageA(m_hWnd, LVM_GETITEMSTATE, row, LVIS_SELECTED | LVIS_FOCUSED));
+      RECT rc{};
+      rc.left = LVIR_BOUNDS;
+      SendMessageA(m_hWnd, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
+      if (state & LVIS_SELECTED) {
+        RECT r = rc;
+        r.left += 1;
+        r.right -= 1;
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x08, 0x24, 0x6B));
+        HBRUSH brush = CreateSolidBrush(RGB(0xB5, 0xBE, 0xD6));
+        HGDIOBJ oldPen = SelectObject(hdc, pen);
+        HGDIOBJ oldBrush = SelectObject(hdc, brush);
+        Rectangle(hdc, r.left, r.top, r.right, r.bottom);
+        SelectObject(hdc, oldBrush);
+        SelectObject(hdc, oldPen);
+        DeleteObject(brush);
+        DeleteObject(pen);
+      } else {
+        FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      }
+      return CDRF_NOTIFYSUBITEMDRAW;
+    }
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      break;
+    default:
+      return CDRF_DODEFAULT;
+  }
+  const int col = cd->iSubItem;
+  RECT rc{};
+  rc.top = col;
+  rc.left = LVIR_BOUNDS;
+  SendMessageA(m_hWnd, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&rc));
+  if (col == 0) {
+    // The bounds of sub-item 0 are the whole row: it ends where column 1 begins.
+    RECT next{};
+    next.top = 1;
+    next.left = LVIR_BOUNDS;
+    if (SendMessageA(m_hWnd, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&next))) rc.right = next.left;
+  }
+  rc.left += 3;
+  rc.top += 1;
+  const int oldMode = SetBkMode(hdc, TRANSPARENT);
+  const COLORREF oldColor = SetTextColor(hdc, RGB(0, 0, 0));
+  {
+    CsLock lock(m_mtxCache);
+    if (m_nCacheFirst >= 0 && row >= m_nCacheFirst && row <= m_nCacheLast) {
+      const AdvResultRow& r = (*m_pFront)[row - m_nCacheFirst];
+      const std::string text = CellText(r, col);
+      int n = 0;
+      if (col == 2 && r.nColorKey != 0 && r.pKeywords && r.nDevice != -1) {
+        for (int i = 0; i < r.pKeywords->nCount && n < kMaxHighlights; ++i) {
+          const KeywordColour& k = r.pKeywords->aEntries[i];
+          if (k.nDevice != r.nDevice) continue;
+          m_pHighlightBuf[n].nOrder = k.nOrder;
+          lstrcpynA(m_pHighlightBuf[n].szKeyword, k.szKeyword, sizeof(m_pHighlightBuf[n].szKeyword));
+          m_pHighlightBuf[n].crColour = k.crColour;
+          ++n;
+        }
+      }
+      if (n > 0) {
+        Drawer().Draw(hdc, text.c_str(), rc, DT_END_ELLIPSIS, m_pHighlightBuf, n);
+      } else {
+        DrawTextA(hdc, text.c_str(), -1, &rc, DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE);
+      }
+    } else if (col == 2) {
+      DrawTextA(hdc, m_strLoading.c_str(), -1, &rc, DT_NOPREFIX | DT_SINGLELINE);
+    }
+  }
+  SetTextColor(hdc, oldColor);
+  SetBkMode(hdc, oldMode);
+  return CDRF_SKIPDEFAULT;
+}

@@ -1,0 +1,171 @@
+// The advanced search window (template 4132): search conditions, Search and Stop, the
+// result list and a row of playback buttons that drive the quick search window beside
+// which it slides in and out. The search itself runs on a worker thread
+// (advsearch/AdvSearchWorker) into g_AdvResultStore; the list reads the rows lazily.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "advsearch/AdvResultList.h"
+#include "advsearch/AdvSearchWorker.h"
+#include "advsearch/CheckComboBox.h"
+#include "host/HostTypes.h"
+#include "quicksearch/AdvSearchPanel.h"
+#include "skin/SkinButton.h"
+#include "skin/SkinLabel.h"
+#include "ui/Dialog.h"
+
+// Timers of the window.
+enum : UINT { ID_ADV_SEARCH_END_TIMER = 3001, ID_ADV_SLIDE_TIMER = 3002, ID_ADV_COUNT_TIMER = 3003 };
+
+class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSearchProgress {
+ public:
+  CAdvSearchDlg();
+  ~CAdvSearchDlg() override;
+
+  // Creates the window hidden on template 4132 with the quick search window as parent.
+  bool CreateFor(HWND hQuickWnd);
+  void SetQuickSearchWnd(HWND hWnd) { m_hQuickWnd = hWnd; }
+
+  // ---- IAdvSearchPanel ------------------------------------------------------------
+  HWND Hwnd() const override { return m_hWnd; }
+  bool IsHidden() const override { return m_bHidden; }
+  void ToggleShow(int nViewSize) override;
+  void ShowFor(int nViewSize) override;
+  void Reposition(int nViewSize) override;
+  void ApplyViewSize(int nViewSize) override;
+  void MoveBy(int dx, int dy) override;
+  void FillTextCombo(const std::string& text) override;
+  void SetResultListFont(HFONT hFont) override;
+  void Close() override { OnClose(0, 0); }
+
+  void LayoutNormal() { ApplyViewSize(0); }
+  void LayoutLarge() { ApplyViewSize(1); }
+  void LayoutExtension() { ApplyViewSize(2); }
+
+  // ---- Search -----------------------------------------------------------------------
+  void OnSearch();
+  void OnStopSearch();
+  void UpdateResultCount();
+  void UpdateSearchButton();
+  void UpdateSearchButtonNoText();
+  bool IsSearchRunning() const;
+  // From Search until timer 3001 has seen the worker end.
+  bool SearchActive() const { return m_hSearchThread != nullptr; }
+  int TotalRows();
+  static DWORD WINAPI AdvSearchThreadProc(void* pParam);
+  void RunAdvancedSearch();
+
+  // ---- State seen by the quick search window and the tests ----------------------------
+  int ViewSize() const { return m_nViewSize; }
+  bool IsAnimating() const { return m_bAnimating; }
+  bool TextCondition() const { return m_bTextCondition; }
+  bool EventCondition() const { return m_bEventCondition; }
+  bool ResultTabPressed() const { return m_btnResultTab.IsOn(); }
+  const std::vector<std::string>& PosNames() const { return m_saPosNames; }
+  CAdvResultList& ResultList() { return m_listResult; }
+  CCheckComboBox& PosCombo() { return m_cbPos; }
+  // The window rectangle beside the quick search window for a view size (screen).
+  RECT TargetRect(int nViewSize) const;
+
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  UI_DECLARE_MESSAGE_MAP()
+
+ private:
+  // IAdvSearchProgress (worker thread).
+  bool StopRequested() override { return m_lStopRequested != 0; }
+  void StopHandled() override;
+  void RowsAdded(int nTotalRows) override;
+
+  LRESULT OnDestroy(WPARAM, LPARAM);
+  LRESULT OnClose(WPARAM, LPARAM);
+  LRESULT OnTimer(WPARAM, LPARAM);
+  LRESULT OnEraseBkgnd(WPARAM, LPARAM);
+  LRESULT OnCtlColorStatic(WPARAM, LPARAM);
+  LRESULT OnLButtonDown(WPARAM, LPARAM);
+  LRESULT OnLButtonUp(WPARAM, LPARAM);
+  LRESULT OnMouseMove(WPARAM, LPARAM);
+  LRESULT OnRButtonUp(WPARAM, LPARAM);
+  LRESULT OnKeyDown(WPARAM, LPARAM);
+  LRESULT OnSetCursor(WPARAM, LPARAM);
+  LRESULT OnPosComboClosed(WPARAM, LPARAM);
+  LRESULT OnFirstRows(WPARAM, LPARAM);
+  LRESULT OnResultDblClk(NMHDR*);
+  void OnEventCheck();
+  void OnTextCheck();
+  void OnResultTab();
+  void OnConditionTab();
+  void OnPosCombo() {}
+  void OnTextEditChange() { UpdateSearchButton(); }
+  void OnTextSelEndOk() { UpdateSearchButtonNoText(); }
+  void OnTextDropDown();
+  void OnSetting();
+  void OnPre1() { Forward(WM_SD_MSG_PRE1); }
+  void OnPre10() { Forward(WM_SD_MSG_PRE10); }
+  void OnPause() { Forward(WM_SD_MSG_STOP); }
+  void OnNext1() { Forward(WM_SD_MSG_NEXT1); }
+  void OnNext10() { Forward(WM_SD_MSG_NEXT10); }
+  void OnSize() { Forward(WM_SD_MSG_SIZE); }
+  void OnSwitch() { Forward(WM_SD_MSG_SWITCH); }
+  void OnReplex() { Forward(WM_SD_MSG_REPLEX); }
+  void OnPlay() { Forward(WM_SD_MSG_PLAY); }
+  void OnExit() { Forward(WM_SD_MSG_EXIT); }
+  void Forward(UINT msg);
+
+  void SetupButtons();
+  void SetupLabels();
+  void LoadBackgrounds();
+  void LoadPosNames();
+  void MoveControl(int nId, const RECT& rc);
+  void UpdateVisibility();
+  void ShowConditionControls(bool bShow);
+  void EnableConditionControls(bool bEnable);
+  void UpdateSearchButton(bool bWithText);
+  void EndOfSearch();
+  void OnSlideTick();
+  std::string TextComboText() const;
+
+  CAdvResultList m_listResult;
+  HWND m_hEventCombo = nullptr;
+  ts::CSkinLabel m_lblTitle, m_lblFindText, m_lblPosEvent;
+  ts::CSkinButton m_btnSearch, m_btnConditionTab, m_btnResultTab, m_btnStop, m_btnSetting, m_btnExit,
+      m_btnTextCheck, m_btnEventCheck, m_btnPre1, m_btnPre10, m_btnPlay, m_btnPause, m_btnNext1, m_btnNext10,
+      m_btnSize, m_btnSwitch, m_btnPlayback;
+  HANDLE m_hSearchThread = nullptr;
+  HBRUSH m_brHollow = nullptr;
+  std::vector<std::string> m_saPosNames;
+  std::vector<std::string>* m_psaRecentTexts = nullptr;
+  std::vector<std::string>* m_psaFavoriteTexts = nullptr;
+  HANDLE m_hStopEvent = nullptr;
+  volatile LONG m_lStopRequested = 0;  // mirrors m_hStopEvent for the worker's polling
+  HBITMAP m_bmpBack[3] = {};
+  int m_nViewSize = 0;
+  CCheckComboBox m_cbPos;
+  HIMAGELIST m_hPosImages = nullptr;
+  HANDLE m_evRowsChanged = nullptr;
+  CRITICAL_SECTION m_mtxRows;
+  int m_nTotalRows = 0;  // under m_mtxRows
+  bool m_bFirstRowsPosted = false;  // under m_mtxRows
+  std::string m_strPosPrefix;
+  HWND m_hQuickWnd = nullptr;
+  bool m_bTextCondition = false;
+  bool m_bPeriodCondition = true;
+  bool m_bEventCondition = false;
+  bool m_bBackLoaded[3] = {};
+  bool m_bDragging = false;
+  bool m_bHidden = true;
+  bool m_bAnimating = false;
+  int m_nAnimStep = 0;
+  POINT m_ptDrag{};
+  int m_nPosCount = 16;
+  std::vector<HFONT> m_labelFonts;
+};
+
+// Factory registered at module start-up (quicksearch/AdvSearchPanel.h).
+IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd);

@@ -1,0 +1,49 @@
+// Resource identifiers of the advanced search window.
+#pragma once
+
+// Template and bitmap
+#define IDD_ADVSEARCH 4132
+#define IDB_POS_TREE 4151
+
+// Controls of template 4132
+#define IDC_AS_SEARCH 4121
+#define IDC_AS_STOP 4122
+#define IDC_AS_EXIT 4123
+#define IDC_AS_START_DATE 4155
+#define IDC_AS_START_TIME 4156
+#define IDC_AS_END_DATE 4157
+#define IDC_AS_END_TIME 4158
+#define IDC_AS_EVENT 4160
+#define IDC_AS_RESULT 4161
+#define IDC_AS_CONDITION_TAB 4163
+#define IDC_AS_RESULT_TAB 4164
+#define IDC_AS_FROMTO 4170
+#define IDC_AS_TEXT_CHECK 4171
+#define IDC_AS_EVENT_CHECK 4172
+#define IDC_AS_TEXT_FRAME 4173
+#define IDC_AS_EVENT_FRAME 4177
+#define IDC_AS_POS 4178
+#define IDC_AS_TEXT 4179
+#define IDC_AS_PLAY 4180
+#define IDC_AS_PAUSE 4181
+#define IDC_AS_PRE10 4182
+#define IDC_AS_NEXT1 4183
+#define IDC_AS_PRE1 4184
+#define IDC_AS_NEXT10 4185
+#define IDC_AS_SIZE 4186
+#define IDC_AS_SWITCH 4187
+#define IDC_AS_REPLEX 4188
+#define IDC_AS_FINDTEXT_LABEL 4189
+#define IDC_AS_POSEVENT_LABEL 4190
+#define IDC_AS_SETTING 4191
+#define IDC_AS_PLUS 4192
+#define IDC_AS_TITLE 4193
+
+// Strings
+#define IDS_COL_ID 61529
+#define IDS_COL_TIME 61530
+#define IDS_COL_CONTENT 61531
+#define IDS_COL_EVENT 61532
+#define IDS_COL_DEVICE 61533
+#define IDS_COL_NOTE 61534
+#define IDS_TEXT_EMPTY 61535

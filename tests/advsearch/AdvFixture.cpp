@@ -1,0 +1,276 @@
+#include "tests/advsearch/AdvFixture.h"
+
+#include <cstdio>
+
+#include "advsearch/AdvResultStore.h"
+#include "module/Globals.h"
+#include "res/advsearch_resource.h"
+#include "skin/Config.h"
+#include "skin/Skin.h"
+#include "skin/TimeOps.h"
+#include "tools/gen/Generator.h"
+#include "tools/gen/SqliteFile.h"
+
+namespace advtest {
+
+namespace {
+
+const char kLineColumns[] =
+    "(ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, "
+    "CAMERA INTEGER, CONTENT VARCHAR(255), NOTE VARCHAR(255), COLORKEY01_32 INTEGER)";
+
+bool CreateTables(tsgen::SqliteFile& f, bool bNameTables) {
+  for (int r = 1; r <= 16; ++r) {
+    char sql[300];
+    snprintf(sql, sizeof sql, "CREATE TABLE DATA_REGISTER%02d %s", r, kLineColumns);
+    if (!f.Exec(sql)) return false;
+    snprintf(sql, sizeof sql, "CREATE INDEX IX_R%02d_TIME ON DATA_REGISTER%02d (TIME)", r, r);
+    if (!f.Exec(sql)) return false;
+  }
+  if (!bNameTables) return true;
+  return f.Exec("CREATE TABLE TABLE_EVENT (EVENT INTEGER, EVENT_TYPE VARCHAR(50))") &&
+         f.Exec("INSERT INTO TABLE_EVENT VALUES (0,'Transaction Start'),(1,'Transaction Stop'),"
+                "(2,'Transaction Void'),(3,'Item')") &&
+         f.Exec("CREATE TABLE TABLE_DEVICE (DEVICE INTEGER, DEVICE_TYPE VARCHAR(50))") &&
+         f.Exec("INSERT INTO TABLE_DEVICE VALUES (1,'Front till'),(2,'Back till'),(3,'Kiosk')") &&
+         f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
+                "DEVICE INTEGER)") &&
+         f.Exec("INSERT INTO TABLE_KEYWORD VALUES (1,1,'VOID',255,1),(2,2,'TOTAL',65280,2)");
+}
+
+}  // namespace
+
+std::string SqlTime(const SYSTEMTIME& t) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  return buf;
+}
+
+bool WriteDay(const std::string& path, const SYSTEMTIME& day, const std::vector<Line>& lines, std::string* pErr,
+              bool bNameTables) {
+  tstest::WriteTextFile(path + ".keep", "");
+  DeleteFileA((path + ".keep").c_str());
+  tsgen::SqliteFile f;
+  bool ok = f.Create(path) && CreateTables(f, bNameTables) && f.Begin();
+  int id = 0;
+  for (size_t i = 0; ok && i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    char sql[400];
+    SYSTEMTIME t = ts::MakeTime(day.wYear, day.wMonth, day.wDay, l.h, l.m, l.s);
+    snprintf(sql, sizeof sql,
+             "INSERT INTO DATA_REGISTER%02d VALUES (%d, '%s', %d, %d, %d, %d, %d, ", l.nRegister, ++id,
+             SqlTime(t).c_str(), l.ms, l.dst, l.event, l.device ? l.device : l.nRegister, l.nRegister);
+    ok = f.Exec(sql + tsgen::SqlQuote(l.content) + ", '', " + (l.content.find("VOID") != std::string::npos ? "1" : "0") +
+                ")");
+  }
+  ok = ok && f.Commit();
+  if (!ok && pErr) *pErr = f.Error();
+  f.Close();
+  return ok;
+}
+
+SYSTEMTIME EvenRowTime(const SYSTEMTIME& day, int i, int nRows) {
+  SYSTEMTIME t = ts::DateOf(day);
+  ts::AddMilliseconds(t, static_cast<long long>(i) * 86400000LL / nRows);
+  t.wMilliseconds = 0;
+  return t;
+}
+
+bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std::string* pErr) {
+  tstest::WriteTextFile(path + ".keep", "");
+  DeleteFileA((path + ".keep").c_str());
+  tsgen::SqliteFile f;
+  bool ok = f.Create(path) && CreateTables(f, true) && f.Begin();
+  std::string sql;
+  for (int i = 0; ok && i < nRows; ++i) {
+    char row[160];
+    snprintf(row, sizeof row, "(%d,'%s',0,0,3,1,1,'line %d','',0)", i + 1, SqlTime(EvenRowTime(day, i, nRows)).c_str(),
+             i + 1);
+    sql += sql.empty() ? "INSERT INTO DATA_REGISTER01 VALUES " : ",";
+    sql += row;
+    if (sql.size() > 100000 || i == nRows - 1) {
+      ok = f.Exec(sql);
+      sql.clear();
+    }
+  }
+  ok = ok && f.Commit();
+  if (!ok && pErr) *pErr = f.Error();
+  f.Close();
+  return ok;
+}
+
+std::string UnixPath(const std::string& winPath) {
+  typedef char*(__cdecl * PFN)(const WCHAR*);
+  PFN toUnix = reinterpret_cast<PFN>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return std::string();
+  char full[MAX_PATH];
+  GetFullPathNameA(winPath.c_str(), MAX_PATH, full, nullptr);
+  WCHAR w[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, full, -1, w, MAX_PATH);
+  char* u = toUnix(w);
+  if (!u) return std::string();
+  std::string s = u;
+  HeapFree(GetProcessHeap(), 0, u);
+  return s;
+}
+
+bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* pOut) {
+  static int n = 0;
+  const std::string base = dbPath + ".q" + std::to_string(++n);
+  if (!tstest::WriteTextFile(base + ".sql", sql)) return false;
+  DeleteFileA((base + ".txt").c_str());
+  const std::string db = UnixPath(dbPath), script = UnixPath(base + ".sql"), tmp = UnixPath(base + ".tmp"),
+                    out = UnixPath(base + ".txt");
+  if (db.empty()) return false;
+  std::string cmd = "Z:\\bin\\sh -c \"/usr/bin/sqlite3 -batch '" + db + "' < '" + script + "' > '" + tmp +
+                    "' 2>&1; mv '" + tmp + "' '" + out + "'\"";
+  STARTUPINFOA si{sizeof(si)};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // A Unix child is not waited for through its handle: its output file appears when it ends.
+  for (int i = 0; i < 600; ++i) {
+    FILE* f = fopen((base + ".txt").c_str(), "rb");
+    if (f) {
+      std::string s;
+      char buf[65536];
+      size_t k;
+      while ((k = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, k);
+      fclose(f);
+      *pOut = s;
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
+}
+
+// ---- The window -------------------------------------------------------------------------
+
+namespace {
+
+LRESULT CALLBACK QuickStandInProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// The generated skin of a sample installation, written once per test program.
+void LoadGeneratedSkin() {
+  static std::string root;
+  if (root.empty()) {
+    root = tstest::FreshDir("advsearch_skin");
+    tsgen::GenOptions o;
+    o.root = root;
+    o.from = o.to = ts::MakeTime(2024, 5, 1);
+    o.nCameras = 4;
+    std::string err;
+    ASSERT_TRUE(tsgen::GenIniFiles(o, &err)) << err;
+  }
+  ts::ConfigPaths paths;
+  paths.windowsDir = root + "Windows\\";
+  paths.hostDir = root;
+  ts::SetConfigPaths(paths);
+  g_strAppPath = root;
+  ts::ResetPanelResClass();
+  ASSERT_TRUE(ts::LoadSkin());
+}
+
+}  // namespace
+
+void AdvWindowTest::SetUp() {
+  LoadGeneratedSkin();
+  m_dir = tstest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  g_strDBRoot = m_dir;
+  g_wDBMode = 2;
+  g_pfnJumpNotify = nullptr;
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = QuickStandInProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "AdvQuickStandIn";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  m_hQuick = CreateWindowA("AdvQuickStandIn", "Quick", WS_POPUP | WS_VISIBLE, 10, 10, 800, 380, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+void AdvWindowTest::TearDown() {
+  delete m_pDlg;
+  m_pDlg = nullptr;
+  if (m_hQuick) DestroyWindow(m_hQuick);
+  g_strDBRoot.clear();
+  g_wDBMode = DBMODE_LIVE;
+  g_pfnJumpNotify = nullptr;
+}
+
+void AdvWindowTest::CreateWindowFor(HWND hQuick) {
+  m_pDlg = new CAdvSearchDlg;
+  ASSERT_TRUE(m_pDlg->CreateFor(hQuick));
+  m_pDlg->ShowFor(0);
+  tstest::PumpMessages(50);
+}
+
+void AdvWindowTest::SetPeriod(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+  SYSTEMTIME a = from, b = to;
+  a.wDayOfWeek = b.wDayOfWeek = 0;
+  for (int id : {IDC_AS_START_DATE, IDC_AS_START_TIME})
+    SendMessageA(m_pDlg->Item(id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&a));
+  for (int id : {IDC_AS_END_DATE, IDC_AS_END_TIME})
+    SendMessageA(m_pDlg->Item(id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
+}
+
+void AdvWindowTest::CheckAllPos() {
+  m_pDlg->PosCombo().SetCheck(-1, true);
+  m_pDlg->UpdateSearchButton();
+}
+
+void AdvWindowTest::Click(int id) {
+  HWND h = m_pDlg->Item(id);
+  // Skinned buttons act on the mouse; the press and release inside the button.
+  SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+void AdvWindowTest::UseText(const char* pszText) {
+  if ((pszText != nullptr) != m_pDlg->TextCondition()) Click(IDC_AS_TEXT_CHECK);
+  if (pszText) SetWindowTextA(m_pDlg->Item(IDC_AS_TEXT), pszText);
+  m_pDlg->UpdateSearchButton();
+}
+
+bool AdvWindowTest::WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    tstest::PumpMessages(10);
+  }
+  return true;
+}
+
+void AdvWindowTest::SearchAndWait(DWORD timeoutMs) {
+  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED),
+               reinterpret_cast<LPARAM>(m_pDlg->Item(IDC_AS_SEARCH)));
+  ASSERT_TRUE(WaitFor([&] { return !m_pDlg->SearchActive(); }, timeoutMs));
+  tstest::PumpMessages(30);
+}
+
+int AdvWindowTest::ItemCount() {
+  return static_cast<int>(SendMessageA(m_pDlg->ResultList().m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+}
+
+bool AdvWindowTest::ShowRow(int nRow, DWORD timeoutMs) {
+  HWND h = m_pDlg->ResultList().m_hWnd;
+  SendMessageA(h, LVM_ENSUREVISIBLE, nRow, FALSE);
+  InvalidateRect(h, nullptr, FALSE);
+  std::string s;
+  return WaitFor([&] { return m_pDlg->ResultList().CachedCell(nRow, 0, &s); }, timeoutMs);
+}
+
+std::string AdvWindowTest::Cell(int nRow, int nColumn) {
+  std::string s;
+  if (!m_pDlg->ResultList().CachedCell(nRow, nColumn, &s)) return "<not cached>";
+  return s;
+}
+
+}  // namespace advtest

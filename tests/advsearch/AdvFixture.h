@@ -1,0 +1,66 @@
+// Fixture of the advanced search tests: day files, the sqlite3 tool as the reference, and
+// the advanced search window over a plain stand-in for the quick search window.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "advsearch/AdvSearchDlg.h"
+#include "tests/support/TestSupport.h"
+
+namespace advtest {
+
+// One line of a register table written by WriteDay.
+struct Line {
+  int nRegister;  // 1-based table number
+  int h, m, s, ms;
+  int event;
+  std::string content;
+  int device = 0;  // 0: the register number
+  int dst = 0;
+};
+
+// Writes a POS day file with DATA_REGISTER01..16, TABLE_EVENT, TABLE_DEVICE and TABLE_KEYWORD
+// (an index on TIME as a recorder's file has). Lines get IDs in the given order.
+bool WriteDay(const std::string& path, const SYSTEMTIME& day, const std::vector<Line>& lines, std::string* pErr,
+              bool bNameTables = true);
+// nRows lines of register 1 spread evenly over the day, content "line <ID>" (ID from 1).
+bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std::string* pErr);
+// Time of row i (0-based) of WriteEvenDay with nRows rows.
+SYSTEMTIME EvenRowTime(const SYSTEMTIME& day, int i, int nRows);
+
+// Unix path of a Windows path (under Wine), empty when it cannot be worked out.
+std::string UnixPath(const std::string& winPath);
+// Runs the SQL script with the sqlite3 command-line tool on the file; its output.
+bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* pOut);
+// 'YYYY-MM-DD HH:MM:SS' of a time.
+std::string SqlTime(const SYSTEMTIME& t);
+
+class AdvWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the advanced search window beside the stand-in quick search window.
+  void CreateWindowFor(HWND hQuick);
+  void SetPeriod(const SYSTEMTIME& from, const SYSTEMTIME& to);
+  void CheckAllPos();
+  // Turns the text condition on with the text (off for null).
+  void UseText(const char* pszText);
+  void Click(int id);
+  // Presses Search and waits until the window has seen the end of the worker.
+  void SearchAndWait(DWORD timeoutMs = 60000);
+  bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs);
+  // Scrolls the row into view and waits until the cache holds it; false on timeout.
+  bool ShowRow(int nRow, DWORD timeoutMs = 20000);
+  std::string Cell(int nRow, int nColumn);
+  int ItemCount();
+
+  std::string m_dir;
+  HWND m_hQuick = nullptr;
+  CAdvSearchDlg* m_pDlg = nullptr;
+};
+
+}  // namespace advtest

@@ -1,0 +1,673 @@
+// The advanced search window over a plain stand-in for the quick search window: searches
+// over day files against the sqlite3 tool, stop and destruction during a search, the lazy
+// result list on 200,000 rows, the messages, the POS combo and bad input.
+#include "tests/advsearch/AdvFixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "advsearch/AdvQuery.h"
+#include "advsearch/AdvResultStore.h"
+#include "base/CsLock.h"
+#include "module/Globals.h"
+#include "res/advsearch_resource.h"
+#include "skin/Skin.h"
+#include "skin/TimeOps.h"
+#include "taldb/TalDB.h"
+#include "dialogs/SearchWords.h"
+#include "tools/gen/Generator.h"
+#include "tools/gen/SqliteFile.h"
+
+namespace {
+
+using advtest::AdvWindowTest;
+using ts::MakeTime;
+
+std::string DayPath(const std::string& root, int y, int m, int d) {
+  return AdvDayFilePath(root, MakeTime(y, m, d), 2);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> v;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string l = text.substr(at, nl - at);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty()) v.push_back(l);
+    at = nl + 1;
+  }
+  return v;
+}
+
+// Pixels of the window, top-down rows of BGR.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<BYTE> bits;
+  COLORREF At(int x, int y) const {
+    const BYTE* p = &bits[(static_cast<size_t>(y) * w + x) * 3];
+    return RGB(p[2], p[1], p[0]);
+  }
+  // Pixels in the rectangle darker than the threshold on every channel.
+  int Dark(const RECT& r, int threshold = 96) const {
+    int n = 0;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); ++y)
+      for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); ++x) {
+        const COLORREF c = At(x, y);
+        if (GetRValue(c) < threshold && GetGValue(c) < threshold && GetBValue(c) < threshold) ++n;
+      }
+    return n;
+  }
+};
+
+Picture Grab(HWND hWnd) {
+  Picture p;
+  RECT rc;
+  GetWindowRect(hWnd, &rc);
+  p.w = rc.right - rc.left;
+  p.h = rc.bottom - rc.top;
+  HDC wdc = GetWindowDC(hWnd);
+  HDC mem = CreateCompatibleDC(wdc);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = p.w;
+  bi.bmiHeader.biHeight = -p.h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, p.w, p.h, wdc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const int stride = (p.w * 3 + 3) & ~3;
+  p.bits.resize(static_cast<size_t>(p.w) * p.h * 3);
+  for (int y = 0; y < p.h; ++y) memcpy(&p.bits[static_cast<size_t>(y) * p.w * 3], static_cast<BYTE*>(bits) + y * stride, p.w * 3);
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(hWnd, wdc);
+  return p;
+}
+
+// The list's rectangle in the window picture.
+RECT ListRect(HWND hDlg, HWND hList) {
+  RECT w, l;
+  GetWindowRect(hDlg, &w);
+  GetWindowRect(hList, &l);
+  OffsetRect(&l, -w.left, -w.top);
+  return l;
+}
+
+class AdvSearchTest : public AdvWindowTest {
+ protected:
+  // A week of generated data (4 registers); the third day's file is removed.
+  void WriteGeneratedWeek() {
+    tsgen::GenOptions o;
+    o.root = m_dir;
+    o.from = MakeTime(2024, 5, 6);
+    o.to = MakeTime(2024, 5, 9);
+    o.nCameras = 4;
+    o.nLinesPerDay = 400;
+    std::string err;
+    ASSERT_TRUE(tsgen::GenPosData(o, &err)) << err;
+    DeleteFileA(DayPath(m_dir, 2024, 5, 8).c_str());
+  }
+
+  // Every row of the list as "time|id" (the list holds fewer than 10,000 rows).
+  std::vector<std::string> ListedRows() {
+    std::vector<std::string> rows;
+    const int n = ItemCount();
+    if (n == 0) return rows;
+    EXPECT_TRUE(ShowRow(0));
+    EXPECT_TRUE(ShowRow(n - 1));
+    for (int i = 0; i < n; ++i) {
+      std::string t = Cell(i, 1);
+      std::replace(t.begin(), t.end(), '/', '-');
+      rows.push_back(t + "|" + Cell(i, 0));
+    }
+    return rows;
+  }
+
+  // The same rows by the sqlite3 tool: per day file in day order, one query over the period.
+  std::vector<std::string> SqliteRows(const SYSTEMTIME& from, const SYSTEMTIME& to, const std::vector<int>& regs,
+                                      const std::string& where) {
+    std::vector<std::string> rows;
+    for (SYSTEMTIME d = ts::DateOf(from); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+      const std::string path = AdvDayFilePath(m_dir, d, 2);
+      if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+      std::string sql = "SELECT TIME, ID FROM (";
+      for (size_t i = 0; i < regs.size(); ++i) {
+        char part[200];
+        snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
+                 i ? " UNION ALL " : "", regs[i], advtest::SqlTime(from).c_str(), advtest::SqlTime(to).c_str());
+        sql += part + where;
+      }
+      sql += ") ORDER BY TIME, ID;\n";
+      std::string out;
+      EXPECT_TRUE(advtest::RunSqlite(path, sql, &out)) << path;
+      for (const std::string& l : Lines(out)) rows.push_back(l);
+    }
+    return rows;
+  }
+};
+
+TEST_F(AdvSearchTest, SearchesGiveTheRowsOfTheSqliteToolInTimeOrderAcrossDays) {
+  WriteGeneratedWeek();
+  CreateWindowFor(m_hQuick);
+  const SYSTEMTIME from = MakeTime(2024, 5, 6, 0, 0, 0), to = MakeTime(2024, 5, 9, 23, 59, 59);
+  struct Case {
+    const char* text;       // null: no text condition
+    int event;              // -1: no event condition
+    std::vector<int> pos;   // 0-based; empty: All POS
+    std::string where;      // the same condition for the sqlite3 tool
+  } cases[] = {
+      {"VOID", -1, {}, " AND CONTENT LIKE '%VOID%'"},
+      {nullptr, 0, {0, 2}, " AND EVENT=0"},
+      {"KID'S", -1, {}, " AND CONTENT LIKE '%KID''S%'"},
+      {"10%", 2, {1}, " AND EVENT=2 AND CONTENT LIKE '%10%%'"},
+      {nullptr, -1, {3}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    SetPeriod(from, to);
+    m_pDlg->PosCombo().SetCheck(-1, false);
+    std::vector<int> regs;
+    if (c.pos.empty()) {
+      CheckAllPos();
+      for (int r = 1; r <= 16; ++r) regs.push_back(r);
+    } else {
+      for (int p : c.pos) {
+        m_pDlg->PosCombo().SetCheck(p, true);
+        regs.push_back(p + 1);
+      }
+    }
+    UseText(c.text);
+    if ((c.event >= 0) != m_pDlg->EventCondition()) Click(IDC_AS_EVENT_CHECK);
+    if (c.event >= 0) SendMessageA(m_pDlg->Item(IDC_AS_EVENT), CB_SETCURSEL, c.event, 0);
+    m_pDlg->UpdateSearchButton();
+    ASSERT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+    SearchAndWait();
+    const std::vector<std::string> expected = SqliteRows(from, to, regs, c.where);
+    ASSERT_EQ(static_cast<int>(expected.size()), ItemCount());
+    EXPECT_EQ(expected, ListedRows());
+    EXPECT_FALSE(expected.empty());
+    // The end of the search gives the controls back.
+    EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+    EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
+    EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_POS));
+    EXPECT_EQ(c.text != nullptr, m_pDlg->IsItemEnabled(IDC_AS_TEXT));
+  }
+  // The event and device names of the day tables.
+  UseText("VOID");
+  CheckAllPos();
+  SearchAndWait();
+  ASSERT_GT(ItemCount(), 0);
+  ASSERT_TRUE(ShowRow(0));
+  EXPECT_EQ("Transaction Void", Cell(0, 3));
+  EXPECT_EQ(0u, Cell(0, 4).find("POS "));
+  // The searched text went to the front of the recent texts and into the combo.
+  EXPECT_EQ("VOID", g_saRecentTexts.front());
+  EXPECT_NE(CB_ERR, SendMessageA(m_pDlg->Item(IDC_AS_TEXT), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>("VOID")));
+}
+
+class AdvBigResultTest : public AdvWindowTest {
+ protected:
+  static const int kRowsPerDay = 100000;
+  void SetUp() override {
+    AdvWindowTest::SetUp();
+    std::string err;
+    for (int d = 1; d <= 2; ++d) ASSERT_TRUE(advtest::WriteEvenDay(DayPath(m_dir, 2024, 5, d), MakeTime(2024, 5, d), kRowsPerDay, &err)) << err;
+    CreateWindowFor(m_hQuick);
+    SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 2, 23, 59, 59));
+    CheckAllPos();
+  }
+  void ExpectRow(int k) {
+    SCOPED_TRACE("row " + std::to_string(k));
+    ASSERT_TRUE(ShowRow(k));
+    const int day = 1 + k / kRowsPerDay, i = k % kRowsPerDay;
+    EXPECT_EQ(std::to_string(i + 1), Cell(k, 0));
+    EXPECT_EQ("line " + std::to_string(i + 1), Cell(k, 2));
+    std::string t = advtest::SqlTime(advtest::EvenRowTime(MakeTime(2024, 5, day), i, kRowsPerDay));
+    std::replace(t.begin(), t.end(), '-', '/');
+    EXPECT_EQ(t, Cell(k, 1));
+    int first = 0, last = 0;
+    m_pDlg->ResultList().CacheRange(&first, &last);
+    EXPECT_LE(first, k);
+    EXPECT_GE(last, k);
+    EXPECT_LE(last - first + 1, CAdvResultList::kBufferRows);
+  }
+  // Open chunks that borrow a day owner's connection.
+  int OpenBorrowers() {
+    CsLock lock(g_mtxResultStore);
+    int n = 0;
+    for (AdvResultChunk* c : g_AdvResultStore.Chunks()) n += c->bOpen && c->pConnectionOwner;
+    return n;
+  }
+  bool ChunkOfRowOpen(int k) {
+    CsLock lock(g_mtxResultStore);
+    for (AdvResultChunk* c : g_AdvResultStore.Chunks())
+      if (k >= c->nFirstRow && k <= c->nLastRow) return c->bOpen;
+    return false;
+  }
+};
+
+TEST_F(AdvBigResultTest, ScrollingReadsTheRightRowsFromReopenedChunksInTwoBuffers) {
+  SearchAndWait();
+  ASSERT_EQ(2 * kRowsPerDay, ItemCount());
+  EXPECT_EQ(2u * CAdvResultList::kBufferRows, m_pDlg->ResultList().BufferCapacity());
+  // One hour per chunk, one connection owner per day.
+  {
+    CsLock lock(g_mtxResultStore);
+    EXPECT_EQ(48u, g_AdvResultStore.Chunks().size());
+  }
+  // After the count is raised only the day owners stay open.
+  EXPECT_EQ(0, OpenBorrowers());
+  EXPECT_FALSE(ChunkOfRowOpen(150001));
+  for (int k : {0, 4999, 9999, 20000, 99999, 100000, 150001, 199999, 120000, 3}) ExpectRow(k);
+  EXPECT_EQ(0, OpenBorrowers());
+  // The loading text for a row not copied yet: the list never reads on the window thread.
+  std::string s;
+  EXPECT_FALSE(m_pDlg->ResultList().CachedCell(60000, 0, &s));
+}
+
+TEST_F(AdvBigResultTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSearch) {
+  // Stop as soon as the first rows are there.
+  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
+  ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0; }, 20000));
+  const DWORD stop = GetTickCount();
+  Click(IDC_AS_STOP);
+  ASSERT_TRUE(WaitFor([&] { return !m_pDlg->SearchActive(); }, 10000));
+  EXPECT_LT(GetTickCount() - stop, 3000u);
+  tstest::PumpMessages(50);
+  const int found = ItemCount();
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, 2 * kRowsPerDay);
+  EXPECT_EQ(found, m_pDlg->TotalRows());
+  ExpectRow(found - 1);
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+  EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
+
+  // A stop pressed while nothing runs is not kept for the next search.
+  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_STOP, BN_CLICKED), 0);
+  SearchAndWait();
+  EXPECT_EQ(2 * kRowsPerDay, ItemCount());
+}
+
+TEST_F(AdvBigResultTest, DestroyingTheWindowDuringASearchEndsWithoutAHang) {
+  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
+  ASSERT_TRUE(m_pDlg->SearchActive());
+  tstest::PumpMessages(30);
+  const DWORD start = GetTickCount();
+  delete m_pDlg;
+  m_pDlg = nullptr;
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  CsLock lock(g_mtxResultStore);
+  EXPECT_TRUE(g_AdvResultStore.Chunks().empty());
+}
+
+TEST_F(AdvSearchTest, InvalidPeriodAndEmptyTextAreRefusedWithTheirMessages) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1), {{1, 10, 0, 0, 0, 0, "START"}}, &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(1, ItemCount());
+  // A result of one row is copied and shown like any other.
+  ASSERT_TRUE(ShowRow(0));
+  EXPECT_EQ("START", Cell(0, 2));
+  struct Case {
+    SYSTEMTIME from, to;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {MakeTime(2024, 5, 1, 10, 0, 1), MakeTime(2024, 5, 1, 10, 0, 0), nullptr, "Search period is not valid!"},
+      {MakeTime(2024, 5, 2), MakeTime(2024, 5, 1, 23, 59, 59), "x", "Search period is not valid!"},
+      {MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59), "", "Search text cannot be empty!"},
+  };
+  for (const Case& c : cases) {
+    SetPeriod(c.from, c.to);
+    UseText(c.text);
+    tstest::BoxWatchdog box("Tillscope", 10000);
+    SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
+    EXPECT_TRUE(box.Wait());
+    EXPECT_EQ(c.message, box.Text());
+    // Nothing started: the list and the controls are as they were.
+    EXPECT_FALSE(m_pDlg->SearchActive());
+    EXPECT_EQ(1, ItemCount());
+    EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_POS));
+  }
+  // A period of one second (start equals end) is valid and finds the line of that second.
+  UseText(nullptr);
+  SetPeriod(MakeTime(2024, 5, 1, 10, 0, 0), MakeTime(2024, 5, 1, 10, 0, 0));
+  SearchAndWait();
+  EXPECT_EQ(1, ItemCount());
+  SetPeriod(MakeTime(2024, 5, 1, 10, 0, 1), MakeTime(2024, 5, 1, 10, 0, 1));
+  SearchAndWait();
+  EXPECT_EQ(0, ItemCount());
+}
+
+TEST_F(AdvSearchTest, SearchButtonFollowsThePosSelectionAndTheTextCondition) {
+  CreateWindowFor(m_hQuick);
+  EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));  // no POS chosen
+  CCheckComboBox& combo = m_pDlg->PosCombo();
+  EXPECT_EQ("None", combo.FaceText());
+  // Through the drop-down: check POS 3 in the tree.
+  combo.ToggleDropDown();
+  ASSERT_TRUE(combo.IsDropped());
+  HWND tree = combo.TreeWindow();
+  HTREEITEM root = TreeView_GetRoot(tree);
+  HTREEITEM item = TreeView_GetChild(tree, root);
+  for (int i = 0; i < 2; ++i) item = TreeView_GetNextSibling(tree, item);
+  TreeView_SetCheckState(tree, item, TRUE);
+  combo.SyncFromTree();
+  // The generated installation names its POS in POSTailor.ini.
+  EXPECT_EQ("Till 3", m_pDlg->PosNames()[2]);
+  EXPECT_EQ("Till 3", combo.FaceText());
+  EXPECT_EQ("(2)", combo.GetCheckedIds());
+  EXPECT_EQ("Till 3", combo.ToolTipText());
+  // A click in the window closes the drop-down; the Search button is evaluated again.
+  SendMessageA(m_pDlg->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+  SendMessageA(m_pDlg->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+  EXPECT_FALSE(combo.IsDropped());
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+  // Checking the root checks every POS.
+  combo.ToggleDropDown();
+  TreeView_SetCheckState(tree, root, TRUE);
+  combo.SyncFromTree();
+  EXPECT_EQ("All POS", combo.FaceText());
+  EXPECT_EQ(TRUE, TreeView_GetCheckState(tree, TreeView_GetChild(tree, root)));
+  combo.CloseDropDown();
+
+  // Text condition on with an empty text: no search; off again: search.
+  UseText("");
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_TEXT));
+  EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+  SetWindowTextA(m_pDlg->Item(IDC_AS_TEXT), "abc");
+  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_TEXT, CBN_EDITCHANGE), 0);
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+  UseText(nullptr);
+  EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_TEXT));
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+  m_pDlg->PosCombo().SetCheck(-1, false);
+  m_pDlg->UpdateSearchButton();
+  EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+}
+
+TEST_F(AdvSearchTest, BadDayFilesAndTextsGiveEmptyResultsWithoutABox) {
+  std::string err;
+  const std::string bad = DayPath(m_dir, 2024, 5, 1);
+  ASSERT_TRUE(tstest::WriteTextFile(bad, std::string(4096, 'x')));  // not a database
+  {
+    // A database without any register table.
+    tsgen::SqliteFile f;
+    ASSERT_TRUE(f.Create(DayPath(m_dir, 2024, 5, 2)) && f.Exec("CREATE TABLE OTHER (A INTEGER)"));
+    f.Close();
+  }
+  // A good day whose name tables are missing.
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 3), MakeTime(2024, 5, 3),
+                                {{1, 9, 0, 0, 0, 2, "VOID 1"}, {2, 9, 5, 0, 0, 3, "it's 100% \"odd\" [x] #1#"}}, &err,
+                                false))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  std::string special;
+  for (int c = 32; c < 127 && special.size() < 255; ++c)
+    if (!isalnum(c)) special += static_cast<char>(c);
+  while (special.size() < 255) special += "'%_\"#[]";
+  special.resize(255);
+  struct Case {
+    SYSTEMTIME from, to;
+    const char* text;
+    int rows;
+  } cases[] = {
+      {MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), nullptr, 2},
+      {MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), special.c_str(), 0},
+      {MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), "100% \"odd\" [x] #1#", 1},
+      {MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), "' OR ''='", 0},
+      {MakeTime(2023, 1, 1), MakeTime(2023, 12, 31, 23, 59, 59), nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(no text)");
+    SetPeriod(c.from, c.to);
+    UseText(c.text);
+    tstest::BoxWatchdog box("Tillscope", 400);
+    SearchAndWait();
+    EXPECT_FALSE(box.Wait()) << box.Text();
+    EXPECT_EQ(c.rows, ItemCount());
+    if (c.rows) {
+      ASSERT_TRUE(ShowRow(0));
+      EXPECT_EQ("", Cell(0, 3));  // no event table that day
+    }
+  }
+  // The text combo keeps at most 255 characters.
+  SetWindowTextA(m_pDlg->Item(IDC_AS_TEXT), "");
+  SendMessageA(m_pDlg->Item(IDC_AS_TEXT), WM_SETFOCUS, 0, 0);
+  EXPECT_LE(m_pDlg->Item(IDC_AS_TEXT) ? GetWindowTextLengthA(m_pDlg->Item(IDC_AS_TEXT)) : 0, 255);
+}
+
+TEST_F(AdvSearchTest, TheResultListPaintsItsRowsAndItsEmptyText) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1),
+                                {{1, 9, 0, 0, 0, 0, "START TRX 0001"}, {1, 9, 0, 5, 0, 2, "VOID TRX 0001  12.50"},
+                                 {2, 9, 1, 0, 0, 3, "TOTAL 3.20"}},
+                                &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(3, ItemCount());
+  ASSERT_TRUE(ShowRow(2));
+  EXPECT_EQ("Transaction Void", Cell(1, 3));
+  EXPECT_EQ("Front till", Cell(1, 4));
+  EXPECT_EQ("Back till", Cell(2, 4));
+  EXPECT_EQ("Item", Cell(2, 3));
+  RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  tstest::PumpMessages(50);
+  tstest::CaptureWindowPng(m_pDlg->m_hWnd, "advsearch_rows");
+  const Picture rows = Grab(m_pDlg->m_hWnd);
+  const RECT list = ListRect(m_pDlg->m_hWnd, m_pDlg->ResultList().m_hWnd);
+  RECT row1{};
+  row1.left = LVIR_BOUNDS;
+  SendMessageA(m_pDlg->ResultList().m_hWnd, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row1));
+  OffsetRect(&row1, list.left + 2, list.top + 2);
+  // The row's texts are painted (dark text on the white rows), keyword colours included.
+  EXPECT_GT(rows.Dark(row1), 30);
+  int red = 0;
+  for (int y = row1.top; y < row1.bottom; ++y)
+    for (int x = row1.left; x < row1.right; ++x) {
+      const COLORREF c = rows.At(x, y);
+      red += GetRValue(c) > 180 && GetGValue(c) < 80 && GetBValue(c) < 80;
+    }
+  EXPECT_GT(red, 5) << "VOID is painted in its keyword colour";
+
+  // An empty result: "There are no items." below the header.
+  SetPeriod(MakeTime(2024, 5, 2), MakeTime(2024, 5, 2, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(0, ItemCount());
+  RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  tstest::PumpMessages(50);
+  tstest::CaptureWindowPng(m_pDlg->m_hWnd, "advsearch_empty");
+  const Picture empty = Grab(m_pDlg->m_hWnd);
+  RECT band = row1;
+  OffsetRect(&band, 0, -(row1.bottom - row1.top));
+  band.bottom = band.top + 20;
+  EXPECT_GT(empty.Dark(band), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// Visible controls of the window that overlap (group boxes frame their controls, so they are left out).
+std::vector<std::string> Overlaps(HWND hDlg) {
+  struct Ctl {
+    int id;
+    RECT rc;
+  };
+  std::vector<Ctl> ctls;
+  for (HWND h = GetWindow(hDlg, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h)) continue;
+    char cls[32] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Button") == 0 && (GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) continue;
+    RECT rc;
+    GetWindowRect(h, &rc);
+    if (lstrcmpiA(cls, "ComboBox") == 0) {
+      COMBOBOXINFO ci{sizeof(ci)};
+      if (GetComboBoxInfo(h, &ci)) rc.bottom = rc.top + (ci.rcButton.bottom + 2);
+    }
+    ctls.push_back({GetDlgCtrlID(h), rc});
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i < ctls.size(); ++i)
+    for (size_t j = i + 1; j < ctls.size(); ++j) {
+      RECT x;
+      if (IntersectRect(&x, &ctls[i].rc, &ctls[j].rc))
+        out.push_back(std::to_string(ctls[i].id) + "/" + std::to_string(ctls[j].id));
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(AdvSearchTest, EachSizeLaysOutItsControlsWithoutOverlapsAndAlternatesTabsAt640) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1),
+                                {{1, 9, 0, 0, 0, 0, "START TRX 0001"}, {1, 9, 0, 5, 0, 2, "VOID TRX 0001  12.50"},
+                                 {2, 9, 1, 0, 0, 3, "TOTAL 3.20"}},
+                                &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+  const ts::SkinTable& skin = ts::GetSkinTable();
+  const char* names[] = {"advsearch_320", "advsearch_640", "advsearch_640ex"};
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(names[s]);
+    m_pDlg->ShowFor(s);
+    tstest::PumpMessages(30);
+    RECT w, q;
+    GetWindowRect(m_pDlg->m_hWnd, &w);
+    GetWindowRect(m_hQuick, &q);
+    EXPECT_EQ(skin.advDlg[s].szSize.cx, w.right - w.left);
+    EXPECT_EQ(skin.advDlg[s].szSize.cy, w.bottom - w.top);
+    EXPECT_EQ(q.left + skin.advDlg[s].ptPos.x, w.left);
+    EXPECT_EQ(q.top + skin.advDlg[s].ptPos.y, w.top);
+    EXPECT_EQ(skin.advDlg[s].nUseTab != 0, IsWindowVisible(m_pDlg->Item(IDC_AS_RESULT_TAB)) != FALSE);
+    EXPECT_EQ(skin.advDlg[s].nUseEasyPanel != 0, IsWindowVisible(m_pDlg->Item(IDC_AS_PLAY)) != FALSE);
+    EXPECT_TRUE(IsWindowVisible(m_pDlg->Item(IDC_AS_EVENT)));
+    EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
+    SearchAndWait();
+    ASSERT_TRUE(ShowRow(2));
+    RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    tstest::PumpMessages(50);
+    EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
+    tstest::CaptureWindowPng(m_pDlg->m_hWnd, names[s]);
+    if (skin.advDlg[s].nUseTab != 0) {
+      // A search shows the results; the Condition tab brings the conditions back.
+      EXPECT_TRUE(m_pDlg->ResultTabPressed());
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->ResultList().m_hWnd));
+      EXPECT_FALSE(IsWindowVisible(m_pDlg->Item(IDC_AS_START_DATE)));
+      Click(IDC_AS_CONDITION_TAB);
+      EXPECT_FALSE(IsWindowVisible(m_pDlg->ResultList().m_hWnd));
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->Item(IDC_AS_START_DATE)));
+      RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      tstest::PumpMessages(50);
+      tstest::CaptureWindowPng(m_pDlg->m_hWnd, std::string(names[s]) + "_conditions");
+    } else {
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->ResultList().m_hWnd));
+      EXPECT_TRUE(IsWindowVisible(m_pDlg->Item(IDC_AS_START_DATE)));
+    }
+  }
+}
+
+namespace {
+
+std::vector<UINT> g_quickMessages;
+LRESULT CALLBACK RecordingQuickProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= 0x801F && m <= 0x8029) g_quickMessages.push_back(m);
+  return DefWindowProcA(h, m, w, l);
+}
+
+}  // namespace
+
+TEST_F(AdvSearchTest, PlaybackButtonsReachTheQuickSearchWindowAndTheWindowsMoveTogether) {
+  SetWindowLongPtrA(m_hQuick, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingQuickProc));
+  CreateWindowFor(m_hQuick);
+  const struct {
+    int id;
+    UINT msg;
+  } buttons[] = {{IDC_AS_PRE1, 0x801F},  {IDC_AS_PRE10, 0x8020},  {IDC_AS_PAUSE, 0x8021}, {IDC_AS_NEXT1, 0x8022},
+                 {IDC_AS_NEXT10, 0x8023}, {IDC_AS_SIZE, 0x8024},  {IDC_AS_SWITCH, 0x8025}, {IDC_AS_REPLEX, 0x8026},
+                 {IDC_AS_PLAY, 0x8027},  {IDC_AS_EXIT, 0x8029}};
+  for (const auto& b : buttons) {
+    g_quickMessages.clear();
+    Click(b.id);
+    ASSERT_FALSE(g_quickMessages.empty()) << b.id;
+    EXPECT_EQ(b.msg, g_quickMessages.front()) << b.id;
+  }
+
+  // Dragging the window's surface moves both windows by the same distance.
+  RECT a0, q0, a1, q1;
+  GetWindowRect(m_pDlg->m_hWnd, &a0);
+  GetWindowRect(m_hQuick, &q0);
+  SendMessageA(m_pDlg->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(600, 110));
+  SendMessageA(m_pDlg->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(620, 100));
+  SendMessageA(m_pDlg->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(620, 100));
+  GetWindowRect(m_pDlg->m_hWnd, &a1);
+  GetWindowRect(m_hQuick, &q1);
+  EXPECT_EQ(20, a1.left - a0.left);
+  EXPECT_EQ(-10, a1.top - a0.top);
+  EXPECT_EQ(20, q1.left - q0.left);
+  EXPECT_EQ(-10, q1.top - q0.top);
+  // And it follows the quick search window while shown.
+  SetWindowPos(m_hQuick, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  m_pDlg->Reposition(0);
+  GetWindowRect(m_pDlg->m_hWnd, &a1);
+  EXPECT_EQ(40 + ts::GetSkinTable().advDlg[0].ptPos.x, a1.left);
+  EXPECT_EQ(30 + ts::GetSkinTable().advDlg[0].ptPos.y, a1.top);
+}
+
+TEST_F(AdvSearchTest, TheSlideIgnoresASecondToggleAndEndsAtTheTargetRectangle) {
+  CreateWindowFor(m_hQuick);
+  m_pDlg->Close();
+  ASSERT_TRUE(m_pDlg->IsHidden());
+  ts::SkinAdvDlg& a = ts::GetSkinTable().advDlg[1];
+  const int appear = a.nAppearType;
+  a.nAppearType = 2;  // grows leftwards from the right edge
+  const DWORD start = GetTickCount();
+  m_pDlg->ToggleShow(1);
+  m_pDlg->ToggleShow(1);  // ignored: the first slide runs
+  EXPECT_FALSE(m_pDlg->IsHidden());
+  EXPECT_TRUE(m_pDlg->IsAnimating());
+  tstest::PumpMessages(200);
+  EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));  // the first step comes after 300 ms
+  const RECT t = m_pDlg->TargetRect(1);
+  bool grewFromRight = true;
+  while (m_pDlg->IsAnimating() && GetTickCount() - start < 5000) {
+    tstest::PumpMessages(5);
+    RECT r;
+    GetWindowRect(m_pDlg->m_hWnd, &r);
+    if (IsWindowVisible(m_pDlg->m_hWnd) && (r.right != t.right || r.top != t.top)) grewFromRight = false;
+  }
+  EXPECT_FALSE(m_pDlg->IsAnimating());
+  EXPECT_TRUE(grewFromRight);
+  RECT r;
+  GetWindowRect(m_pDlg->m_hWnd, &r);
+  EXPECT_TRUE(EqualRect(&r, &t));
+  EXPECT_TRUE(IsWindowVisible(m_pDlg->m_hWnd));
+  // AppearType 0: out at once.
+  a.nAppearType = 0;
+  m_pDlg->ToggleShow(1);
+  EXPECT_TRUE(WaitFor([&] { return !m_pDlg->IsAnimating(); }, 2000));
+  EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));
+  a.nAppearType = appear;
+}
