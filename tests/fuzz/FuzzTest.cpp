@@ -49,19 +49,19 @@ struct Seed_ {
 };
 
 std::vector<Seed_> RecordingSeeds() {
-  struct Spec {
+  struct Recipe {
     const char* name;
     const char* handler;
     int w, h, frames, key;
     bool time;
-  } specs[] = {
+  } recipes[] = {
       {"talv", "TALV", 64, 48, 12, 5, true},   // key and delta frames
       {"fields", "TALV", 80, 30, 4, 2, true},  // half-height fields, shown twice as high
       {"talx", "TALX", 48, 36, 6, 3, false},   // installed codec's own format, no "TIME" chunk
       {"rgb", nullptr, 32, 24, 4, 1, true},    // uncompressed
   };
   std::vector<Seed_> seeds;
-  for (const Spec& s : specs) {
+  for (const Recipe& s : recipes) {
     vfix::RecOptions o;
     o.handler = s.handler;
     o.width = s.w;
