@@ -31,8 +31,18 @@ bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std
 // Time of row i (0-based) of WriteEvenDay with nRows rows.
 SYSTEMTIME EvenRowTime(const SYSTEMTIME& day, int i, int nRows);
 
+// The text of searches that take seconds: a long CONTENT takes long to test against it.
+std::string SlowText();
+// Days 1 to 5 of June 2024 under root (database mode 2) for stopping a search: day 1 finds
+// three lines at 01:00-02:00 at once (IDs 1 to 3), then meets a slow hour at 10:00; days 2,
+// 4 and 5 are slow at 10:00 (seconds each for SlowText); day 3 is quick, with one line that
+// matches at 04:00.
+bool WriteSlowDays(const std::string& root, std::string* pErr);
+
 // Unix path of a Windows path (under Wine), empty when it cannot be worked out.
 std::string UnixPath(const std::string& winPath);
+// Whether the file exists and starts as an SQLite database.
+bool IsDatabase(const std::string& path);
 // Runs the SQL script with the sqlite3 command-line tool on the file; its output.
 bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* pOut);
 // 'YYYY-MM-DD HH:MM:SS' of a time.
