@@ -188,6 +188,47 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
   return false;
 }
 
+WhenShown* WhenShown::s_pSelf = nullptr;
+
+WhenShown::WhenShown(std::function<bool(HWND)> pass, std::function<void(HWND)> act)
+    : m_pass(std::move(pass)), m_act(std::move(act)) {
+  s_pSelf = this;
+  m_timer = SetTimer(nullptr, 0, 10, &Tick);
+}
+
+WhenShown::~WhenShown() {
+  KillTimer(nullptr, m_timer);
+  s_pSelf = nullptr;
+}
+
+BOOL CALLBACK WhenShown::Find(HWND h, LPARAM lp) {
+  WhenShown* self = s_pSelf;
+  if (self && IsWindowVisible(h) && self->m_pass(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK WhenShown::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  WhenShown* self = s_pSelf;
+  if (!self || self->m_bShown) return;
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&found));
+  if (!found) return;
+  self->m_bShown = true;
+  self->m_act(found);
+}
+
+std::function<bool(HWND)> WindowOfClass(const char* cls, HWND hOwner) {
+  const std::string want = cls;
+  return [want, hOwner](HWND h) {
+    char name[32] = {};
+    GetClassNameA(h, name, sizeof name);
+    return want == name && (!hOwner || GetWindow(h, GW_OWNER) == hOwner);
+  };
+}
+
 // ---- The window -------------------------------------------------------------------------
 
 namespace {

@@ -48,6 +48,29 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
 // 'YYYY-MM-DD HH:MM:SS' of a time.
 std::string SqlTime(const SYSTEMTIME& t);
 
+// Runs act once, on this thread, when a visible window of this thread that pass accepts
+// shows up: for a pop-up menu or a modal dialog, whose loops run this thread's timers.
+class WhenShown {
+ public:
+  WhenShown(std::function<bool(HWND)> pass, std::function<void(HWND)> act);
+  ~WhenShown();
+  WhenShown(const WhenShown&) = delete;
+  WhenShown& operator=(const WhenShown&) = delete;
+  bool Shown() const { return m_bShown; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static BOOL CALLBACK Find(HWND h, LPARAM lp);
+  std::function<bool(HWND)> m_pass;
+  std::function<void(HWND)> m_act;
+  UINT_PTR m_timer = 0;
+  bool m_bShown = false;
+  static WhenShown* s_pSelf;
+};
+// The window's class is cls ("#32768" menus, "#32770" dialogs) and, when hOwner is given,
+// its owner is hOwner.
+std::function<bool(HWND)> WindowOfClass(const char* cls, HWND hOwner = nullptr);
+
 class AdvWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
