@@ -105,11 +105,16 @@ struct Builder {
   SYSTEMTIME today;
   bool live;
 
-  // The day's table, closed, or null when the day has none (today in live mode is skipped).
-  // The database is asked for one record; the table is opened only when it is used.
-  CTalDB* Probe(const SYSTEMTIME& d) const {
-    if (live && ts::CompareDate(d, today) == 0) return nullptr;
-    return ProbeDayTable(root, pattern, d, g_wDBMode, table.c_str(), true);
+  // The day's entry with its table, closed; pDb null when the day has none (today in live
+  // mode is skipped). The database is asked for one record; the table is opened when used.
+  DayDbEntry Probe(const SYSTEMTIME& d) const {
+    DayDbEntry e;
+    e.Day = d;
+    if (live && ts::CompareDate(d, today) == 0) return e;
+    e.Path = ResolveDayFilePath(root, FormatDayFileName(pattern, d), g_wDBMode);
+    e.Table = table;
+    e.pDb = ProbeTable(e.Path, table.c_str(), true);
+    return e;
   }
 
   void ReleaseCursorIfOnList() {
@@ -130,9 +135,9 @@ struct Builder {
     list.To = SYSTEMTIME{};
     bool hit = false;
     for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
-      CTalDB* p = Probe(d);
-      if (!p) continue;
-      list.Days.push_back(DayDbEntry{d, p});
+      DayDbEntry e = Probe(d);
+      if (!e.pDb) continue;
+      list.Days.push_back(std::move(e));
       if (!hit) list.From = d;
       list.To = d;
       hit = true;
@@ -145,13 +150,13 @@ struct Builder {
     list.From = SYSTEMTIME{};
     list.To = SYSTEMTIME{};
     for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
-      CTalDB* p = Probe(d);
-      if (!p) continue;
+      DayDbEntry e = Probe(d);
+      if (!e.pDb) continue;
       if (used < list.Days.size()) {
         DestroyTable(list.Days[used].pDb);
-        list.Days[used] = DayDbEntry{d, p};
+        list.Days[used] = std::move(e);
       } else {
-        list.Days.push_back(DayDbEntry{d, p});
+        list.Days.push_back(std::move(e));
       }
       if (used == 0) list.From = d;
       list.To = d;
@@ -172,9 +177,9 @@ struct Builder {
     } else if (ts::CompareDate(list.From, from) > 0) {
       SYSTEMTIME d = list.From;
       for (ts::AddDays(d, -1); ts::CompareDate(d, from) >= 0; ts::AddDays(d, -1)) {
-        CTalDB* p = Probe(d);
-        if (!p) continue;
-        list.Days.insert(list.Days.begin(), DayDbEntry{d, p});
+        DayDbEntry e = Probe(d);
+        if (!e.pDb) continue;
+        list.Days.insert(list.Days.begin(), std::move(e));
         list.From = d;
       }
     }
@@ -182,9 +187,9 @@ struct Builder {
     if (ts::CompareDate(list.To, to) < 0) {
       SYSTEMTIME d = list.To;
       for (ts::AddDays(d, 1); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
-        CTalDB* p = Probe(d);
-        if (!p) continue;
-        list.Days.push_back(DayDbEntry{d, p});
+        DayDbEntry e = Probe(d);
+        if (!e.pDb) continue;
+        list.Days.push_back(std::move(e));
         list.To = d;
       }
     } else if (ts::CompareDate(list.To, to) > 0) {
@@ -205,6 +210,9 @@ struct Builder {
   void Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
     if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
+    // Days may have changed (the recorder purges old files): no file stays held by an idle
+    // connection of the record store.
+    CTalDB::CloseIdleConnections();
     if (list.bRebuild) {
       Rebuild(from, to);
       return;

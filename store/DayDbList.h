@@ -11,6 +11,8 @@ class RecordAccess;
 struct DayDbEntry {
   SYSTEMTIME Day{};       // date of the day (time of day zero)
   CTalDB* pDb = nullptr;  // the day's table, opened once to prove it exists, then closed; owned
+  std::string Path;       // the day's file and table (what pDb opens)
+  std::string Table;
 };
 
 struct DayDbList {

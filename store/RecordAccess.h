@@ -29,6 +29,7 @@
 #include <string>
 
 #include "store/DayDbList.h"
+#include "store/DayReadAhead.h"
 #include "store/StopPoll.h"
 
 class CTalDB;
@@ -268,7 +269,12 @@ class RecordAccess {
   bool ScanTable(bool bForward, const Matcher& m, bool bAgain);
   // Scans from the cursor's record across the following (preceding) days; on true the
   // cursor is on the hit. bSkipStart: a hit on the starting record itself is passed over.
+  // A text find that passes on from its first day reads the days of the list ahead on
+  // worker threads (DayReadAhead); when it ends no worker runs and the connections they
+  // used are closed.
   bool ScanDays(bool bForward, const Matcher& m, bool bSkipStart);
+  // Workers of that reading ahead (0: days are scanned one after the other only).
+  void SetReadAheadWorkers(int n) { m_nReadAheadWorkers = n; }
 
  private:
   bool Live() const;
@@ -278,6 +284,8 @@ class RecordAccess {
   bool ListUsable() const;
   bool EnsureOpen();
   bool Scan();
+  void StartReadAhead(bool bForward, const Matcher& m);
+  void UseReadAhead(bool bForward, DayReadAhead::Outcome o, long pos);
 
   SYSTEMTIME m_OwnToday{};
   int m_nOwnSourceMode = 0;
@@ -285,6 +293,8 @@ class RecordAccess {
   HANDLE m_hOwnStop = nullptr;
   WORD m_wOwnCameraMask = 0xFFFF;
   mutable StopPoll m_Stop;
+  DayReadAhead m_ReadAhead;
+  int m_nReadAheadWorkers = DayReadAhead::DefaultWorkers();
   const SYSTEMTIME* m_pToday;
   const int* m_pSourceMode;
   const int* m_pCamera;

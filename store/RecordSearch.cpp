@@ -62,9 +62,56 @@ bool RecordAccess::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
   return hit;
 }
 
+void RecordAccess::StartReadAhead(bool bForward, const Matcher& m) {
+  const int k = m_Cursor.DayIndex;
+  if (!m.bText || m.strText.empty() || m_nReadAheadWorkers < 1 || !ListUsable() || k < -1) return;
+  const int n = m_pDayList->Count();
+  std::vector<DayReadAhead::Day> days;
+  // The days MoveToNextDay (MoveToPreviousDay) passes to, in that order.
+  if (bForward) {
+    for (int i = k < 0 ? n : k + 1; i < n; ++i) {
+      const DayDbEntry& e = m_pDayList->Days[i];
+      if (e.pDb && !e.Path.empty()) days.push_back(DayReadAhead::Day{i, e.Path, e.Table});
+    }
+  } else {
+    for (int i = (k < 0 ? n : k) - 1; i >= 0; --i) {
+      const DayDbEntry& e = m_pDayList->Days[i];
+      if (e.pDb && !e.Path.empty()) days.push_back(DayReadAhead::Day{i, e.Path, e.Table});
+    }
+  }
+  if (!days.empty()) m_ReadAhead.Start(days, "CONTENT", m.strText, bForward, m_nReadAheadWorkers);
+}
+
+// On a day just opened for a find: skips what the reading ahead found cannot match. No
+// record of the day matches: only its last (first) record is looked at; else the find
+// starts at the first (last) match. The caller holds the table's mutex.
+void RecordAccess::UseReadAhead(bool bForward, DayReadAhead::Outcome o, long pos) {
+  RecordCursor& c = m_Cursor;
+  if (o == DayReadAhead::kNone) {
+    if (bForward) c.Db->MoveLast();
+    else c.Db->MoveFirst();
+  } else if (o == DayReadAhead::kFound && pos >= 1 && pos <= c.Db->GetRecordCount()) {
+    c.Db->SetAbsolutePosition(pos);
+  }
+}
+
+namespace {
+// Ends the reading ahead of a find, whichever way the find ends.
+struct ReadAheadEnd {
+  DayReadAhead& ahead;
+  ~ReadAheadEnd() {
+    if (!ahead.Started()) return;
+    ahead.Stop();
+    CTalDB::CloseIdleConnections();
+  }
+};
+}  // namespace
+
 bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
   RecordCursor& c = m_Cursor;
   bool first = true;
+  if (Poll().StoppedNow()) return false;  // a stop just before the search began counts
+  ReadAheadEnd end{m_ReadAhead};
   for (;;) {
     if (Stopped() || !c.Db) return false;
     {
@@ -76,12 +123,19 @@ bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
       if (m_Find.bMutexReleased) return false;  // stopped while the table was given up
       if (hit) return true;
     }
+    if (first) StartReadAhead(bForward, m);
     first = false;
     if (Stopped()) return false;
+    // The answer for the next day first: its worker then has given the day's connection back.
+    const int next = c.DayIndex >= 0 ? c.DayIndex + (bForward ? 1 : -1) : (bForward || !m_pDayList ? -1 : m_pDayList->Count() - 1);
+    long pos = 0;
+    DayReadAhead::Outcome o = m_ReadAhead.Result(next, Poll(), &pos);
     if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
     HostLock lock(c.Mutex);
     if (bForward) c.Db->MoveFirst();
     else c.Db->MoveLast();
+    if (c.DayIndex != next) o = m_ReadAhead.Result(c.DayIndex, Poll(), &pos);  // days between did not open
+    if (c.DayIndex >= 0) UseReadAhead(bForward, o, pos);
   }
 }
 

@@ -17,6 +17,8 @@ namespace taldb {
 std::wstring Widen(const char* s, UINT cp = CP_ACP);
 std::string Narrow(const wchar_t* s, size_t n, UINT cp = CP_ACP);
 
+struct PreparedStatement;
+
 // One ODBC connection to one database file, shared by the record sets of its owner.
 // Statements run one at a time (m_csRun), so that a cancel reaches only the running one.
 class Connection {
@@ -36,6 +38,18 @@ class Connection {
   const KeywordColourTable& Keywords();
   CRITICAL_SECTION& RunLock() { return m_csRun; }
 
+  // Pool bookkeeping: the file (full Windows path, lower case) and the setting connected with.
+  const std::wstring& PoolKey() const { return m_poolKey; }
+  const std::wstring& Template() const { return m_templ; }
+  bool UnixPath() const { return m_bUnixPath; }
+  // A connection that ran a caller's statement other than a plain SELECT, or was
+  // cancelled, may carry state of its own (temporary tables, settings): it is not reused.
+  void MarkNotReusable() { InterlockedExchange(&m_bNotReusable, 1); }
+  bool Reusable() const { return m_bConnected && InterlockedCompareExchange(&m_bNotReusable, 0, 0) == 0; }
+  // Statements prepared on this connection (used under RunLock); dropped after a caller's statement.
+  std::vector<PreparedStatement*>& Prepared() { return m_prepared; }
+  void DropPrepared();
+
  private:
   void LoadKeywords();
 
@@ -43,11 +57,38 @@ class Connection {
   SQLHDBC m_dbc = SQL_NULL_HDBC;
   bool m_bConnected = false;
   bool m_bAccess = false;
+  bool m_bUnixPath = false;
+  std::wstring m_poolKey, m_templ;
+  mutable volatile LONG m_bNotReusable = 0;
+  std::vector<PreparedStatement*> m_prepared;
   KeywordColourTable m_keywords{};
   bool m_bKeywordsRead = false;  // under m_csKeywords
   CRITICAL_SECTION m_csKeywords;
   CRITICAL_SECTION m_csRun;
 };
+
+// Full path of a file, lower case: how the caches name a database file.
+std::wstring FileKey(const std::wstring& path);
+
+// What the caches know of a database file's state: size and times of the file and of a
+// write-ahead log beside it. A file written or replaced since shows another stamp.
+struct FileStamp {
+  bool bValid = false;
+  ULONGLONG size = 0, walSize = 0;
+  FILETIME write{}, created{}, walWrite{};
+  bool operator==(const FileStamp& o) const;
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const std::wstring& path);
+
+// Connections by file. Acquire gives an idle connection to the file when there is one
+// (same file state and setting), else a new one. The last user's release gives a
+// reusable connection back; idle connections are closed after kIdleMs, by
+// CloseIdleConnections, or when more than kMaxIdle wait.
+enum { kIdleMs = 2000, kMaxIdle = 32 };
+std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::string& err);
+void CloseIdleConnections();
+int IdleConnectionCount();
 
 // The statement currently running for one record set, so that another thread can cancel it.
 struct CancelState {
@@ -83,15 +124,57 @@ struct RowSet {
   int Find(const char* name) const;
 };
 
+// A value for a ? marker: an integer or a text.
+struct Param {
+  bool bText = false;
+  long long n = 0;
+  std::wstring text;
+  static Param Int(long long v) {
+    Param p;
+    p.n = v;
+    return p;
+  }
+  static Param Text(std::wstring t) {
+    Param p;
+    p.bText = true;
+    p.text = std::move(t);
+    return p;
+  }
+};
+
 // Runs one statement on the connection; a statement with a result fills rs with all its rows.
-// textParams: values of the statement's ? markers, in order, bound as text.
+// params: values of the statement's ? markers, in order.
 // Returns false with err set on failure or cancel.
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
-                  const std::vector<std::wstring>* textParams = nullptr);
+                  const std::vector<Param>* params = nullptr);
+// As RunStatement for the component's own queries (no cancel): the statement is prepared
+// once per connection and run again with new values (a tenth of the cost of a new text).
+bool RunPrepared(Connection& conn, const std::string& jetSql, const std::vector<Param>& params, RowSet* rs,
+                 std::string& err);
 // First column of the first row as a 64-bit integer; false with err on failure, true with
-// *pNull set when there is no row or the value is NULL.
+// *pNull set when there is no row or the value is NULL. bPrepared: through RunPrepared.
 bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, bool* pNull, std::string& err,
-               const std::vector<std::wstring>* textParams = nullptr);
+               const std::vector<Param>* params = nullptr, bool bPrepared = false);
+
+// What an open of a table sorted by one key learnt of it, kept while the file's stamp stays:
+// its columns, whether it has rows at all, and, for an integer key without gaps, the count
+// and the lowest key. Old day files do not change, so a reopen asks the database nothing.
+struct TableFacts {
+  std::vector<Column> shape;  // the columns, no rows
+  long long count = 0;        // rows (0: empty)
+  bool bKeyed = false;        // integer key running without a gap from keyMin
+  long long keyMin = 0;
+};
+bool LookupFacts(const std::wstring& fileKey, const std::string& table, const std::string& key, const FileStamp& stamp,
+                 TableFacts* pOut);
+void StoreFacts(const std::wstring& fileKey, const std::string& table, const std::string& key, const FileStamp& stamp,
+                const TableFacts& facts);
+// After the component wrote to the file: nothing known of it is used again.
+void ForgetFacts(const std::wstring& fileKey);
+void ForgetAllFacts();
+
+// Whether a caller's statement is one plain SELECT (it leaves no state on the connection).
+bool IsPlainSelect(const std::string& sql);
 
 // The connection string template and the way paths go into it.
 struct ConnectionSettings {

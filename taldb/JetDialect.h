@@ -211,14 +211,12 @@ inline std::wstring BuildContainsPattern(const std::wstring& upperNeedle, bool b
   return out;
 }
 
-// The first (bForward) or last key of the rows with keys lo..hi whose field is LIKE the
-// one parameter; NULL when there is none. Names must be plain SQL names.
+// The first (bForward) or last key of the rows with keys from the first parameter to the
+// second whose field is LIKE the third; NULL when there is none. Names must be plain SQL names.
 inline std::string BuildFindKeyQuery(const std::string& table, const std::string& key, const std::string& field,
-                                     bool bForward, long long lo, long long hi, bool bEscape) {
-  char range[80];
-  snprintf(range, sizeof range, "] >= %lld AND [%s] <= %lld AND [", lo, key.c_str(), hi);
+                                     bool bForward, bool bEscape) {
   return std::string("SELECT ") + (bForward ? "MIN" : "MAX") + "([" + key + "]) FROM [" + table + "] WHERE [" + key +
-         range + field + "] LIKE ?" + (bEscape ? " ESCAPE '\\'" : "");
+         "] >= ? AND [" + key + "] <= ? AND [" + field + "] LIKE ?" + (bEscape ? " ESCAPE '\\'" : "");
 }
 
 // One row of the table, if it has any: of the key column, or of every column without one.

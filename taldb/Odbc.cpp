@@ -2,6 +2,10 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "taldb/ConnectionString.h"
@@ -121,6 +125,7 @@ Connection::Connection() {
 }
 
 Connection::~Connection() {
+  DropPrepared();
   if (m_bConnected) SQLDisconnect(m_dbc);
   if (m_dbc) SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
   if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
@@ -140,6 +145,9 @@ bool Connection::Open(const std::wstring& path, std::string& err) {
   }
   ConnectionSettings cs = ReadConnectionSettings();
   m_bAccess = cs.bAccess;
+  m_bUnixPath = cs.bUnixPath;
+  m_templ = cs.templ;
+  m_poolKey = FileKey(path);
   std::wstring drvPath = DriverPath(path, cs.bUnixPath);
   if (!IsSafeConnectionValue(drvPath)) {
     err = "database path cannot be used in a connection string";
@@ -323,56 +331,70 @@ bool UseBlocks(SQLHSTMT st) {
   return false;
 }
 
-// Block fetch into bound column arrays (after UseBlocks). Returns 1 when done, 0 on an error, -1 when the
-// driver or the data (a longer text) needs the row-by-row path.
-int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
-  struct Binding {
+// Column arrays of a block fetch (bound after UseBlocks), kept with a prepared statement.
+struct BlockBinding {
+  struct Col {
     std::vector<char> buf;
     std::vector<SQLLEN> ind;
     SQLLEN width = 0;  // bytes per cell
   };
+  std::vector<Col> cols;
+  std::vector<SQLUSMALLINT> status;
   SQLULEN fetched = 0;
-  std::vector<SQLUSMALLINT> status(kBlockRows);
-  SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-  SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-  std::vector<Binding> b(rs.cols.size());
+};
+
+// Binds the result's columns (described in rs) to block arrays; false when the driver refuses.
+bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
+  b.status.assign(kBlockRows, 0);
+  b.cols.assign(rs.cols.size(), BlockBinding::Col());
+  SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &b.fetched, 0);
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, b.status.data(), 0);
   for (size_t c = 0; c < rs.cols.size(); ++c) {
-    Column& col = rs.cols[c];
+    const Column& col = rs.cols[c];
+    BlockBinding::Col& bc = b.cols[c];
     SQLSMALLINT ctype;
     switch (col.kind) {
-      case kColInt: ctype = SQL_C_SBIGINT, b[c].width = sizeof(int64_t); break;
-      case kColDate: ctype = SQL_C_TYPE_TIMESTAMP, b[c].width = sizeof(SQL_TIMESTAMP_STRUCT); break;
-      case kColReal: ctype = SQL_C_DOUBLE, b[c].width = sizeof(double); break;
+      case kColInt: ctype = SQL_C_SBIGINT, bc.width = sizeof(int64_t); break;
+      case kColDate: ctype = SQL_C_TYPE_TIMESTAMP, bc.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+      case kColReal: ctype = SQL_C_DOUBLE, bc.width = sizeof(double); break;
       default: {
         SQLLEN chars = (col.size > 0 && col.size < static_cast<SQLULEN>(kMaxBoundText)) ? col.size : kMaxBoundText;
         if (chars < 64) chars = 64;
         ctype = SQL_C_WCHAR;
-        b[c].width = (chars + 1) * sizeof(wchar_t);
+        bc.width = (chars + 1) * sizeof(wchar_t);
       }
     }
-    b[c].buf.resize(b[c].width * kBlockRows);
-    b[c].ind.resize(kBlockRows);
-    if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, b[c].buf.data(), b[c].width, b[c].ind.data()))) return -1;
+    bc.buf.resize(bc.width * kBlockRows);
+    bc.ind.resize(kBlockRows);
+    if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, bc.buf.data(), bc.width, bc.ind.data()))) return false;
   }
+  return true;
+}
+
+// Fetches every row into rs through the bound arrays. Returns 1 when done, 0 on an error, -1
+// when the driver or the data (a longer text) needs the row-by-row path.
+int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, std::string& err) {
   for (;;) {
     if (Cancelled(cancel)) {
       err = "cancelled";
       return 0;
     }
-    fetched = 0;
+    b.fetched = 0;
     SQLRETURN rc = SQLFetch(st);
     if (rc == SQL_NO_DATA) return 1;
     if (rc == SQL_ERROR) return Cancelled(cancel) ? (err = "cancelled", 0) : -1;
     if (!SQL_SUCCEEDED(rc)) return -1;
+    const SQLULEN fetched = b.fetched;
     if (fetched > kBlockRows) return -1;
     for (SQLULEN r = 0; r < fetched; ++r) {
-      if (status[r] == SQL_ROW_ERROR) return -1;
-      if (status[r] == SQL_ROW_NOROW) continue;
+      if (b.status[r] == SQL_ROW_ERROR) return -1;
+      if (b.status[r] == SQL_ROW_NOROW) continue;
       for (size_t c = 0; c < rs.cols.size(); ++c) {
         Column& col = rs.cols[c];
-        SQLLEN ind = b[c].ind[r];
+        const BlockBinding::Col& bc = b.cols[c];
+        SQLLEN ind = bc.ind[r];
         bool isNull = ind == SQL_NULL_DATA;
-        const char* cell = b[c].buf.data() + r * b[c].width;
+        const char* cell = bc.buf.data() + r * bc.width;
         switch (col.kind) {
           case kColInt: {
             int64_t v = 0;
@@ -394,7 +416,7 @@ int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
           }
           default: {
             if (!isNull) {
-              if (ind == SQL_NO_TOTAL || ind < 0 || ind > b[c].width - static_cast<SQLLEN>(sizeof(wchar_t))) return -1;
+              if (ind == SQL_NO_TOTAL || ind < 0 || ind > bc.width - static_cast<SQLLEN>(sizeof(wchar_t))) return -1;
               const wchar_t* w = reinterpret_cast<const wchar_t*>(cell);
               col.text.insert(col.text.end(), w, w + ind / sizeof(wchar_t));
             }
@@ -406,6 +428,12 @@ int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
       ++rs.rows;
     }
   }
+}
+
+int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
+  BlockBinding b;
+  if (!BindBlocks(st, rs, b)) return -1;
+  return FetchBlocks(st, b, rs, cancel, err);
 }
 
 // Row by row with SQLGetData, in column order; works with every driver.
@@ -502,10 +530,46 @@ class RunLockHolder {
   bool m_bHeld = false;
 };
 
+// Buffers of bound parameter values; they must live until the statement has run.
+struct ParamBuffers {
+  std::vector<SQLLEN> lengths;
+  std::vector<int32_t> ints;
+  std::vector<int64_t> bigs;
+};
+
+bool BindParams(SQLHSTMT st, const std::vector<Param>& params, ParamBuffers& pb, std::string& err) {
+  pb.lengths.assign(params.size(), 0);
+  pb.ints.assign(params.size(), 0);
+  pb.bigs.assign(params.size(), 0);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const Param& v = params[i];
+    const SQLUSMALLINT no = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc;
+    if (v.bText) {
+      pb.lengths[i] = static_cast<SQLLEN>(v.text.size() * sizeof(wchar_t));
+      SQLULEN columnSize = v.text.empty() ? 1 : v.text.size();
+      rc = SQLBindParameter(st, no, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, columnSize, 0,
+                            const_cast<wchar_t*>(v.text.c_str()), pb.lengths[i], &pb.lengths[i]);
+    } else if (v.n >= INT32_MIN && v.n <= INT32_MAX) {
+      // 32-bit where it fits: Jet has no 64-bit integers.
+      pb.ints[i] = static_cast<int32_t>(v.n);
+      rc = SQLBindParameter(st, no, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &pb.ints[i], 0, &pb.lengths[i]);
+    } else {
+      pb.bigs[i] = v.n;
+      rc = SQLBindParameter(st, no, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &pb.bigs[i], 0, &pb.lengths[i]);
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+      err = DiagText(SQL_HANDLE_STMT, st);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
-                  const std::vector<std::wstring>* textParams) {
+                  const std::vector<Param>* params) {
   std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
   if (sql.empty()) {
     err = "empty statement";
@@ -532,21 +596,14 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     }
     cancel->hRunning = st;
   }
-  std::vector<SQLLEN> lengths(textParams ? textParams->size() : 0);
-  for (size_t i = 0; textParams && i < textParams->size(); ++i) {
-    const std::wstring& v = (*textParams)[i];
-    lengths[i] = static_cast<SQLLEN>(v.size() * sizeof(wchar_t));
-    SQLULEN columnSize = v.empty() ? 1 : v.size();
-    if (!SQL_SUCCEEDED(SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                        columnSize, 0, const_cast<wchar_t*>(v.c_str()), lengths[i], &lengths[i]))) {
-      err = DiagText(SQL_HANDLE_STMT, st);
-      if (cancel) {
-        CsLock l(cancel->cs);
-        cancel->hRunning = SQL_NULL_HSTMT;
-      }
-      SQLFreeHandle(SQL_HANDLE_STMT, st);
-      return false;
+  ParamBuffers pb;
+  if (params && !BindParams(st, *params, pb, err)) {
+    if (cancel) {
+      CsLock l(cancel->cs);
+      cancel->hRunning = SQL_NULL_HSTMT;
     }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return false;
   }
   bool ok = false;
   // Attempt 0 reads in blocks, attempt 1 (or the only one, when the driver has no block
@@ -589,9 +646,12 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
 }
 
 bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, bool* pNull, std::string& err,
-               const std::vector<std::wstring>* textParams) {
+               const std::vector<Param>* params, bool bPrepared) {
   RowSet rs;
-  if (!RunStatement(conn, jetSql, &rs, nullptr, err, textParams)) return false;
+  static const std::vector<Param> kNone;
+  if (bPrepared ? !RunPrepared(conn, jetSql, params ? *params : kNone, &rs, err)
+                : !RunStatement(conn, jetSql, &rs, nullptr, err, params))
+    return false;
   *pNull = rs.rows < 1 || rs.cols.empty() || rs.cols[0].nulls[0];
   *pValue = 0;
   if (*pNull) return true;
@@ -607,6 +667,136 @@ bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, b
     *pNull = true;
   }
   return true;
+}
+
+// ---- Prepared statements ---------------------------------------------------------------
+
+struct PreparedStatement {
+  std::string sql;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  RowSet shape;  // the result's columns, described at the first run
+  bool bDescribed = false;
+  BlockBinding binding;
+  unsigned long lastUse = 0;
+  ~PreparedStatement() {
+    if (st) SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+};
+
+namespace {
+
+const size_t kMaxPrepared = 16;
+
+// The connection's statement for the text, prepared now if needed; null when the driver
+// cannot keep it (the caller then runs the text directly).
+PreparedStatement* PreparedFor(Connection& conn, const std::string& jetSql, std::string& err) {
+  static volatile LONG s_clock = 0;
+  const unsigned long now = static_cast<unsigned long>(InterlockedIncrement(&s_clock));
+  std::vector<PreparedStatement*>& list = conn.Prepared();
+  for (PreparedStatement* ps : list) {
+    if (ps->sql == jetSql) {
+      ps->lastUse = now;
+      return ps;
+    }
+  }
+  std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
+  if (sql.empty()) return nullptr;
+  std::unique_ptr<PreparedStatement> ps(new PreparedStatement);
+  ps->sql = jetSql;
+  ps->lastUse = now;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, conn.Dbc(), &ps->st))) {
+    ps->st = SQL_NULL_HSTMT;
+    return nullptr;
+  }
+  std::vector<SQLWCHAR> text(sql.begin(), sql.end());
+  text.push_back(0);
+  if (!UseBlocks(ps->st) || !SQL_SUCCEEDED(SQLPrepareW(ps->st, text.data(), SQL_NTS))) {
+    err = DiagText(SQL_HANDLE_STMT, ps->st);
+    return nullptr;
+  }
+  if (list.size() >= kMaxPrepared) {
+    auto oldest = std::min_element(list.begin(), list.end(), [](const PreparedStatement* a, const PreparedStatement* b) {
+      return a->lastUse < b->lastUse;
+    });
+    delete *oldest;
+    list.erase(oldest);
+  }
+  list.push_back(ps.get());
+  return ps.release();
+}
+
+void Forget(Connection& conn, PreparedStatement* ps) {
+  std::vector<PreparedStatement*>& list = conn.Prepared();
+  list.erase(std::remove(list.begin(), list.end(), ps), list.end());
+  delete ps;
+}
+
+// 1 done, 0 failed (err set), -1 the statement cannot be used this way (run the text instead).
+int RunPreparedOnce(Connection& conn, const std::string& jetSql, const std::vector<Param>& params, RowSet* rs,
+                    std::string& err) {
+  PreparedStatement* ps = PreparedFor(conn, jetSql, err);
+  if (!ps) return -1;
+  ParamBuffers pb;
+  if (!BindParams(ps->st, params, pb, err)) {
+    Forget(conn, ps);
+    return -1;
+  }
+  SQLRETURN rc = SQLExecute(ps->st);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+    err = DiagText(SQL_HANDLE_STMT, ps->st);
+    Forget(conn, ps);
+    return 0;
+  }
+  SQLSMALLINT n = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(ps->st, &n)) || n < 1 ||
+      (ps->bDescribed && static_cast<size_t>(n) != ps->shape.cols.size())) {
+    Forget(conn, ps);  // not a query, or its table changed shape: run the text
+    return -1;
+  }
+  if (!ps->bDescribed) {
+    if (!Describe(ps->st, ps->shape, err) || !BindBlocks(ps->st, ps->shape, ps->binding)) {
+      Forget(conn, ps);
+      return -1;
+    }
+    ps->bDescribed = true;
+  }
+  rs->Clear();
+  rs->cols = ps->shape.cols;
+  const int r = FetchBlocks(ps->st, ps->binding, *rs, nullptr, err);
+  SQLFreeStmt(ps->st, SQL_CLOSE);
+  if (r < 0) {
+    Forget(conn, ps);
+    return -1;
+  }
+  if (r == 0) rs->Clear();
+  return r;
+}
+
+}  // namespace
+
+void Connection::DropPrepared() {
+  for (PreparedStatement* ps : m_prepared) delete ps;
+  m_prepared.clear();
+}
+
+bool RunPrepared(Connection& conn, const std::string& jetSql, const std::vector<Param>& params, RowSet* rs,
+                 std::string& err) {
+  {
+    CsLock run(conn.RunLock());
+    const int r = RunPreparedOnce(conn, jetSql, params, rs, err);
+    if (r >= 0) return r == 1;
+  }
+  err.clear();
+  return RunStatement(conn, jetSql, rs, nullptr, err, &params);
+}
+
+bool IsPlainSelect(const std::string& sql) {
+  size_t b = sql.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos || sql.size() - b < 7 || _strnicmp(sql.c_str() + b, "SELECT", 6) != 0) return false;
+  const unsigned char after = static_cast<unsigned char>(sql[b + 6]);
+  if (isalnum(after) || after == '_') return false;
+  size_t semi = sql.find(';');
+  return semi == std::string::npos || sql.find_first_not_of(" \t\r\n;", semi) == std::string::npos;
 }
 
 }  // namespace taldb

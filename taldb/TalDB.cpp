@@ -72,12 +72,16 @@ void ReleaseResult(TalDBImpl* p) {
 bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string& sql) {
   std::string err;
   if (!conn) {
-    auto own = std::make_shared<Connection>();
-    if (!own->Open(taldb::Widen(p->strPath.c_str()), err)) {
+    conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
+    if (!conn) {
       p->strError = err;
       return false;
     }
-    conn = own;
+  }
+  if (!taldb::IsPlainSelect(sql)) {
+    // It may write or leave state on the connection.
+    conn->MarkNotReusable();
+    taldb::ForgetFacts(conn->PoolKey());
   }
   {
     CsLock l(p->csConn);
@@ -135,9 +139,9 @@ bool Materialize(TalDBImpl* p) {
   return true;
 }
 
-// Sets up a keyed result for the sort key: the columns, the row count and the first key.
-// False (nothing changed) when the table does not qualify; the caller then reads it all.
-bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key) {
+// Asks the database what a keyed result needs: the columns, the row count and, for an
+// integer key, the lowest and highest key. False when the table cannot be asked.
+bool LearnFacts(TalDBImpl* p, Connection& conn, const std::string& key, taldb::TableFacts* f) {
   std::string err;
   RowSet shape;
   if (!taldb::RunStatement(conn, KeyedSelect(p) + " WHERE 1=0", &shape, nullptr, err)) return false;
@@ -146,25 +150,64 @@ bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key) {
   long long count = 0, lo = 0, hi = 0;
   bool nCount = true, nLo = true, nHi = true;
   const std::string from = " FROM [" + p->strTable + "]";
-  if (!taldb::RunScalar(conn, "SELECT COUNT(*)" + from, &count, &nCount, err) || nCount || count < 1 ||
-      count > LONG_MAX / 2)
-    return false;
+  if (!taldb::RunScalar(conn, "SELECT COUNT(*)" + from, &count, &nCount, err) || nCount) return false;
+  f->shape = std::move(shape.cols);
+  f->count = count;
+  f->bKeyed = false;
+  if (count < 1 || count > LONG_MAX / 2) return true;
   if (!taldb::RunScalar(conn, "SELECT MIN([" + key + "])" + from, &lo, &nLo, err) || nLo) return false;
   if (!taldb::RunScalar(conn, "SELECT MAX([" + key + "])" + from, &hi, &nHi, err) || nHi) return false;
-  if (hi - lo + 1 != count) return false;  // gaps or repeated keys: positions need every key
-  p->rs = std::move(shape);
-  p->rs.rows = static_cast<long>(count);
+  f->bKeyed = hi - lo + 1 == count;  // gaps or repeated keys: positions need every key
+  f->keyMin = lo;
+  return true;
+}
+
+// Sets up a keyed result for the sort key: the columns, the row count and the first key,
+// from what an earlier open of the unchanged file learnt (bCached) or from the database.
+// False (nothing changed) when the table does not qualify; the caller then reads it all.
+bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCached) {
+  const taldb::FileStamp stamp = taldb::StampOf(conn.PoolKey());  // before asking: a later write shows
+  taldb::TableFacts f;
+  if (!bCached || !taldb::LookupFacts(conn.PoolKey(), p->strTable, key, stamp, &f)) {
+    if (!LearnFacts(p, conn, key, &f)) return false;
+    taldb::StoreFacts(conn.PoolKey(), p->strTable, key, stamp, f);
+  }
+  if (!f.bKeyed) return false;
+  p->rs.Clear();
+  p->rs.cols = f.shape;
+  p->rs.rows = static_cast<long>(f.count);
   p->bKeyed = true;
   p->keyName = key;
-  p->keyCol = kc;
-  p->keyMin = lo;
+  p->keyCol = p->rs.Find(key.c_str());
+  p->keyMin = f.keyMin;
   p->segs.clear();
   p->lastSeg = 0;
-  return true;
+  return p->keyCol >= 0;
+}
+
+// Appends the rows of src (same columns) to dst.
+void AppendRows(RowSet& dst, const RowSet& src) {
+  for (size_t c = 0; c < dst.cols.size(); ++c) {
+    taldb::Column& d = dst.cols[c];
+    const taldb::Column& s = src.cols[c];
+    d.ints.insert(d.ints.end(), s.ints.begin(), s.ints.end());
+    d.reals.insert(d.reals.end(), s.reals.begin(), s.reals.end());
+    d.nulls.insert(d.nulls.end(), s.nulls.begin(), s.nulls.end());
+    if (d.kind == taldb::kColText) {
+      const uint32_t base = static_cast<uint32_t>(d.text.size());
+      d.text.insert(d.text.end(), s.text.begin(), s.text.end());
+      for (size_t i = 1; i < s.offsets.size(); ++i) d.offsets.push_back(base + s.offsets[i]);
+    }
+  }
+  dst.rows += src.rows;
 }
 
 // Index of the segment holding row r, or segs.size().
 size_t SegmentOf(const TalDBImpl* p, long r) {
+  if (p->lastSeg < p->segs.size()) {  // most reads are in the segment read last
+    const Segment& g = p->segs[p->lastSeg];
+    if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
+  }
   if (p->lastSeg < p->segs.size()) {
     const Segment& g = p->segs[p->lastSeg];
     if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
@@ -204,23 +247,36 @@ bool LoadSegment(TalDBImpl* p, long r) {
   std::shared_ptr<Connection> conn = ConnectionOf(p);
   if (!conn) return false;
   const long long lo = p->keyMin + first, hi = p->keyMin + last;
-  char range[96];
-  snprintf(range, sizeof range, " WHERE [%s] >= %lld AND [%s] <= %lld ORDER BY [%s]", p->keyName.c_str(), lo,
-           p->keyName.c_str(), hi, p->keyName.c_str());
+  const std::string& k = p->keyName;
+  const std::vector<taldb::Param> params{taldb::Param::Int(lo), taldb::Param::Int(hi)};
   Segment g;
   g.first = first;
   std::string err;
-  if (!taldb::RunStatement(*conn, KeyedSelect(p) + range, &g.rs, nullptr, err)) {
+  if (!taldb::RunPrepared(*conn, KeyedSelect(p) + " WHERE [" + k + "] >= ? AND [" + k + "] <= ? ORDER BY [" + k + "]",
+                          params, &g.rs, err)) {
     p->strError = err;
     return false;
   }
   if (g.rs.rows != last - first + 1 || g.rs.cols.size() != p->rs.cols.size()) return false;
-  const taldb::Column& k = g.rs.cols[p->keyCol];
+  const taldb::Column& kc = g.rs.cols[p->keyCol];
   for (long i = 0; i < g.rs.rows; ++i) {
-    if (k.nulls[i] || k.ints[i] != static_cast<int32_t>(static_cast<uint32_t>(lo + i))) return false;
+    if (kc.nulls[i] || kc.ints[i] != static_cast<int32_t>(static_cast<uint32_t>(lo + i))) return false;
   }
-  p->segs.insert(p->segs.begin() + after, std::move(g));
-  p->lastSeg = after;
+  // Segments that touch become one (the right one appended to the left): a table read
+  // on forwards ends as one block.
+  size_t at = after;
+  if (after > 0 && from == first) {
+    AppendRows(p->segs[after - 1].rs, g.rs);
+    at = after - 1;
+  } else {
+    p->segs.insert(p->segs.begin() + after, std::move(g));
+  }
+  if (at + 1 < p->segs.size() && p->segs[at].first + p->segs[at].rs.rows == p->segs[at + 1].first &&
+      p->segs[at + 1].rs.rows <= p->segs[at].rs.rows) {
+    AppendRows(p->segs[at].rs, p->segs[at + 1].rs);
+    p->segs.erase(p->segs.begin() + at + 1);
+  }
+  p->lastSeg = at;
   return true;
 }
 
@@ -266,12 +322,11 @@ bool SingleAscendingKey(const std::string& sort, std::string* pKey) {
 std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> conn) {
   if (!conn) {
     std::string err;
-    auto own = std::make_shared<Connection>();
-    if (!own->Open(taldb::Widen(p->strPath.c_str()), err)) {
+    conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
+    if (!conn) {
       p->strError = err;
       return nullptr;
     }
-    conn = own;
   }
   CsLock l(p->csConn);
   p->conn = conn;
@@ -341,19 +396,21 @@ int QueryRows(TalDBImpl* p, int c, const std::wstring& needle, bool bForward, lo
   std::wstring pattern = taldb::BuildContainsPattern(
       needle, conn->IsAccess(), [&up](wchar_t ch) { return up.AsciiOnlyPreimage(ch); }, &bEscape, &literals);
   if (literals == 0) return -2;  // the database could not narrow anything down
-  const std::vector<std::wstring> params{pattern};
+  const std::string sql =
+      taldb::BuildFindKeyQuery(p->strTable, p->keyName, p->rs.cols[c].name, bForward, bEscape);
+  std::vector<taldb::Param> params{taldb::Param::Int(0), taldb::Param::Int(0), taldb::Param::Text(pattern)};
   long r = p->nCur;
   long left = n;
   while (left > 0) {
     long r0 = bForward ? r : std::max(0L, r - left + 1);
     long r1 = bForward ? std::min(p->rs.rows - 1, r + left - 1) : r;
     if (r0 > r1) break;
-    const std::string sql = taldb::BuildFindKeyQuery(p->strTable, p->keyName, p->rs.cols[c].name, bForward,
-                                                     p->keyMin + r0, p->keyMin + r1, bEscape);
+    params[0].n = p->keyMin + r0;
+    params[1].n = p->keyMin + r1;
     long long key = 0;
     bool none = true;
     std::string err;
-    if (!taldb::RunScalar(*conn, sql, &key, &none, err, &params)) return -2;
+    if (!taldb::RunScalar(*conn, sql, &key, &none, err, &params, true)) return -2;
     if (none) {
       p->nCur = bForward ? r1 : r0;
       return 0;
@@ -373,9 +430,6 @@ int QueryRows(TalDBImpl* p, int c, const std::wstring& needle, bool bForward, lo
   return 0;
 }
 
-}  // namespace
-
-namespace {
 }  // namespace
 
 // ---- CTalDB ----------------------------------------------------------------------------
@@ -428,7 +482,7 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
   // Sorted by one key: rows are read when they are first needed.
   conn = Connect(p, conn);
   if (!conn) return 0;
-  if (!OpenKeyed(p, *conn, key)) return OpenQuery(p, conn, sql) ? 1 : 0;
+  if (!OpenKeyed(p, *conn, key, true)) return OpenQuery(p, conn, sql) ? 1 : 0;
   if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
   p->nCur = 0;
   p->strError.clear();
@@ -446,6 +500,15 @@ int CTalDB::HasRecords() {
   }
   std::string key;
   if (!SingleAscendingKey(p->strSort, &key)) key.clear();
+  if (!key.empty()) {
+    // An open of the unchanged file has counted the table already.
+    const std::wstring path = taldb::Widen(p->strPath.c_str());
+    taldb::TableFacts f;
+    if (taldb::LookupFacts(taldb::FileKey(path), p->strTable, key, taldb::StampOf(path), &f)) {
+      p->strError.clear();
+      return f.count > 0 ? 1 : 0;
+    }
+  }
   std::shared_ptr<Connection> conn = Connect(p, nullptr);
   if (!conn) return 0;
   RowSet rs;
@@ -631,13 +694,22 @@ int CTalDB::Execute(const char* pszSql) {
   std::shared_ptr<Connection> conn = ConnectionOf(p);
   if (!conn) {
     // Not open: a connection for this statement only.
-    conn = std::make_shared<Connection>();
-    if (!conn->Open(taldb::Widen(p->strPath.c_str()), err)) {
+    conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
+    if (!conn) {
       p->strError = err;
       return 0;
     }
   }
-  if (!taldb::RunStatement(*conn, pszSql, nullptr, nullptr, err)) {
+  // The statement may write the file or leave state on the connection.
+  conn->MarkNotReusable();
+  {
+    CsLock run(conn->RunLock());
+    conn->DropPrepared();
+  }
+  taldb::ForgetFacts(conn->PoolKey());
+  const bool ran = taldb::RunStatement(*conn, pszSql, nullptr, nullptr, err);
+  taldb::ForgetFacts(conn->PoolKey());
+  if (!ran) {
     p->strError = err;
     return 0;
   }
@@ -646,7 +718,7 @@ int CTalDB::Execute(const char* pszSql) {
   // just added; the cursor stays on the same position.
   if (p->bOpen && !p->strOpenSql.empty()) {
     const std::string key = p->keyName;
-    if (p->bKeyed && OpenKeyed(p, *conn, key)) {
+    if (p->bKeyed && OpenKeyed(p, *conn, key, false)) {
       // Rows are read again when they are needed.
     } else {
       RowSet rs;
@@ -662,6 +734,12 @@ int CTalDB::Execute(const char* pszSql) {
   }
   return 1;
 }
+
+void CTalDB::CloseIdleConnections() { taldb::CloseIdleConnections(); }
+
+int CTalDB::GetIdleConnectionCount() { return taldb::IdleConnectionCount(); }
+
+void CTalDB::ForgetTableFacts() { taldb::ForgetAllFacts(); }
 
 const char* CTalDB::GetLastError() const {
   if (Busy(m_pImpl)) return "a query is running";

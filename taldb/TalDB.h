@@ -83,6 +83,14 @@ class TALDB_API CTalDB {
   // rows it added; other objects see them on their next OpenEx / Open.
   int Execute(const char* pszSql);
 
+  // Connections no open object uses wait a few seconds for the next open of the same file;
+  // this closes them now (before the recorder may delete old day files).
+  static void CloseIdleConnections();
+  // Connections waiting so (diagnostics).
+  static int GetIdleConnectionCount();
+  // Forgets what opens learnt of tables, so that the next opens ask the databases again.
+  static void ForgetTableFacts();
+
   // Last ODBC or component error text, for diagnostics.
   const char* GetLastError() const;
 

@@ -242,7 +242,7 @@ class Checker {
         if (k.size > kMaxStreamName) return Fail("stream %u name of %u bytes", s, k.size);
         std::vector<uint8_t> name(k.size);
         if (k.size && !ReadAt(k.Data(), name.data(), name.size())) return Fail("stream %u name cut short", s);
-        if (!memchr(name.data(), 0, name.size())) return Fail("stream %u name without its NUL", s);
+        if (name.empty() || !memchr(name.data(), 0, name.size())) return Fail("stream %u name without its NUL", s);
       }
     }
     if (!haveHeader) return Fail("stream %u without a header", s);

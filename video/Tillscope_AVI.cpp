@@ -48,8 +48,9 @@ void FillSolidRect(HDC hdc, const RECT& rc, COLORREF c) {
 
 int DibStride(int w) { return (w * 3 + 3) & ~3; }
 
-// TalScaler.dll, loaded once for the process and kept: the image scaler is a library of
-// the recorder whose run-time, like ours, leaves handles behind on every unload.
+// TalScaler.dll, loaded once for the process and kept: a library built with this tool
+// chain's C++ run-time leaves a thread handle and an event behind on every unload, and
+// the engine of every window would load it anew.
 struct ScalerLibrary {
   int(__stdcall* pfnOpen)(int, int, int, int, int) = nullptr;
   int(__stdcall* pfnProcess)(int, int, const BYTE*, BYTE*) = nullptr;
@@ -72,7 +73,9 @@ const ScalerLibrary& Scaler() {
 }
 
 // The format asked of the installed codecs: the corrected stream format as a plain
-// 40-byte header; the reader copies the colour table after it as well.
+// 40-byte header of a 24-bit RGB picture (the reader copies a colour table after it as
+// well). Asked with the stream's own code, a codec that the system finds for a damaged
+// format decodes into a picture it cannot write and ends the process.
 struct AskedFormat {
   BITMAPINFOHEADER hdr;
   RGBQUAD colours[256];
@@ -82,7 +85,8 @@ struct AskedFormat {
 
 bool TakeDecodedDib(const BITMAPINFOHEADER* p, AviDib* pOut, const BYTE** pBits) {
   if (!p || p->biSize < sizeof(BITMAPINFOHEADER) || p->biSize > 1024 || p->biPlanes != 1) return false;
-  if (p->biWidth < 1 || p->biHeight < 1 || p->biWidth > 8192 || p->biHeight > 8192) return false;
+  if (p->biWidth < 1 || p->biHeight < 1 || p->biWidth > kAviMaxDimension || p->biHeight > 2 * kAviMaxDimension)
+    return false;
   const WORD bits = p->biBitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   // A 24-bit picture is plain RGB whatever code the asked-for format carried.
@@ -312,7 +316,10 @@ void CTillscope_AVI::OpenStreamDecoder(int i, const AVISTREAMINFOA& si) {
     AskedFormat asked{};
     asked.hdr = bi;
     asked.hdr.biSize = sizeof(BITMAPINFOHEADER);
-    if (asked.hdr.biClrUsed > 256) asked.hdr.biClrUsed = 256;
+    asked.hdr.biPlanes = 1;
+    asked.hdr.biBitCount = 24;
+    asked.hdr.biCompression = BI_RGB;
+    asked.hdr.biClrUsed = 0;
     m_FrameDecoders[i] = AVIStreamGetFrameOpen(ps, bAskFormat ? &asked.hdr : nullptr);
     ok = m_FrameDecoders[i] != nullptr;
   } else if (!bFormat || bi.biWidth <= 0 || bi.biHeight <= 0) {
@@ -484,7 +491,8 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
                       DWORD(reinterpret_cast<UINT_PTR>(&outBlock)), 0);
       }
       const int w = int(outBlock.f[1]), h = int(outBlock.f[2]);
-      if (ok && w > 0 && h > 0 && w <= 8192 && h <= 16384 && uint64_t(DibStride(w)) * uint64_t(h) <= outCap) {
+      if (ok && w > 0 && h > 0 && w <= kAviMaxDimension && h <= 2 * kAviMaxDimension &&
+          uint64_t(DibStride(w)) * uint64_t(h) <= outCap) {
         hdr.biSize = sizeof(BITMAPINFOHEADER);
         hdr.biWidth = w;
         hdr.biHeight = h;

@@ -1,8 +1,9 @@
 // Find and day loading benchmark at 10,000, 100,000 and 1,000,000 register lines a day
-// (written by the generator), each figure a ratio against a baseline of the same run:
-//   30-day text find   ScanDays over a day list of 30 days, text not present
-//                      vs the sqlite3 tool: SELECT ... WHERE CONTENT LIKE '%x%' on the same 30
-//                      files in one process (the statements' own run times)
+// (written by the generator), each figure a ratio against a baseline of the same run, the
+// best of three rounds (two at a million):
+//   30-day find        ScanDays over a day list of 30 days, text not present (the days read
+//                      ahead on worker threads)  vs  the sqlite3 tool: SELECT ... WHERE CONTENT
+//                      LIKE '%x%' on the same 30 files in one process (the statements' own times)
 //   one day            OpenTable + the find over the day  vs  sqlite3 LIKE on that file
 //   day list           BuildRegisterDayList over the 30 days  vs  plain ODBC: connect and read one
 //                      row of each file
@@ -10,14 +11,21 @@
 //                      ODBC: connect, SELECT * WHERE TIME >= t ORDER BY TIME, ID LIMIT 20
 //   time seek          SeekFirstAtOrAfter with the window's stop event (a real event) on an open
 //                      day vs the same seek without a stop event
+// From the second round on the record store knows the tables' counts (the files did not
+// change) and may find a file's connection idle, as for days used before in a session; the
+// "first" lines forget both before each find, list build or open, "new connection" only the
+// idle connections.
 // The 30 days are hard links of one generated day. Run by hand under Wine:
-//   wine build/bin/find_bench.exe [lines ...]
+//   wine build/bin/find_bench.exe [--workers N] [--steps] [lines ...]
+// --workers: read-ahead threads of the find (0: none); --steps: what an open and show costs
+// step by step with plain ODBC, and one-row reads direct, prepared and bound.
 #include <windows.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,6 +50,8 @@ using bench::Now;
 const int kDays = 30;
 const char kTable[] = "DATA_REGISTER01";
 const char kAbsent[] = "zzq";
+// Read-ahead workers of the multi-day find (-1: the machine's default).
+int g_nWorkers = -1;
 
 SYSTEMTIME DayN(int n) {
   SYSTEMTIME d = ts::MakeTime(2024, 3, 1);
@@ -88,9 +98,13 @@ double SqliteTool(const std::string& script, int* pStatements) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  WaitForSingleObject(pi.hProcess, 600000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  // Wine starts a Unix program without a process handle and leaves hThread holding whatever
+  // handle it made last (closing it closed the stop event): use the handles only with a process.
+  if (pi.hProcess) {
+    WaitForSingleObject(pi.hProcess, 600000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
   // Wine may report the end of a Unix process before it has written everything.
   double total = 0;
   int n = 0;
@@ -141,6 +155,7 @@ RecordAccess* NewAccess(Ctx& c, DayDbList& list) {
   a->SetToday(DayN(kDays + 5));
   a->SetCamera(0);
   a->SetStopEvent(c.stop);
+  if (g_nWorkers >= 0) a->SetReadAheadWorkers(g_nWorkers);
   BuildRegisterDayList(list, DayN(0), DayN(kDays - 1), 0, a);
   a->SetDayList(&list);
   return a;
@@ -168,9 +183,24 @@ double RunFind30(void* p) {
   double t0 = Now();
   bool found = a->PositionAtListEnd(true) && a->ScanDays(true, m, false);
   double t = Now() - t0;
-  if (found || a->m_Cursor.DayIndex != kDays - 1) c.ok = false;
+  if (found || a->m_Cursor.DayIndex != kDays - 1) {
+    fprintf(stderr, "30-day find: found %d, ended on day %d\n", found ? 1 : 0, a->m_Cursor.DayIndex);
+    c.ok = false;
+  }
   delete a;
   return t;
+}
+
+double RunFind30First(void* p) {
+  CTalDB::CloseIdleConnections();
+  CTalDB::ForgetTableFacts();
+  return RunFind30(p);
+}
+
+double RunDayListFirst(void* p) {
+  CTalDB::CloseIdleConnections();
+  CTalDB::ForgetTableFacts();
+  return RunDayList(p);
 }
 
 double RunFindDay(void* p) {
@@ -255,6 +285,7 @@ SYSTEMTIME ShowTarget(const std::string& day, int k) {
 // The generated day's date (all 30 names hold it).
 SYSTEMTIME g_DataDay{};
 
+
 double RunShow(void* p) {
   Ctx& c = *static_cast<Ctx*>(p);
   const int kTargets = 20;
@@ -274,6 +305,32 @@ double RunShow(void* p) {
   }
   return (Now() - t0) / kTargets;
 }
+
+// The same without an idle connection (bForget: nor anything known of the table).
+double ShowWithout(Ctx& c, bool bForget) {
+  const int kTargets = 20;
+  double total = 0;
+  for (int k = 0; k < kTargets; ++k) {
+    CTalDB::CloseIdleConnections();
+    if (bForget) CTalDB::ForgetTableFacts();
+    SYSTEMTIME t = ShowTarget("", k);
+    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
+    double t0 = Now();
+    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
+    StopPoll stop(c.stop);
+    int n = 0;
+    if (db && SeekFirstAtOrAfterMs(db, t, true, true, stop)) {
+      PosRecord r;
+      for (; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
+    }
+    if (n == 0) c.ok = false;
+    delete db;
+    total += Now() - t0;
+  }
+  return total / kTargets;
+}
+double RunShowConnect(void* p) { return ShowWithout(*static_cast<Ctx*>(p), false); }
+double RunShowFirst(void* p) { return ShowWithout(*static_cast<Ctx*>(p), true); }
 
 double RunPlainShow(void* p) {
   Ctx& c = *static_cast<Ctx*>(p);
@@ -309,6 +366,174 @@ double RunSeeks(void* p) {
   return (Now() - t0) / s.seeks;
 }
 
+// Steps of "open and show" with plain ODBC, to see where the time goes.
+struct StepTimes {
+  double connect = 0, shape = 0, count = 0, minmax = 0, keywords = 0, rows17 = 0, rows20 = 0, disconnect = 0;
+  double open = 0, seek = 0, read = 0, close = 0;
+};
+
+double Exec(SQLHDBC dbc, const std::string& sql, int* pRows) {
+  double t0 = Now();
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  std::vector<SQLWCHAR> w(sql.begin(), sql.end());
+  w.push_back(0);
+  int n = 0;
+  if (SQL_SUCCEEDED(SQLExecDirectW(st, w.data(), SQL_NTS))) {
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+      wchar_t buf[512];
+      SQLLEN ind;
+      for (SQLUSMALLINT k = 1; k <= cols; ++k) SQLGetData(st, k, SQL_C_WCHAR, buf, sizeof buf, &ind);
+      ++n;
+    }
+  } else n = -1;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  if (pRows) *pRows = n;
+  return Now() - t0;
+}
+
+void Steps(Ctx& c) {
+  const int kRounds = 20;
+  StepTimes s;
+  const std::string T = kTable;
+  for (int k = 0; k < kRounds; ++k) {
+    const std::string path = DayPath(c.root, k % kDays);
+    double t0 = Now();
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
+    std::vector<SQLWCHAR> w(cs.begin(), cs.end());
+    w.push_back(0);
+    SQLWCHAR out[1024];
+    SQLSMALLINT len = 0;
+    SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT);
+    s.connect += Now() - t0;
+    int n = 0;
+    s.shape += Exec(dbc, "SELECT * FROM [" + T + "] WHERE 1=0", &n);
+    s.count += Exec(dbc, "SELECT COUNT(*) FROM [" + T + "]", &n);
+    s.minmax += Exec(dbc, "SELECT MIN([ID]) FROM [" + T + "]", &n);
+    s.minmax += Exec(dbc, "SELECT MAX([ID]) FROM [" + T + "]", &n);
+    s.keywords += Exec(dbc, "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] ORDER BY [KEYNO], [KEYORDER]", &n);
+    for (int j = 0; j < 17; ++j) {
+      long id = 1 + (c.rows >> (j + 1)) + k;
+      s.rows17 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " +
+                               std::to_string(id) + " ORDER BY [ID]", &n);
+    }
+    s.rows20 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= 5000 AND [ID] <= 5019 ORDER BY [ID]", &n);
+    t0 = Now();
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    s.disconnect += Now() - t0;
+  }
+  for (int k = 0; k < kRounds; ++k) {
+    SYSTEMTIME t = ShowTarget("", k);
+    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
+    double t0 = Now();
+    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
+    double t1 = Now();
+    StopPoll stop(c.stop);
+    SeekFirstAtOrAfterMs(db, t, true, true, stop);
+    double t2 = Now();
+    PosRecord r;
+    for (int n = 0; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
+    double t3 = Now();
+    delete db;
+    double t4 = Now();
+    s.open += t1 - t0, s.seek += t2 - t1, s.read += t3 - t2, s.close += t4 - t3;
+  }
+  const double f = 1e3 / kRounds;
+  printf("  plain ODBC steps (ms): connect %.3f  shape %.3f  count %.3f  min+max %.3f  keywords %.3f  17 single rows %.3f  20 rows %.3f  disconnect %.3f\n",
+         s.connect * f, s.shape * f, s.count * f, s.minmax * f, s.keywords * f, s.rows17 * f, s.rows20 * f, s.disconnect * f);
+  printf("  ours (ms): OpenTable %.3f  seek %.3f  read 20 %.3f  close %.3f\n", s.open * f, s.seek * f, s.read * f, s.close * f);
+}
+
+// Single-row reads three ways on one connection: direct text, prepared once, block-bound.
+void RowReads(Ctx& c) {
+  const std::string path = DayPath(c.root, 0);
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
+  std::vector<SQLWCHAR> w(cs.begin(), cs.end());
+  w.push_back(0);
+  SQLWCHAR out[1024];
+  SQLSMALLINT len = 0;
+  SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT);
+  const int kN = 500;
+  const std::string T = kTable;
+  double t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    long id = 1 + (k * 7919) % c.rows;
+    Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " + std::to_string(id) + " ORDER BY [ID]", nullptr);
+  }
+  double direct = (Now() - t0) / kN;
+  SQLHSTMT st;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+  std::string q = "SELECT * FROM [" + T + "] WHERE [ID] >= ? AND [ID] <= ? ORDER BY [ID]";
+  std::vector<SQLWCHAR> qw(q.begin(), q.end());
+  qw.push_back(0);
+  SQLPrepareW(st, qw.data(), SQL_NTS);
+  SQLBIGINT lo = 0, hi = 0;
+  SQLLEN li = 0, hi2 = 0;
+  SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &lo, 0, &li);
+  SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &hi, 0, &hi2);
+  t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    lo = hi = 1 + (k * 7919) % c.rows;
+    SQLExecute(st);
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+      wchar_t buf[512];
+      SQLLEN ind;
+      for (SQLUSMALLINT j = 1; j <= cols; ++j) SQLGetData(st, j, SQL_C_WCHAR, buf, sizeof buf, &ind);
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  double prepared = (Now() - t0) / kN;
+  // Prepared, columns bound once in blocks of 256.
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(256), 0);
+  SQLULEN fetched = 0;
+  SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  static wchar_t bufs[10][256][257];
+  static SQLLEN inds[10][256];
+  for (int j = 0; j < 10; ++j) SQLBindCol(st, j + 1, SQL_C_WCHAR, bufs[j], sizeof bufs[j][0], inds[j]);
+  t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    lo = hi = 1 + (k * 7919) % c.rows;
+    SQLExecute(st);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  double bound = (Now() - t0) / kN;
+  t0 = Now();
+  for (int k = 0; k < kN; ++k) {
+    lo = 1 + (k * 7919) % (c.rows - 300);
+    hi = lo + 255;
+    SQLExecute(st);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+  }
+  double bound256 = (Now() - t0) / kN;
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  printf("  one row (us): direct %.1f  prepared %.1f  prepared+bound %.1f; 256 rows prepared+bound %.1f\n", direct * 1e6,
+         prepared * 1e6, bound * 1e6, bound256 * 1e6);
+}
+
 void Print(const char* what, double ours, double base, const char* unit, double scale) {
   printf("  %-16s %10.3f %s   baseline %10.3f %s   ratio %6.2f\n", what, ours * scale, unit, base * scale, unit,
          base > 0 ? ours / base : 0.0);
@@ -317,11 +542,14 @@ void Print(const char* what, double ours, double base, const char* unit, double 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes = {10000, 100000, 1000000};
-  if (argc > 1) {
-    sizes.clear();
-    for (int i = 1; i < argc; ++i) sizes.push_back(atoi(argv[i]));
+  std::vector<int> sizes;
+  bool steps = false;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--steps") == 0) steps = true;
+    else if (strcmp(argv[i], "--workers") == 0 && i + 1 < argc) g_nWorkers = atoi(argv[++i]);
+    else sizes.push_back(atoi(argv[i]));
   }
+  if (sizes.empty()) sizes = {10000, 100000, 1000000};
   g_wDBMode = 2;
   bool allOk = true;
   for (int lines : sizes) {
@@ -351,11 +579,18 @@ int main(int argc, char** argv) {
     }
     printf("== %d lines asked, %ld rows a day, %d days (written in %.1f s)\n", lines, c.rows, kDays, gen);
     const int rounds = lines >= 1000000 ? 2 : 3;
+    if (steps) {
+      Steps(c);
+      RowReads(c);
+      continue;
+    }
 
     int statements = kDays;
     double tool30 = SqliteTool(LikeStatements(c.root, kDays), &statements);
     double find30 = Best(rounds, RunFind30, &c);
     Print("30-day find", find30, tool30, "s ", 1);
+    double find30First = Best(rounds, RunFind30First, &c);
+    Print("  first find", find30First, tool30, "s ", 1);
     statements = 1;
     double tool1 = SqliteTool(LikeStatements(c.root, 1), &statements);
     double find1 = Best(rounds, RunFindDay, &c);
@@ -363,9 +598,15 @@ int main(int argc, char** argv) {
     double list = Best(rounds, RunDayList, &c);
     double plainList = Best(rounds, RunPlainDayList, &c);
     Print("day list", list, plainList, "ms", 1e3);
+    double listFirst = Best(rounds, RunDayListFirst, &c);
+    Print("  first build", listFirst, plainList, "ms", 1e3);
     double show = Best(rounds, RunShow, &c);
     double plainShow = Best(rounds, RunPlainShow, &c);
     Print("open and show", show, plainShow, "ms", 1e3);
+    double showConnect = Best(rounds, RunShowConnect, &c);
+    Print("  new connection", showConnect, plainShow, "ms", 1e3);
+    double showFirst = Best(rounds, RunShowFirst, &c);
+    Print("  first open", showFirst, plainShow, "ms", 1e3);
     {
       CTalDB* db = OpenTable(DayPath(c.root, 0), kTable, true);
       SYSTEMTIME rt{};

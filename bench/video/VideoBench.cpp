@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/video_file/RecordingFixture.h"
+#include "video/AviCheck.h"
 #include "video/Tillscope_AVI.h"
 
 #include "bench/support/BenchSupport.h"
@@ -214,11 +215,19 @@ int main() {
     AVIFileRelease(pf);
   }
   const double tBaseDecoder = Now() - t0;
+  // The structure check every open runs before the system's reader.
+  t0 = Now();
+  for (int i = 0; i < kOpens; ++i) {
+    const CCheckedRecording c(talvPath.c_str());
+    if (!c.Ok()) break;
+  }
+  const double tCheck = Now() - t0;
   Ratio("open + times, engine, TALV installed codec", tEngine, tBase, kOpens);
   Ratio("  same, baseline with a frame decoder opened", tEngine, tBaseDecoder, kOpens);
   Ratio("open + times, engine, TALV direct", tEngineDirect, tBase, kOpens);
   Ratio("open + times, engine, uncompressed", tEngineRgb, tBase, kOpens);
   Ratio("open + times, CRecordingFile", tReader, tBase, kOpens);
+  Ratio("structure check of the file alone", tCheck, tBase, kOpens);
   AVIFileExit();
   return 0;
 }

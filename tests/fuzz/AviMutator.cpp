@@ -100,6 +100,8 @@ Bytes AviMutator::Mutate(const Bytes& file, const std::vector<ChunkInfo>& map, i
   Bytes b = file;
   char what[160] = {};
   const int n = int(map.size());
+  // Without a chunk to aim at (the RIFF header itself is damaged) only flips remain.
+  if (n == 0 && mutation != MUT_TRUNCATE) mutation = MUT_BIT_FLIPS;
   auto pick = [&](bool allowRiff) { return allowRiff || n < 2 ? int(Next(n)) : 1 + int(Next(n - 1)); };
   auto find = [&](const char* id) {
     std::vector<int> v;

@@ -49,19 +49,19 @@ struct Seed_ {
 };
 
 std::vector<Seed_> RecordingSeeds() {
-  struct Spec {
+  struct Recipe {
     const char* name;
     const char* handler;
     int w, h, frames, key;
     bool time;
-  } specs[] = {
+  } recipes[] = {
       {"talv", "TALV", 64, 48, 12, 5, true},   // key and delta frames
       {"fields", "TALV", 80, 30, 4, 2, true},  // half-height fields, shown twice as high
       {"talx", "TALX", 48, 36, 6, 3, false},   // installed codec's own format, no "TIME" chunk
       {"rgb", nullptr, 32, 24, 4, 1, true},    // uncompressed
   };
   std::vector<Seed_> seeds;
-  for (const Spec& s : specs) {
+  for (const Recipe& s : recipes) {
     vfix::RecOptions o;
     o.handler = s.handler;
     o.width = s.w;
@@ -224,27 +224,6 @@ TEST_F(RecordingFuzz, MutatedRecordingsNeverTakeThePlayerDown) {
 
 // ---- The codec library -----------------------------------------------------------------------
 
-// n bytes that end where an inaccessible page begins: reading or writing one byte too
-// far faults at once.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(size_t n) : m_n(n) {
-    const size_t page = 4096, pages = (n + page - 1) / page + 1;
-    m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old;
-    VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
-    m_p = m_base + (pages - 1) * page - n;
-  }
-  ~GuardedBuffer() { VirtualFree(m_base, 0, MEM_RELEASE); }
-  BYTE* Data() const { return m_p; }
-  size_t Size() const { return m_n; }
-
- private:
-  BYTE* m_base;
-  BYTE* m_p;
-  size_t m_n;
-};
-
 typedef int(__stdcall* PFN_Proc)(DWORD, DWORD, DWORD, DWORD, DWORD);
 typedef LRESULT(WINAPI* PFN_Driver)(DWORD_PTR, HDRVR, UINT, LPARAM, LPARAM);
 
@@ -304,7 +283,7 @@ TEST_F(CodecFuzz, RandomFramesStayInsideTheirBuffers) {
   for (uint32_t i = 0; i < count; ++i) {
     int w = 0, h = 0;
     const fuzz::Bytes frame = Frame(r, &w, &h);
-    GuardedBuffer in(frame.size());
+    vfix::GuardedBuffer in(frame.size());
     if (!frame.empty()) memcpy(in.Data(), frame.data(), frame.size());
     // Declared sizes of the output: the frame's own, others, and now and then absurd ones.
     const int outW = r.Next(4) ? w : int(r.Next(2) ? r.Next(300) : r.Rng()());
@@ -326,7 +305,7 @@ TEST_F(CodecFuzz, RandomFramesStayInsideTheirBuffers) {
     }
     const uint64_t outBytes = uint64_t(uint32_t(outW)) * uint32_t(outH) * 6;
     if (outBytes <= 16u * 1024 * 1024) {
-      GuardedBuffer out{size_t(outBytes)};
+      vfix::GuardedBuffer out{size_t(outBytes)};
       DWORD inBlock[10] = {}, outBlock[10] = {};
       inBlock[1] = DWORD(w);
       inBlock[2] = DWORD(h);
@@ -364,7 +343,7 @@ TEST_F(CodecFuzz, RandomFramesStayInsideTheirBuffers) {
     m_driver(id, nullptr, ICM_DECOMPRESS_GET_FORMAT, reinterpret_cast<LPARAM>(&biIn), reinterpret_cast<LPARAM>(&got));
     m_driver(id, nullptr, ICM_DECOMPRESS_BEGIN, reinterpret_cast<LPARAM>(&biIn), reinterpret_cast<LPARAM>(&biOut));
     if (outSize <= 16u * 1024 * 1024) {
-      GuardedBuffer out{size_t(outSize)};
+      vfix::GuardedBuffer out{size_t(outSize)};
       biIn.biSizeImage = DWORD(frame.size());
       ICDECOMPRESS ic{};
       ic.lpbiInput = &biIn;

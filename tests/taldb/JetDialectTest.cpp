@@ -159,10 +159,10 @@ TEST(JetDialect, ContainsPatternsMatchWildcardsLiterallyInBothForms) {
 }
 
 TEST(JetDialect, FindAndProbeQueriesTakeTheTextAsAParameter) {
-  EXPECT_EQ("SELECT MIN([ID]) FROM [DATA_REGISTER01] WHERE [ID] >= 1 AND [ID] <= 5000 AND [CONTENT] LIKE ?",
-            taldb::BuildFindKeyQuery("DATA_REGISTER01", "ID", "CONTENT", true, 1, 5000, false));
-  EXPECT_EQ("SELECT MAX([ID]) FROM [T] WHERE [ID] >= 7 AND [ID] <= 9 AND [C] LIKE ? ESCAPE '\\'",
-            taldb::BuildFindKeyQuery("T", "ID", "C", false, 7, 9, true));
+  EXPECT_EQ("SELECT MIN([ID]) FROM [DATA_REGISTER01] WHERE [ID] >= ? AND [ID] <= ? AND [CONTENT] LIKE ?",
+            taldb::BuildFindKeyQuery("DATA_REGISTER01", "ID", "CONTENT", true, false));
+  EXPECT_EQ("SELECT MAX([ID]) FROM [T] WHERE [ID] >= ? AND [ID] <= ? AND [C] LIKE ? ESCAPE '\\'",
+            taldb::BuildFindKeyQuery("T", "ID", "C", false, true));
   EXPECT_EQ("SELECT [ID] FROM [T] LIMIT 1", taldb::BuildFirstRowQuery("T", "ID", false));
   EXPECT_EQ("SELECT TOP 1 [ID] FROM [T]", taldb::BuildFirstRowQuery("T", "ID", true));
   EXPECT_EQ("SELECT * FROM [T] LIMIT 1", taldb::BuildFirstRowQuery("T", "", false));

@@ -10,6 +10,14 @@
 #include "video/Tillscope_AVI.h"
 
 using vfix::Bgr;
+typedef std::vector<uint8_t> Bytes;
+
+// Position of the first chunk header with the id.
+size_t FindTag(const Bytes& b, const char* id) {
+  for (size_t i = 0; i + 4 <= b.size(); ++i)
+    if (memcmp(&b[i], id, 4) == 0) return i;
+  return 0;
+}
 using vfix::QuadColour;
 
 namespace {
@@ -336,6 +344,92 @@ TEST_F(EngineTest, FrameThatFailsToDecodeIsNotDrawn) {
   ExpectDrawn(cv, *e, 64, 48, 2);
   EXPECT_FALSE(e->DrawFrame(cv.Dc(), 4, 64, 48, false));  // past the end
   EXPECT_FALSE(e->DrawFrame(cv.Dc(), -1, 64, 48, false));
+}
+
+TEST(DecodedPictures, UsedOnlyWhenAllTheirRowsAreThere) {
+  struct Packed {
+    BITMAPINFOHEADER hdr;
+    DWORD table[256];
+    BYTE rows[64];
+  };
+  auto make = [](LONG w, LONG h, WORD bits, DWORD compression, DWORD clrUsed, DWORD sizeImage) {
+    Packed p{};
+    p.hdr = {sizeof(BITMAPINFOHEADER), w, h, 1, bits, compression, sizeImage};
+    p.hdr.biClrUsed = clrUsed;
+    for (int i = 0; i < 256; ++i) p.table[i] = 0x010101u * i;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    Packed p;
+    bool ok;
+    int tableEntries;  // between the header and the rows
+  } cases[] = {
+      {"24-bit rows all there", make(4, 2, 24, BI_RGB, 0, 24), true, 0},
+      {"24-bit, size not given", make(4, 2, 24, BI_RGB, 0, 0), true, 0},
+      {"a sample read short", make(4, 2, 24, BI_RGB, 0, 23), false, 0},
+      {"8-bit with its colours", make(4, 2, 8, BI_RGB, 0, 8), true, 256},
+      {"8-bit with 16 colours", make(4, 2, 8, BI_RGB, 16, 8), true, 16},
+      {"16-bit bit fields", make(4, 2, 16, BI_BITFIELDS, 0, 16), true, 3},
+      {"300 colours", make(4, 2, 24, BI_RGB, 300, 24), false, 0},
+      {"top-down rows", make(4, -2, 24, BI_RGB, 0, 24), false, 0},
+      {"no width", make(0, 2, 24, BI_RGB, 0, 24), false, 0},
+      {"compressed", make(4, 2, 8, BI_RLE8, 0, 8), false, 0},
+      {"7 bits", make(4, 2, 7, BI_RGB, 0, 8), false, 0},
+  };
+  for (const Case& c : cases) {
+    AviDib dib;
+    const BYTE* bits = nullptr;
+    EXPECT_EQ(c.ok, TakeDecodedDib(&c.p.hdr, &dib, &bits)) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(&c.p.hdr) + 40 + 4 * c.tableEntries, bits) << c.what;
+    EXPECT_EQ(40u, dib.hdr.biSize);
+    if (c.tableEntries) EXPECT_EQ(0, memcmp(dib.colours, c.p.table, 4 * size_t(c.tableEntries))) << c.what;
+  }
+  EXPECT_FALSE(TakeDecodedDib(nullptr, nullptr, nullptr));
+}
+
+TEST_F(EngineTest, UncompressedSampleReadShortIsNotDrawn) {
+  // Frame 2 holds half a picture: the reader hands it over as it is.
+  vfix::RecOptions o;
+  o.width = 32;
+  o.height = 24;
+  o.frames = 2;
+  tsgen::AviWriter w = vfix::MakeRecording(o);
+  const std::vector<BYTE> half(32 * 3 * 12, 0x40);
+  w.AddRawFrame(0, half.data(), half.size(), true);
+  w.AddText(1, vfix::DefaultText(2));
+  const std::string p = m_dir + "short.avi";
+  ASSERT_TRUE(w.Write(p));
+  for (Path path : {Path::Plain, Path::Installed}) {
+    auto e = Engine(path);
+    ASSERT_EQ(3, e->Open(p.c_str(), RECT{0, 0, 160, 120}, &m_owner, 0));
+    Canvas cv(160, 120);
+    EXPECT_TRUE(e->DrawFrame(cv.Dc(), 1, 160, 120, false));
+    cv.Fill(Canvas::kMarker);
+    EXPECT_FALSE(e->DrawFrame(cv.Dc(), 2, 160, 120, false));
+    EXPECT_EQ(160 * 120, cv.CountOf(Canvas::kMarker)) << "what was shown stays";
+  }
+}
+
+TEST_F(EngineTest, RecorderCodedStreamWithAForeignCompressionDoesNotEndTheProcess) {
+  // A "TALV" stream whose format names another compression: the system finds some other
+  // installed codec for it, which must be asked for a plain RGB picture.
+  for (DWORD compression : {DWORD(BI_BITFIELDS), DWORD(BI_RLE8), MakeFourCC("XVID")}) {
+    SCOPED_TRACE(compression);
+    vfix::RecOptions o;
+    o.handler = "TALV";
+    Bytes b = vfix::MakeRecording(o).Build();
+    const size_t strf = FindTag(b, "strf") + 8;
+    memcpy(&b[strf + 16], &compression, 4);
+    const std::string p = m_dir + "foreign.avi";
+    ASSERT_TRUE(vfix::WriteBytes(p, std::string(b.begin(), b.end())));
+    auto e = Engine(Path::Installed);
+    const int n = e->Open(p.c_str(), RECT{0, 0, 64, 48}, &m_owner, 0);
+    Canvas cv(64, 48);
+    for (int f = 0; f < n; ++f) e->DrawFrame(cv.Dc(), f, 64, 48, false);
+    e->Close();
+  }
 }
 
 // ---- Files, streams and times --------------------------------------------------------

@@ -230,6 +230,68 @@ TEST_F(TalCodecProc, MalformedFramesAreRejected) {
   EXPECT_EQ(0, m_proc(4, 0, 0, 0, 0));
 }
 
+// Whatever the frame declares and whatever the blocks say, the decoder stays inside the
+// input it was given and the output buffer the block describes (both end at a page that
+// faults on access).
+TEST_F(TalCodecProc, DeclaredSizesNeverTakeItOutsideItsBuffers) {
+  const int w = 64, h = 48;
+  const std::vector<BYTE> pic = vfix::QuadPicture(w, h, 0);
+  const std::vector<uint8_t> key = talfmt::Encode(pic.data(), w, h, nullptr);
+  auto header = [&](uint16_t fw, uint16_t fh, uint32_t payload) {
+    std::vector<uint8_t> f = key;
+    talfmt::FrameHeader hd;
+    memcpy(&hd, f.data(), sizeof(hd));
+    hd.width = fw;
+    hd.height = fh;
+    hd.payload = payload;
+    memcpy(f.data(), &hd, sizeof(hd));
+    return f;
+  };
+  const uint32_t payload = uint32_t(key.size() - 16);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> frame;
+    size_t given;     // bytes of the frame handed over (the block's size field)
+    int outW, outH;   // the output block's picture size: its buffer is outW x outH x 6
+    int askH;         // height asked for by command 3
+    int rc;
+  } cases[] = {
+      {"fits", key, key.size(), w, h, h, 1},
+      {"fields doubled into the buffer", key, key.size(), w, h, 2 * h, 1},
+      {"output block smaller than the picture", key, key.size(), 16, 12, h, 0},
+      {"output block of no size", key, key.size(), 0, 0, h, 0},
+      {"sample cut short", key, key.size() / 2, w, h, h, 0},
+      {"payload beyond the sample", header(w, h, payload + 100), key.size(), w, h, h, 0},
+      {"65535 x 65535 picture", header(65535, 65535, payload), key.size(), w, h, h, 0},
+      {"picture wider than its rows", header(w * 2, h, payload), key.size(), 2 * w, h, h, 0},
+      {"no header", std::vector<uint8_t>(key.begin(), key.begin() + 10), 10, w, h, h, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(w, h, c.askH);
+    vfix::GuardedBuffer in(c.given);
+    memcpy(in.Data(), c.frame.data(), c.given);
+    vfix::GuardedBuffer out(size_t(c.outW) * c.outH * 6);
+    CodecFrameBlock ib, ob;
+    MakeInputBlock(&ib, w, h, DWORD(c.given), in.Data());
+    MakeOutputBlock(&ob, c.outW, c.outH, out.Data());
+    EXPECT_EQ(c.rc, m_proc(4, 0, DWORD(reinterpret_cast<UINT_PTR>(&ib)), DWORD(reinterpret_cast<UINT_PTR>(&ob)), 0));
+    EXPECT_EQ(c.rc ? w : 0, int(ob.f[1]));
+    EXPECT_EQ(c.rc ? (c.askH == 2 * h ? 2 * h : h) : 0, int(ob.f[2]));
+  }
+  // A delta frame after a key frame of another size has nothing to apply to.
+  Start(w, h, h);
+  const std::vector<BYTE> small = vfix::QuadPicture(8, 6, 0);
+  const std::vector<uint8_t> smallKey = talfmt::Encode(small.data(), 8, 6, nullptr);
+  const std::vector<uint8_t> delta = talfmt::Encode(pic.data(), w, h, pic.data());
+  std::vector<BYTE> buf;
+  int ow, oh;
+  ASSERT_EQ(1, Decode(smallKey, w, h, &buf, &ow, &oh));
+  EXPECT_EQ(8, ow);
+  Decode(delta, w, h, &buf, &ow, &oh);
+  EXPECT_EQ(0, ow);
+}
+
 // ---- TalCodec as an installed decompressor --------------------------------------------
 
 TEST(TalCodecDriver, DecompressesItsCodesAndRefusesOthers) {
@@ -258,6 +320,51 @@ TEST(TalCodecDriver, DecompressesItsCodesAndRefusesOthers) {
   EXPECT_NE(ICERR_OK, ICDecompress(hic, 0, &in, s.data(), &out, dib.data()));
   ICDecompressEnd(hic);
   ICClose(hic);
+}
+
+TEST(TalCodecDriver, OutputFormatsThatDoNotFitAreRefused) {
+  HMODULE lib = LoadLibraryA((tstest::ExeDir() + "TalCodec.dll").c_str());
+  ASSERT_NE(nullptr, lib);
+  typedef LRESULT(WINAPI * PFN)(DWORD_PTR, HDRVR, UINT, LPARAM, LPARAM);
+  PFN driver = reinterpret_cast<PFN>(reinterpret_cast<void*>(GetProcAddress(lib, "DriverProc")));
+  ASSERT_NE(nullptr, driver);
+  const int w = 40, h = 30;
+  const std::vector<BYTE> pic = vfix::QuadPicture(w, h, 1);
+  const std::vector<uint8_t> s = talfmt::Encode(pic.data(), w, h, nullptr);
+  const int stride = 120;
+  struct Case {
+    const char* what;
+    LONG outW, outH;
+    WORD bits;
+    DWORD sizeImage;  // 0: the rows
+    size_t buffer;    // bytes the output really has
+    LRESULT rc;
+  } cases[] = {
+      {"fits", w, h, 24, 0, size_t(stride) * h, ICERR_OK},
+      {"top-down rows", w, -h, 24, 0, size_t(stride) * h, ICERR_BADFORMAT},
+      {"32 bits", w, h, 32, 0, size_t(w) * 4 * h, ICERR_BADFORMAT},
+      {"image size smaller than the rows", w, h, 24, DWORD(stride * h / 2), size_t(stride) * h / 2, ICERR_ERROR},
+      {"a smaller picture", w / 2, h / 2, 24, 0, size_t(60) * h / 2, ICERR_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ICOPEN open{sizeof(ICOPEN), ICTYPE_VIDEO, MakeFourCC("TALV")};
+    const DWORD_PTR id = driver(0, nullptr, DRV_OPEN, 0, reinterpret_cast<LPARAM>(&open));
+    ASSERT_NE(0u, id);
+    BITMAPINFOHEADER in{sizeof(BITMAPINFOHEADER), w, h, 1, 24, MakeFourCC("TALV")};
+    in.biSizeImage = DWORD(s.size());
+    BITMAPINFOHEADER out{sizeof(BITMAPINFOHEADER), c.outW, c.outH, 1, c.bits, BI_RGB, c.sizeImage};
+    vfix::GuardedBuffer src(s.size()), dst(c.buffer);
+    memcpy(src.Data(), s.data(), s.size());
+    ICDECOMPRESS ic{};
+    ic.lpbiInput = &in;
+    ic.lpInput = src.Data();
+    ic.lpbiOutput = &out;
+    ic.lpOutput = dst.Data();
+    EXPECT_EQ(c.rc, driver(id, nullptr, ICM_DECOMPRESS, reinterpret_cast<LPARAM>(&ic), sizeof(ic)));
+    driver(id, nullptr, DRV_CLOSE, 0, 0);
+  }
+  FreeLibrary(lib);
 }
 
 }  // namespace

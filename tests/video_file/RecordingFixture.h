@@ -152,6 +152,29 @@ inline Shot ScreenShot(HWND hWnd) {
   return s;
 }
 
+// n bytes that end where an inaccessible page begins: reading or writing one byte too
+// far faults at once.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(size_t n) : m_n(n) {
+    const size_t page = 4096, pages = (n + page - 1) / page + 1;
+    m_base = static_cast<BYTE*>(VirtualAlloc(nullptr, pages * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    VirtualProtect(m_base + (pages - 1) * page, page, PAGE_NOACCESS, &old);
+    m_p = m_base + (pages - 1) * page - n;
+  }
+  ~GuardedBuffer() { VirtualFree(m_base, 0, MEM_RELEASE); }
+  GuardedBuffer(const GuardedBuffer&) = delete;
+  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+  BYTE* Data() const { return m_p; }
+  size_t Size() const { return m_n; }
+
+ private:
+  BYTE* m_base;
+  BYTE* m_p;
+  size_t m_n;
+};
+
 // Registers TalCodec.dll (beside the test program) as the system's decompressor for fourcc.
 inline bool RegisterTalCodec(const std::string& exeDir, const char* fourcc) {
   HKEY h = nullptr;

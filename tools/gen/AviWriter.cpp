@@ -127,11 +127,31 @@ void AviWriter::AddText(int stream, const std::string& text) {
   AddRawFrame(stream, text.c_str(), text.size() + 1, true);
 }
 
-void AviWriter::SetTimeChunk(const std::string& startKey, const std::string& endKey) {
+std::vector<uint8_t> TimeChunkData(const std::string& startKey, const std::string& endKey) {
   std::vector<uint8_t> t(36, 0);
   memcpy(&t[0], startKey.data(), startKey.size() < 17 ? startKey.size() : 17);
   memcpy(&t[18], endKey.data(), endKey.size() < 17 ? endKey.size() : 17);
+  return t;
+}
+
+void AviWriter::SetTimeChunk(const std::string& startKey, const std::string& endKey) {
+  const std::vector<uint8_t> t = TimeChunkData(startKey, endKey);
   SetTimeChunkBytes(t.data(), t.size());
+}
+
+bool AppendRiffChunk(std::vector<uint8_t>* file, const char* id, const void* data, size_t size) {
+  std::vector<uint8_t>& f = *file;
+  if (f.size() < 12 || memcmp(f.data(), "RIFF", 4) != 0) return false;
+  const uint32_t riff = uint32_t(f[4]) | uint32_t(f[5]) << 8 | uint32_t(f[6]) << 16 | uint32_t(f[7]) << 24;
+  size_t end = 8 + size_t(riff);
+  if (end > f.size()) return false;
+  Buf c;
+  if (end & 1) c.b.push_back(0);  // the RIFF form's last chunk had its pad byte left out
+  c.Chunk(id, data, size);
+  f.insert(f.begin() + end, c.b.begin(), c.b.end());
+  const uint32_t grown = uint32_t(riff + c.Size());
+  for (int i = 0; i < 4; ++i) f[4 + i] = uint8_t(grown >> (8 * i));
+  return true;
 }
 
 void AviWriter::SetTimeChunkBytes(const void* data, size_t size) {

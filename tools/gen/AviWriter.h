@@ -84,6 +84,12 @@ class AviWriter {
 std::string FullFrameText(int nEvent, int year, int month, int day, int hour, int minute, int second);
 // Short: "#<n>-HH:MM:SS.mmm(" (seconds with three decimals).
 std::string ShortFrameText(int nEvent, int hour, int minute, int second, int millisecond);
+// The 36 bytes of a "TIME" chunk: start key, NUL, end key, NUL.
+std::vector<uint8_t> TimeChunkData(const std::string& startKey, const std::string& endKey);
+// Adds a chunk at the end of the RIFF form of a file written elsewhere (another writer's
+// recording), growing the form's size; false when file holds no RIFF form.
+bool AppendRiffChunk(std::vector<uint8_t>* file, const char* id, const void* data, size_t size);
+
 // 17-digit time key "YYYYMMDDhhmmssmmm".
 std::string AviTimeKey(int year, int month, int day, int hour, int minute, int second, int millisecond);
 

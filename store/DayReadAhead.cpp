@@ -1,0 +1,166 @@
+#include "store/DayReadAhead.h"
+
+#include <algorithm>
+
+#include "taldb/TalDB.h"
+
+// Locked with an SRW lock: nothing to create or close.
+class SrwLock {
+ public:
+  explicit SrwLock(SRWLOCK& l) : m_l(l) { AcquireSRWLockExclusive(&m_l); }
+  ~SrwLock() { ReleaseSRWLockExclusive(&m_l); }
+  SrwLock(const SrwLock&) = delete;
+  SrwLock& operator=(const SrwLock&) = delete;
+
+ private:
+  SRWLOCK& m_l;
+};
+
+struct DayReadAhead::State {
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE cv;
+  std::vector<Day> days;
+  std::vector<Outcome> outcome;
+  std::vector<long> pos;
+  std::vector<char> done;
+  std::string field, text;
+  bool bForward = true;
+  size_t next = 0;          // the next day a worker takes
+  volatile LONG bAbort = 0;
+
+  State() { InitializeConditionVariable(&cv); }
+  bool Aborted() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&bAbort), 0, 0) != 0; }
+};
+
+namespace {
+
+double Ms(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<double>(b.QuadPart - a.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+// The whole day, as RecordAccess::Scan looks at it from its first (last) record.
+DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d, long* pPos) {
+  CTalDB db;
+  if (!db.SetAccessProvider(d.Path.c_str(), d.Table.c_str(), "")) return DayReadAhead::kUnknown;
+  db.SetSort("ID");
+  if (s.Aborted() || !db.OpenEx(nullptr, 1, 1) || db.GetRecordCount() == 0) return DayReadAhead::kUnknown;
+  if (s.bForward) db.MoveFirst();
+  else db.MoveLast();
+  long chunk = 256;
+  for (;;) {
+    if (s.Aborted()) return DayReadAhead::kUnknown;
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    const int r = db.SearchText(s.field.c_str(), s.text.c_str(), s.bForward, chunk, 1);
+    QueryPerformanceCounter(&t1);
+    if (r < 0) return DayReadAhead::kUnknown;
+    if (r == 1) {
+      *pPos = db.GetAbsolutePosition();
+      return DayReadAhead::kFound;
+    }
+    if (s.bForward) {
+      db.MoveNext();
+      if (db.IsEof()) return DayReadAhead::kNone;
+    } else {
+      if (db.GetAbsolutePosition() <= 1) return DayReadAhead::kNone;
+      db.MovePrevious();
+    }
+    // Chunks of about a millisecond: an abort is seen soon, the cost of a query is spread.
+    const double ms = Ms(t0, t1);
+    if (ms < 0.5 && chunk < (1 << 16)) chunk *= 2;
+    else if (ms > 1.0 && chunk > 16) chunk /= 2;
+  }
+}
+
+DWORD WINAPI Work(void* arg) {
+  DayReadAhead::State& s = *static_cast<DayReadAhead::State*>(arg);
+  for (;;) {
+    size_t i;
+    {
+      SrwLock l(s.lock);
+      if (s.Aborted() || s.next >= s.days.size()) break;
+      i = s.next++;
+    }
+    long pos = 0;
+    const DayReadAhead::Outcome o = ReadDay(s, s.days[i], &pos);
+    {
+      SrwLock l(s.lock);
+      s.outcome[i] = o;
+      s.pos[i] = pos;
+      s.done[i] = 1;
+    }
+    WakeAllConditionVariable(&s.cv);
+  }
+  return 0;
+}
+
+}  // namespace
+
+DayReadAhead::DayReadAhead() = default;
+DayReadAhead::~DayReadAhead() { Stop(); }
+
+int DayReadAhead::DefaultWorkers() {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  return std::max(2, std::min(8, static_cast<int>(si.dwNumberOfProcessors) - 1));
+}
+
+bool DayReadAhead::Start(const std::vector<Day>& days, const std::string& field, const std::string& text,
+                         bool bForward, int nWorkers) {
+  Stop();
+  if (days.empty() || nWorkers < 1 || field.empty() || text.empty()) return false;
+  m_state.reset(new State);
+  State& s = *m_state;
+  s.days = days;
+  s.outcome.assign(days.size(), kUnknown);
+  s.pos.assign(days.size(), 0);
+  s.done.assign(days.size(), 0);
+  s.field = field;
+  s.text = text;
+  s.bForward = bForward;
+  const int n = std::min<int>(nWorkers, static_cast<int>(days.size()));
+  for (int k = 0; k < n; ++k) {
+    HANDLE t = CreateThread(nullptr, 0, Work, &s, 0, nullptr);
+    if (t) m_threads.push_back(t);
+  }
+  if (m_threads.empty()) {
+    m_state.reset();
+    return false;
+  }
+  return true;
+}
+
+DayReadAhead::Outcome DayReadAhead::Result(int nIndex, StopPoll& stop, long* pPos) {
+  if (!m_state) return kUnknown;
+  State& s = *m_state;
+  size_t i = 0;
+  while (i < s.days.size() && s.days[i].Index != nIndex) ++i;
+  if (i == s.days.size()) return kUnknown;
+  SrwLock l(s.lock);
+  for (;;) {
+    if (s.done[i]) {
+      *pPos = s.pos[i];
+      return s.outcome[i];
+    }
+    if (s.Aborted()) return kUnknown;
+    SleepConditionVariableSRW(&s.cv, &s.lock, 1, 0);
+    if (stop.Stopped()) {
+      InterlockedExchange(&s.bAbort, 1);
+      return kUnknown;
+    }
+  }
+}
+
+void DayReadAhead::Stop() {
+  if (!m_state) return;
+  InterlockedExchange(&m_state->bAbort, 1);
+  WakeAllConditionVariable(&m_state->cv);
+  for (HANDLE t : m_threads) {
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+  }
+  m_threads.clear();
+  m_state.reset();
+}

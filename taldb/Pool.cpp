@@ -1,0 +1,259 @@
+// Per-file caches of the record store: idle connections and what opens learnt of tables.
+//
+// Connections: the last user of a connection gives it back here instead of disconnecting;
+// the next open of the same file (same file state, same setting) takes it instead of
+// connecting anew (about 1.3 ms under Wine). Idle connections are closed after kIdleMs by a
+// thread that lives only while some wait, by CloseIdleConnections (every day-list rebuild)
+// and when more than kMaxIdle wait, so an old day file is held at most a few seconds after
+// its last use and the recorder can delete it.
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+
+#include "taldb/Internal.h"
+
+namespace taldb {
+
+std::wstring FileKey(const std::wstring& path) {
+  wchar_t full[MAX_PATH] = {};
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  std::wstring k = (n && n < MAX_PATH) ? std::wstring(full, n) : path;
+  if (!k.empty()) CharLowerBuffW(&k[0], static_cast<DWORD>(k.size()));
+  return k;
+}
+
+bool FileStamp::operator==(const FileStamp& o) const {
+  return bValid && o.bValid && size == o.size && walSize == o.walSize &&
+         CompareFileTime(&write, &o.write) == 0 && CompareFileTime(&created, &o.created) == 0 &&
+         CompareFileTime(&walWrite, &o.walWrite) == 0;
+}
+
+FileStamp StampOf(const std::wstring& path) {
+  FileStamp s;
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a) || (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return s;
+  s.bValid = true;
+  s.size = (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  s.write = a.ftLastWriteTime;
+  s.created = a.ftCreationTime;
+  // SQLite in WAL mode writes beside the file; its log counts as part of the file's state.
+  WIN32_FILE_ATTRIBUTE_DATA w{};
+  if (GetFileAttributesExW((path + L"-wal").c_str(), GetFileExInfoStandard, &w)) {
+    s.walSize = (static_cast<ULONGLONG>(w.nFileSizeHigh) << 32) | w.nFileSizeLow;
+    s.walWrite = w.ftLastWriteTime;
+  }
+  return s;
+}
+
+namespace {
+
+CRITICAL_SECTION& Lock() {
+  static CRITICAL_SECTION* cs = [] {
+    auto* c = new CRITICAL_SECTION;  // never destroyed: used until the process ends
+    InitializeCriticalSection(c);
+    return c;
+  }();
+  return *cs;
+}
+
+// ---- Idle connections ---------------------------------------------------------------
+
+struct Idle {
+  Connection* conn;
+  FileStamp stamp;   // of the file when it was given back
+  ULONGLONG since;   // GetTickCount64 then
+};
+
+// Under Lock(). Heap objects, never destroyed: at process exit the system closes the files.
+std::vector<Idle>& IdleList() {
+  static auto* v = new std::vector<Idle>;
+  return *v;
+}
+HANDLE g_hWake = nullptr;      // wakes the closing thread
+bool g_bCloserRunning = false;
+
+void Disconnect(std::vector<Connection*>& v) {
+  for (Connection* c : v) delete c;
+  v.clear();
+}
+
+DWORD WINAPI CloserMain(void* module) {
+  for (;;) {
+    std::vector<Connection*> expired;
+    DWORD wait = INFINITE;
+    {
+      CsLock l(Lock());
+      const ULONGLONG now = GetTickCount64();
+      std::vector<Idle>& list = IdleList();
+      for (size_t i = 0; i < list.size();) {
+        if (now - list[i].since >= kIdleMs) {
+          expired.push_back(list[i].conn);
+          list.erase(list.begin() + i);
+        } else {
+          wait = std::min<DWORD>(wait, static_cast<DWORD>(kIdleMs - (now - list[i].since)) + 1);
+          ++i;
+        }
+      }
+      if (list.empty() && expired.empty()) {
+        g_bCloserRunning = false;
+        break;
+      }
+    }
+    Disconnect(expired);
+    if (wait != INFINITE) WaitForSingleObject(g_hWake, wait);
+  }
+  // The thread held the module loaded while connections waited.
+  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+  return 0;
+}
+
+// Under Lock(): makes sure the closing thread runs; false when it cannot be started.
+bool EnsureCloser() {
+  if (g_bCloserRunning) return true;  // a new entry expires last: no need to wake it
+  if (!g_hWake) g_hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HMODULE self = nullptr;
+  if (!g_hWake || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CloserMain),
+                                      &self))
+    return false;
+  HANDLE t = CreateThread(nullptr, 0, CloserMain, self, 0, nullptr);
+  if (!t) {
+    FreeLibrary(self);
+    return false;
+  }
+  CloseHandle(t);
+  g_bCloserRunning = true;
+  return true;
+}
+
+// Deleter of pooled shared pointers: the last user gives the connection back.
+void GiveBack(Connection* c) {
+  if (!c) return;
+  if (!c->Reusable() || c->PoolKey().empty()) {
+    delete c;
+    return;
+  }
+  Idle e{c, StampOf(c->PoolKey()), GetTickCount64()};
+  std::vector<Connection*> drop;
+  {
+    CsLock l(Lock());
+    std::vector<Idle>& list = IdleList();
+    if (e.stamp.bValid && EnsureCloser()) {
+      list.push_back(e);
+      while (list.size() > kMaxIdle) {
+        drop.push_back(list.front().conn);
+        list.erase(list.begin());
+      }
+      c = nullptr;
+    }
+  }
+  if (c) drop.push_back(c);
+  Disconnect(drop);
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::string& err) {
+  if (!path.empty()) {
+    const std::wstring key = FileKey(path);
+    const FileStamp now = StampOf(path);
+    const ConnectionSettings cs = ReadConnectionSettings();
+    Connection* found = nullptr;
+    std::vector<Connection*> stale;
+    {
+      CsLock l(Lock());
+      std::vector<Idle>& list = IdleList();
+      for (size_t i = list.size(); i-- > 0;) {  // the newest first
+        const Idle& e = list[i];
+        if (e.conn->PoolKey() != key) continue;
+        if (e.stamp != now || e.conn->Template() != cs.templ || e.conn->UnixPath() != cs.bUnixPath) {
+          stale.push_back(e.conn);  // the file was written or replaced, or the setting changed
+          list.erase(list.begin() + i);
+        } else if (!found) {
+          found = e.conn;
+          list.erase(list.begin() + i);
+        }
+      }
+    }
+    Disconnect(stale);
+    if (found) return std::shared_ptr<Connection>(found, GiveBack);
+  }
+  std::unique_ptr<Connection> c(new Connection);
+  if (!c->Open(path, err)) return nullptr;
+  return std::shared_ptr<Connection>(c.release(), GiveBack);
+}
+
+void CloseIdleConnections() {
+  std::vector<Connection*> all;
+  {
+    CsLock l(Lock());
+    for (const Idle& e : IdleList()) all.push_back(e.conn);
+    IdleList().clear();
+  }
+  Disconnect(all);
+}
+
+int IdleConnectionCount() {
+  CsLock l(Lock());
+  return static_cast<int>(IdleList().size());
+}
+
+// ---- Table facts --------------------------------------------------------------------
+
+namespace {
+
+const size_t kMaxFacts = 1024;
+
+struct FactsEntry {
+  FileStamp stamp;
+  TableFacts facts;
+};
+
+std::map<std::wstring, FactsEntry>& Facts() {
+  static auto* m = new std::map<std::wstring, FactsEntry>;
+  return *m;
+}
+
+std::wstring FactsKey(const std::wstring& fileKey, const std::string& table, const std::string& key) {
+  std::string names = table + "|" + key;
+  for (char& ch : names) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  return fileKey + L"|" + Widen(names.c_str());
+}
+
+}  // namespace
+
+bool LookupFacts(const std::wstring& fileKey, const std::string& table, const std::string& key, const FileStamp& stamp,
+                 TableFacts* pOut) {
+  if (!stamp.bValid) return false;
+  CsLock l(Lock());
+  auto it = Facts().find(FactsKey(fileKey, table, key));
+  if (it == Facts().end() || it->second.stamp != stamp) return false;
+  *pOut = it->second.facts;
+  return true;
+}
+
+void StoreFacts(const std::wstring& fileKey, const std::string& table, const std::string& key, const FileStamp& stamp,
+                const TableFacts& facts) {
+  if (!stamp.bValid) return;
+  CsLock l(Lock());
+  if (Facts().size() >= kMaxFacts) Facts().clear();
+  FactsEntry& e = Facts()[FactsKey(fileKey, table, key)];
+  e.stamp = stamp;
+  e.facts = facts;
+}
+
+void ForgetFacts(const std::wstring& fileKey) {
+  CsLock l(Lock());
+  const std::wstring prefix = fileKey + L"|";
+  auto& m = Facts();
+  for (auto it = m.lower_bound(prefix); it != m.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    it = m.erase(it);
+}
+
+void ForgetAllFacts() {
+  CsLock l(Lock());
+  Facts().clear();
+}
+
+}  // namespace taldb

@@ -1,0 +1,241 @@
+// Text finds across days read the following days ahead on worker threads. They must end
+// exactly where a find day by day ends (record, day, what FindAgain continues from), and a
+// stop must end them, workers included, as fast as a find on one day.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "module/Globals.h"
+#include "store/DayDbList.h"
+#include "store/RecordAccess.h"
+#include "taldb/TalDB.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tools/gen/SqliteFile.h"
+
+using namespace storetest;
+
+namespace {
+
+SYSTEMTIME Day(int d) { return ts::MakeTime(2024, 5, d); }
+SYSTEMTIME At(int d, int h, int m, int s) { return ts::MakeTime(2024, 5, d, h, m, s); }
+
+// Days 1..7 but 4; day 5 long. Hits: "apple" twice on day 2 and once on day 6, "pear" on day 7
+// (events 9 and 2) and day 1 (event 9), "50%_x" literally on day 3 only.
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = tstest::FreshDir("store_readahead");
+    const std::string db = dir + "DataBase\\";
+    CreateDirectoryA(db.c_str(), nullptr);
+    struct Hit {
+      int day, index;
+      const char* text;
+      int event;
+    };
+    const Hit hits[] = {{1, 3, "one PEAR", 9},   {2, 10, "apple pie", 9}, {2, 40, "APPLE JUICE", 2},
+                        {3, 5, "50%_x off", 9},  {3, 6, "50%x off", 9},   {5, 1500, "500 x", 9},
+                        {6, 0, "Apple", 9},      {7, 20, "pear A", 9},    {7, 25, "pear B", 2}};
+    for (int d : {1, 2, 3, 5, 6, 7}) {
+      const int n = d == 5 ? 3000 : 50;
+      std::vector<Line> lines;
+      for (int i = 0; i < n; ++i) {
+        std::string text = "item " + std::to_string(i);
+        int event = 9;
+        for (const Hit& h : hits)
+          if (h.day == d && h.index == i) text = h.text, event = h.event;
+        lines.push_back(storetest::At(Day(d), 8 + i / 3600, i / 60 % 60, i % 60, 0, text.c_str(), event));
+      }
+      std::string err;
+      ASSERT_TRUE(WriteDayFile(db + PosName(Day(d)), {"DATA_REGISTER01"}, lines, &err)) << err;
+    }
+    g_strDBRoot = dir;
+    g_wDBMode = 2;
+  }
+
+  struct End {
+    bool found;
+    int day, position, findPosition;
+    std::string content;
+    bool operator==(const End& o) const {
+      return found == o.found && day == o.day && position == o.position && findPosition == o.findPosition &&
+             content == o.content;
+    }
+  };
+  static std::string Content(CTalDB* db) {
+    VARIANT v;
+    VariantInit(&v);
+    std::string s;
+    if (db && db->GetFieldValue("CONTENT", &v) && v.vt == VT_BSTR) {
+      char buf[256] = {};
+      WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
+      s = buf;
+    }
+    VariantClear(&v);
+    return s;
+  }
+  // A find from a time, and the find after it from the record found (as the window repeats).
+  std::vector<End> Run(int workers, const SYSTEMTIME& from, bool forward, const Matcher& m) {
+    DayDbList list;
+    RecordAccess access;
+    access.SetToday(Day(20));
+    access.SetCamera(0);
+    access.SetReadAheadWorkers(workers);
+    BuildRegisterDayList(list, Day(1), Day(7), 0, &access);
+    access.SetDayList(&list);
+    std::vector<End> ends;
+    if (!access.PositionSearchAt(from, forward)) return ends;
+    for (int round = 0; round < 2; ++round) {
+      End e{};
+      e.found = access.ScanDays(forward, m, round > 0);
+      CTalDB* db = access.m_Cursor.Db;
+      e.day = access.m_Cursor.Day.wDay;
+      e.position = db ? db->GetAbsolutePosition() : -1;
+      e.findPosition = access.m_Find.Position;
+      e.content = Content(db);
+      if (workers > 0) EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "connections the workers used are closed";
+      ends.push_back(e);
+      if (!e.found) break;
+    }
+    return ends;
+  }
+  static Matcher Text(const char* t, int event = -1) {
+    Matcher m;
+    m.bText = true;
+    m.strText = t;
+    m.bEvent = event >= 0;
+    m.nEvent = event;
+    return m;
+  }
+  ModuleState saved;
+  std::string dir;
+};
+
+TEST_F(ReadAheadTest, FindsWhatAFindDayByDayFinds) {
+  struct Case {
+    SYSTEMTIME from;
+    bool forward;
+    Matcher m;
+    const char* first;  // the record the first find finds ("" when none)
+  } cases[] = {
+      {At(1, 8, 0, 10), true, Text("apple"), "apple pie"},
+      {At(2, 8, 0, 20), true, Text("apple"), "APPLE JUICE"},
+      {At(2, 9, 0, 0), true, Text("APPLE"), "Apple"},  // days 3 and 5 have none
+      {At(1, 8, 0, 0), true, Text("apple", 2), "APPLE JUICE"},
+      {At(1, 8, 0, 0), true, Text("pear", 2), "pear B"},
+      {At(1, 8, 0, 10), true, Text("50%_x"), "50%_x off"},  // wildcards typed are literal
+      {At(1, 8, 0, 0), true, Text("500 X"), "500 x"},        // the long day, far in
+      {At(1, 8, 0, 0), true, Text("no such text"), ""},
+      {At(7, 9, 0, 0), false, Text("apple"), "Apple"},
+      {At(6, 7, 0, 0), false, Text("apple"), "APPLE JUICE"},
+      {At(7, 8, 0, 0), false, Text("pear"), "one PEAR"},
+      {At(7, 8, 0, 0), false, Text("apple", 9), "Apple"},
+      {At(6, 7, 0, 0), false, Text("apple", 9), "apple pie"},
+      {At(7, 9, 0, 0), false, Text("zzz"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ts::TimeKey(c.from) + (c.forward ? " forward " : " backward ") + c.m.strText + " " +
+                 std::to_string(c.m.bEvent ? c.m.nEvent : -1));
+    const std::vector<End> dayByDay = Run(0, c.from, c.forward, c.m);
+    const std::vector<End> ahead = Run(3, c.from, c.forward, c.m);
+    ASSERT_FALSE(dayByDay.empty());
+    EXPECT_EQ(c.first[0] != 0, dayByDay[0].found);
+    if (c.first[0]) EXPECT_EQ(c.first, dayByDay[0].content);
+    ASSERT_EQ(dayByDay.size(), ahead.size());
+    for (size_t i = 0; i < ahead.size(); ++i) {
+      SCOPED_TRACE("find " + std::to_string(i + 1));
+      EXPECT_TRUE(dayByDay[i] == ahead[i]) << "day by day: " << dayByDay[i].day << " " << dayByDay[i].position << " "
+                                           << dayByDay[i].content << "; read ahead: " << ahead[i].day << " "
+                                           << ahead[i].position << " " << ahead[i].content;
+    }
+  }
+}
+
+double NowMs() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+// Six days of 200,000 records each, none matching.
+class ReadAheadStopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = tstest::FreshDir("store_readahead_stop");
+    const std::string db = s_dir + "DataBase\\";
+    CreateDirectoryA(db.c_str(), nullptr);
+    s_ok = true;
+    for (int d = 1; d <= 6 && s_ok; ++d) {
+      tsgen::SqliteFile f;
+      char sql[400];
+      snprintf(sql, sizeof sql,
+               "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200000) "
+               "INSERT INTO DATA_REGISTER01 SELECT i, datetime('2024-05-%02d', '+' || (i * 86400 / 200000) || "
+               "' seconds'), 0, 0, 9, 1, 1, 'ITEM ' || i, '', 0 FROM c",
+               d);
+      s_ok = f.Create(db + PosName(Day(d))) &&
+             f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST "
+                    "SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, COLORKEY01_32 "
+                    "INTEGER)") &&
+             f.Exec(sql);
+      s_err = f.Error();
+    }
+  }
+  void SetUp() override { ASSERT_TRUE(s_ok) << s_err; }
+
+  struct Run {
+    RecordAccess* access;
+    bool result = true;
+    double endMs = 0;
+  };
+  static DWORD WINAPI Find(void* p) {
+    Run* r = static_cast<Run*>(p);
+    Matcher m;
+    m.bText = true;
+    m.strText = "no such text";
+    r->result = r->access->PositionAtListEnd(true) && r->access->ScanDays(true, m, false);
+    r->endMs = NowMs();
+    return 0;
+  }
+  static std::string s_dir, s_err;
+  static bool s_ok;
+  ModuleState saved;
+};
+std::string ReadAheadStopTest::s_dir, ReadAheadStopTest::s_err;
+bool ReadAheadStopTest::s_ok = false;
+
+TEST_F(ReadAheadStopTest, StopEndsTheFindAndItsWorkersWithinFiveMilliseconds) {
+  g_strDBRoot = s_dir;
+  g_wDBMode = 2;
+  double best = 1e9;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DayDbList list;
+    RecordAccess access;
+    access.SetToday(Day(20));
+    access.SetCamera(0);
+    access.SetStopEvent(stop);
+    access.SetReadAheadWorkers(3);
+    BuildRegisterDayList(list, Day(1), Day(6), 0, &access);
+    ASSERT_EQ(6, list.Count());
+    access.SetDayList(&list);
+    Run r{&access};
+    HANDLE t = CreateThread(nullptr, 0, &Find, &r, 0, nullptr);
+    Sleep(120);  // past the first day: the others are being read ahead
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(t, 0)) << "the find ended before the stop";
+    const double stopMs = NowMs();
+    SetEvent(stop);
+    WaitForSingleObject(t, 30000);
+    CloseHandle(t);
+    EXPECT_FALSE(r.result);
+    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "no connection of the workers left open";
+    if (r.endMs - stopMs < best) best = r.endMs - stopMs;
+    access.ResetCursor();
+    CloseHandle(stop);
+  }
+  EXPECT_LE(best, 5.0);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// What the record store keeps per file between opens: idle connections (closed after a few
+// seconds or on request) and the counts of tables whose file did not change. Neither may
+// show a file as it was before someone wrote or replaced it, nor carry one user's state
+// to the next.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+#include "taldb/TalDB.h"
+#include "tests/support/TestSupport.h"
+#include "tools/gen/SqliteFile.h"
+
+namespace {
+
+const char kRegister[] =
+    "CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, "
+    "EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, COLORKEY01_32 INTEGER)";
+
+// Rows first..last with CONTENT "<tag> <id>".
+bool AddRows(tsgen::SqliteFile& f, int first, int last, const std::string& tag) {
+  char sql[400];
+  snprintf(sql, sizeof sql,
+           "WITH RECURSIVE c(i) AS (SELECT %d UNION ALL SELECT i + 1 FROM c WHERE i < %d) "
+           "INSERT INTO DATA_REGISTER01 SELECT i, datetime('2024-03-05 10:00:00', '+' || i || ' seconds'), 0, 0, 9, 1, "
+           "1, '%s ' || i, NULL, 0 FROM c",
+           first, last, tag.c_str());
+  return f.Exec(sql);
+}
+
+std::string WriteDay(const std::string& path, int n, const std::string& tag) {
+  tsgen::SqliteFile f;
+  EXPECT_TRUE(f.Create(path) && f.Exec(kRegister) && (n == 0 || AddRows(f, 1, n, tag))) << f.Error();
+  return path;
+}
+
+bool Open(CTalDB& db, const std::string& path) {
+  return db.SetAccessProvider(path.c_str(), "DATA_REGISTER01", "") && (db.SetSort("ID"), db.OpenEx(nullptr, 1, 1));
+}
+
+std::string Content(CTalDB& db) {
+  VARIANT v;
+  VariantInit(&v);
+  std::string s;
+  if (db.GetFieldValue("CONTENT", &v) && v.vt == VT_BSTR) {
+    char buf[128] = {};
+    WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
+    s = buf;
+  }
+  VariantClear(&v);
+  return s;
+}
+
+TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
+  const std::string path = WriteDay(tstest::FreshDir("taldb_pool_idle") + "pos.mdb", 50, "line");
+  CTalDB::CloseIdleConnections();
+  ASSERT_EQ(0, CTalDB::GetIdleConnectionCount());
+  {
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "in use while open";
+    db.Close();
+    EXPECT_EQ(1, CTalDB::GetIdleConnectionCount());
+    ASSERT_TRUE(Open(db, path));
+    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "the open took the idle connection";
+    db.SetAbsolutePosition(50);
+    EXPECT_EQ("line 50", Content(db));
+  }
+  EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "given back by the destructor";
+  CTalDB::CloseIdleConnections();
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
+  {
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path));
+  }
+  ASSERT_EQ(1, CTalDB::GetIdleConnectionCount());
+  // Closed by the component itself a little after two seconds.
+  const ULONGLONG t0 = GetTickCount64();
+  while (CTalDB::GetIdleConnectionCount() > 0 && GetTickCount64() - t0 < 5000) Sleep(50);
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
+  EXPECT_GE(GetTickCount64() - t0, 1500u);
+  EXPECT_LE(GetTickCount64() - t0, 3500u);
+}
+
+TEST(TalDBPool, FileWrittenOrReplacedSinceTheLastOpenIsReadAnew) {
+  struct Case {
+    const char* what;
+    int rowsAfter;
+    const char* lastAfter;
+  } cases[] = {
+      {"rows added by another writer", 80, "line 80"},
+      {"file replaced by a smaller one", 30, "new 30"},
+      {"rows deleted by another writer", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteDay(tstest::FreshDir("taldb_pool_changed") + "pos.mdb", 50, "line");
+    {
+      CTalDB db;
+      ASSERT_TRUE(Open(db, path));
+      ASSERT_EQ(50, db.GetRecordCount());
+      db.MoveLast();
+      EXPECT_EQ("line 50", Content(db));
+    }
+    // The connection waits idle and the count is remembered; now the file changes.
+    if (c.lastAfter[0] == 'n') {
+      WriteDay(path, 30, "new");
+    } else {
+      tsgen::SqliteFile f;
+      ASSERT_TRUE(f.Create(path, false)) << f.Error();
+      ASSERT_TRUE(c.rowsAfter ? AddRows(f, 51, c.rowsAfter, "line") : f.Exec("DELETE FROM DATA_REGISTER01"))
+          << f.Error();
+    }
+    CTalDB probe;
+    ASSERT_TRUE(probe.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+    probe.SetSort("ID");
+    EXPECT_EQ(c.rowsAfter > 0 ? 1 : 0, probe.HasRecords());
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+    EXPECT_EQ(c.rowsAfter, db.GetRecordCount());
+    db.MoveLast();
+    EXPECT_EQ(c.lastAfter, Content(db));
+  }
+}
+
+TEST(TalDBPool, KnownTableIsProbedWithoutConnecting) {
+  const std::string dir = tstest::FreshDir("taldb_pool_probe");
+  const std::string full = WriteDay(dir + "full.mdb", 10, "line"), empty = WriteDay(dir + "empty.mdb", 0, "");
+  for (const std::string& path : {full, empty}) {
+    CTalDB db;
+    EXPECT_EQ(path == full, Open(db, path) && db.GetRecordCount() > 0);
+  }
+  CTalDB::CloseIdleConnections();
+  for (const std::string& path : {full, empty}) {
+    CTalDB probe;
+    ASSERT_TRUE(probe.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+    probe.SetSort("ID");
+    EXPECT_EQ(path == full ? 1 : 0, probe.HasRecords()) << path;
+  }
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "answered from what the opens counted";
+}
+
+TEST(TalDBPool, ConnectionThatRanACallersStatementIsNotReused) {
+  const std::string path = WriteDay(tstest::FreshDir("taldb_pool_state") + "pos.mdb", 5, "line");
+  CTalDB::CloseIdleConnections();
+  {
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path));
+    ASSERT_TRUE(db.Execute("CREATE TEMP TABLE MINE (X INTEGER)")) << db.GetLastError();
+  }
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
+  {
+    CTalDB_V81 q;
+    ASSERT_TRUE(q.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+    ASSERT_TRUE(q.Open(nullptr, "CREATE TEMP TABLE OURS (X INTEGER)", 0, 1)) << q.GetLastError();
+  }
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
+  {
+    CTalDB_V81 q;
+    ASSERT_TRUE(q.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+    ASSERT_TRUE(q.Open(nullptr, "SELECT * FROM DATA_REGISTER01", 0, 1));
+  }
+  EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "a plain SELECT leaves nothing behind";
+  CTalDB_V81 q;
+  ASSERT_TRUE(q.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  EXPECT_FALSE(q.Open(nullptr, "SELECT * FROM MINE", 0, 1));
+  EXPECT_FALSE(q.Open(nullptr, "SELECT * FROM OURS", 0, 1));
+  CTalDB::CloseIdleConnections();
+}
+
+}  // namespace
