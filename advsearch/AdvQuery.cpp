@@ -105,20 +105,36 @@ void AppendJetTime(std::string* s, const SYSTEMTIME& t) {
 
 }  // namespace
 
-std::string BuildSlotSql(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra) {
+namespace {
+
+// "<select> FROM DATA_REGISTERrr WHERE TIME BETWEEN ... AND ...<extra>" per register of the
+// mask, ascending, joined by UNION ALL.
+std::string JoinRegisterParts(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra,
+                              const char* select) {
   std::string sql;
   for (int r : MaskRegisters(mask)) {
     char table[8];
     snprintf(table, sizeof table, "%02d", r);
-    std::string part = std::string("SELECT * FROM DATA_REGISTER") + table + " WHERE TIME BETWEEN ";
+    std::string part = std::string(select) + " FROM DATA_REGISTER" + table + " WHERE TIME BETWEEN ";
     AppendJetTime(&part, slot.From);
     part += " AND ";
     AppendJetTime(&part, slot.To);
     part += extra;
     sql += sql.empty() ? part : " UNION ALL " + part;
   }
+  return sql;
+}
+
+}  // namespace
+
+std::string BuildSlotSql(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra) {
+  std::string sql = JoinRegisterParts(mask, slot, extra, "SELECT *");
   if (!sql.empty()) sql += " ORDER BY TIME,ID";
   return sql;
+}
+
+std::string BuildSlotCountSql(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra) {
+  return JoinRegisterParts(mask, slot, extra, "SELECT COUNT(*) AS N");
 }
 
 std::string AdvDayFilePath(const std::string& root, const SYSTEMTIME& day, WORD wDBMode) {

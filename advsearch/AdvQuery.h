@@ -54,6 +54,10 @@ std::vector<SYSTEMTIME> PeriodDays(const SYSTEMTIME& periodStart, const SYSTEMTI
 // The query of one slot: one SELECT per register of the mask joined by UNION ALL, then
 // ORDER BY TIME,ID. Empty when the mask selects no register.
 std::string BuildSlotSql(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra);
+// The rows of that query, counted per register: one SELECT COUNT(*) AS N per register of
+// the mask with the same conditions, joined by UNION ALL (one row per register; the sum is
+// the row count of BuildSlotSql). Empty when the mask selects no register.
+std::string BuildSlotCountSql(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra);
 
 // Path of a day's POS file: root + "DataBase\" + name, or root + name in database mode 4.
 std::string AdvDayFilePath(const std::string& root, const SYSTEMTIME& day, WORD wDBMode);

@@ -212,8 +212,12 @@ void CAdvResultList::CloseIdleChunks() {
   {
     CsLock lock(m_mtxRequest);
   }
-  CsLock lock(g_mtxResultStore);
+  // The loader may hold the store while it waits for a day's connection that the search
+  // is using: the window thread does not wait for it (the loader closes what it opened, and
+  // the next refresh closes the rest).
+  if (!TryEnterCriticalSection(&g_mtxResultStore)) return;
   g_AdvResultStore.CloseBorrowers();
+  LeaveCriticalSection(&g_mtxResultStore);
 }
 
 int CAdvResultList::GetFirstSelected() const {

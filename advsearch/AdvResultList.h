@@ -43,7 +43,8 @@ class CAdvResultList : public ui::Window {
   int GetFirstSelected() const;
   // A row of the cache: its record time and camera (DEVICE - 1); false for rows not cached.
   bool GetRowTarget(int nRow, SYSTEMTIME* pTime, int* pDevice, int* pDst) const;
-  // Closes the recordsets of idle chunks (after a raise of the item count).
+  // Closes the recordsets of idle chunks (after a raise of the item count); nothing when the
+  // loader holds the store at that moment.
   void CloseIdleChunks();
   // Copies the window of rows around nRow into the back buffer; returns the rows copied as
   // [*pFirst, *pLast] (pLast 0 when none).

@@ -18,6 +18,7 @@
 #include "skin/Config.h"
 #include "skin/Skin.h"
 #include "skin/SkinDraw.h"
+#include "skin/SkinMenu.h"
 #include "skin/TimeOps.h"
 
 namespace {
@@ -79,6 +80,8 @@ UI_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
 UI_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
 UI_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
 UI_MESSAGE(WM_RBUTTONUP, OnRButtonUp)
+UI_MESSAGE(WM_MEASUREITEM, OnMeasureItem)
+UI_MESSAGE(WM_DRAWITEM, OnDrawItem)
 UI_MESSAGE(WM_SETCURSOR, OnSetCursor)
 UI_BN_CLICKED(IDC_AS_POS, OnPosCombo)
 UI_COMMAND(CBN_DROPDOWN, IDC_AS_POS, OnPosCombo)
@@ -553,18 +556,28 @@ LRESULT CAdvSearchDlg::OnSetCursor(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CAdvSearchDlg::OnRButtonUp(WPARAM, LPARAM) {
   if (ts::ReadDebugLoadUI() != 1) return 0;
-  HMENU menu = CreatePopupMenu();
-  AppendMenuA(menu, MF_STRING, ID_MENU_LOADUI, "LoadUIini");
+  ts::CSkinMenu menu;
+  menu.InsertItem(0, ID_MENU_LOADUI, "LoadUIini", false);
   POINT pt;
   GetCursorPos(&pt);
-  const UINT cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, 0, m_hWnd, nullptr);
-  DestroyMenu(menu);
+  const UINT cmd = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN);
   if (cmd == ID_MENU_LOADUI) {
     ts::LoadSkin();
     LoadBackgrounds();
     ApplyViewSize(m_nViewSize);
   }
   return 0;
+}
+
+// The skin menu draws its items; owner-drawn buttons answer for themselves before this.
+LRESULT CAdvSearchDlg::OnMeasureItem(WPARAM, LPARAM lParam) {
+  if (ts::CSkinMenu::OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+  return Default();
+}
+
+LRESULT CAdvSearchDlg::OnDrawItem(WPARAM, LPARAM lParam) {
+  if (ts::CSkinMenu::OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+  return Default();
 }
 
 LRESULT CAdvSearchDlg::OnKeyDown(WPARAM, LPARAM) { return Default(); }
@@ -625,6 +638,9 @@ void CAdvSearchDlg::OnSetting() {
   if (parent) EnableWindow(parent, FALSE);
   CAdvSearchSettingDlg d(m_hWnd);
   if (d.DoModal() == IDOK) {
+    // The reload reads the recent texts from the file too: the ones searched since the last
+    // save would be lost without saving them first.
+    SaveSearchWords();
     LoadSearchWords();
     FillTextCombo("");
   }

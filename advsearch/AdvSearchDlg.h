@@ -92,6 +92,8 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   LRESULT OnLButtonUp(WPARAM, LPARAM);
   LRESULT OnMouseMove(WPARAM, LPARAM);
   LRESULT OnRButtonUp(WPARAM, LPARAM);
+  LRESULT OnMeasureItem(WPARAM, LPARAM);
+  LRESULT OnDrawItem(WPARAM, LPARAM);
   LRESULT OnKeyDown(WPARAM, LPARAM);
   LRESULT OnSetCursor(WPARAM, LPARAM);
   LRESULT OnPosComboClosed(WPARAM, LPARAM);

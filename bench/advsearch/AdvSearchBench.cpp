@@ -1,17 +1,23 @@
 // Advanced search benchmark on 30 days x 16 registers x 20,000 lines a day of generated
 // data (about 9.6 million register rows; written once into build/bench-data/advsearch):
-//   1. time from pressing Search to the first rows countable by the list;
-//   2. the whole search against the sqlite3 command-line tool running the same SQL over
-//      the same files (ratio);
-//   3. the working set while scrolling a result of more than 1,000,000 rows from top to
+//   1. time from pressing Search to the first rows countable by the list (and shown);
+//   2. the whole search against the sqlite3 command-line tool running the search's SQL over
+//      the same files (ratio; several runs): the hourly SELECTs the list reads, and the
+//      hourly counts the worker runs;
+//   3. where the time of a search goes: the record store alone on the same statements, the
+//      handoff of the asynchronous open, one day file at a time against several at once;
+//   4. the working set while scrolling a result of more than 1,000,000 rows from top to
 //      bottom (start, middle, end and peak).
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "advsearch/AdvDayOrder.h"
+#include "advsearch/AdvFields.h"
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchDlg.h"
@@ -112,26 +118,33 @@ struct Bench {
     if (text) SetWindowTextA(dlg->Item(IDC_AS_TEXT), text);
   }
   int Count() { return static_cast<int>(SendMessageA(dlg->ResultList().m_hWnd, LVM_GETITEMCOUNT, 0, 0)); }
-  // Presses Search; returns (first rows countable by the list, whole search) in seconds.
-  void Search(double* pFirst, double* pWhole) {
+  bool FirstShown() {
+    std::string cell;
+    return dlg->ResultList().CachedCell(0, 0, &cell);
+  }
+  // Presses Search; returns the seconds to the first rows countable by the list, to the first
+  // row shown (copied into the list's cache) and to the end of the worker.
+  void Search(double* pFirst, double* pShown, double* pWhole) {
     const double t0 = Now();
     SendMessageA(dlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
-    *pFirst = -1;
+    *pFirst = *pShown = *pWhole = -1;
     // The window thread idles between messages as in a host's message loop.
-    while (dlg->IsSearchRunning() || dlg->SearchActive()) {
+    while (dlg->IsSearchRunning() || dlg->SearchActive() || (*pShown < 0 && Count() > 0 && Now() - t0 < 30)) {
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
       Pump(0);
       if (*pFirst < 0 && Count() > 0) *pFirst = Now() - t0;
-      if (!dlg->IsSearchRunning() && *pWhole <= 0) *pWhole = Now() - t0;
+      if (*pShown < 0 && FirstShown()) *pShown = Now() - t0;
+      if (!dlg->IsSearchRunning() && *pWhole < 0) *pWhole = Now() - t0;
     }
-    if (*pWhole <= 0) *pWhole = Now() - t0;
-    if (*pFirst < 0 && Count() > 0) *pFirst = Now() - t0;
+    if (*pWhole < 0) *pWhole = Now() - t0;
   }
 };
 
-// The statements the worker runs for a period and condition, per day file, in SQLite form.
+// The hourly statements of a search for a period and condition, per day file, in SQLite
+// form: the SELECTs that the list reads (bCount false) or the counts that the worker runs.
 std::vector<std::pair<std::string, std::string>> Statements(const std::string& root, const SYSTEMTIME& from,
-                                                            const SYSTEMTIME& to, const std::string& text) {
+                                                            const SYSTEMTIME& to, const std::string& text,
+                                                            bool bCount) {
   std::vector<std::pair<std::string, std::string>> out;
   std::vector<DWORD> mask(1, 0);
   RegisterMaskFromIds(true, "All POS", &mask);
@@ -140,7 +153,8 @@ std::vector<std::pair<std::string, std::string>> Statements(const std::string& r
     const std::string path = AdvDayFilePath(root, d, 2);
     if (!Exists(path)) continue;
     std::string script;
-    for (const AdvSlot& s : DaySlots(d, from, to)) script += taldb::RewriteJetDates(BuildSlotSql(mask, s, extra)) + ";\n";
+    for (const AdvSlot& s : DaySlots(d, from, to))
+      script += taldb::RewriteJetDates(bCount ? BuildSlotCountSql(mask, s, extra) : BuildSlotSql(mask, s, extra)) + ";\n";
     out.push_back({path, script});
   }
   return out;
@@ -161,9 +175,22 @@ double SqliteWhole(const std::string& work, const std::vector<std::pair<std::str
   return RunShell(line, work + "sqlite.done");
 }
 
-// The same statements run through the record store alone, one after another on one
-// connection per day file: what the component costs without the worker and the window.
-double StoreWhole(const std::vector<std::pair<std::string, std::string>>& statements, long* pRows, bool async) {
+// Rows of a finished statement: its records, or the sum of N of a count.
+long RowsOf(CTalDB_V82& q, bool bCount) {
+  if (!bCount) return q.GetRecordCount();
+  long n = 0;
+  q.MoveFirst();
+  for (long i = q.GetRecordCount(); i > 0 && !q.IsEof(); --i, q.MoveNext()) {
+    int k = 0;
+    if (AdvFieldInt(&q, "N", &k)) n += k;
+  }
+  return n;
+}
+
+// The statements run through the record store alone, one after another on one connection
+// per day file: what the component costs without the worker and the window.
+double StoreWhole(const std::vector<std::pair<std::string, std::string>>& statements, bool bCount, long* pRows,
+                  bool async) {
   const double t0 = Now();
   *pRows = 0;
   for (const auto& s : statements) {
@@ -180,9 +207,9 @@ double StoreWhole(const std::vector<std::pair<std::string, std::string>>& statem
       if (async) {
         q.OpenAsync(&owner, sql.c_str(), 0, 1);
         while (q.IsExecuting()) SwitchToThread();
-        *pRows += q.GetRecordCount();
+        *pRows += RowsOf(q, bCount);
       } else if (q.Open(&owner, sql.c_str(), 0, 1)) {
-        *pRows += q.GetRecordCount();
+        *pRows += RowsOf(q, bCount);
       }
     }
   }
@@ -196,7 +223,8 @@ struct QuietProgress : IAdvSearchProgress {
   void RowsAdded(int) override {}
 };
 
-double WorkerWhole(const std::string& root, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* text) {
+double WorkerWhole(const std::string& root, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* text,
+                   int nLanes) {
   {
     CsLock lock(g_mtxSearchParams);
     g_AdvSearchParams.PeriodStart = from;
@@ -207,12 +235,59 @@ double WorkerWhole(const std::string& root, const SYSTEMTIME& from, const SYSTEM
   }
   QuietProgress q;
   const double t0 = Now();
-  RunAdvSearchWorker(root, 2, q);
+  RunAdvSearchWorker(root, 2, q, nLanes);
   const double t = Now() - t0;
   CsLock lock(g_mtxResultStore);
   g_AdvResultStore.Clear();
   return t;
 }
+
+// Per-query cost of a statement that finds nothing (preparation, run, description), in
+// milliseconds: the 16-register hourly count of an hour without lines, synchronous and
+// through the asynchronous open.
+void EmptyQueryCost(const std::string& path, double* pSync, double* pAsync) {
+  std::vector<DWORD> mask(1, 0xFFFFFFFFu);
+  const AdvSlot slot{ts::MakeTime(2000, 1, 1, 10, 0, 0), ts::MakeTime(2000, 1, 1, 10, 59, 59)};
+  const std::string sql = BuildSlotCountSql(mask, slot, BuildExtraConditions("", BuildTextClause("VOID")));
+  CTalDB owner;
+  owner.SetAccessProvider(path.c_str(), "TABLE_EVENT", "");
+  owner.OpenEx(nullptr, 0, 1);
+  const int n = 200;
+  double t0 = Now();
+  for (int i = 0; i < n; ++i) {
+    CTalDB_V82 q;
+    q.SetAccessProvider(path.c_str(), "DATA_REGISTER01", "");
+    q.Open(&owner, sql.c_str(), 0, 1);
+  }
+  *pSync = (Now() - t0) * 1000 / n;
+  t0 = Now();
+  for (int i = 0; i < n; ++i) {
+    CTalDB_V82 q;
+    q.SetAccessProvider(path.c_str(), "DATA_REGISTER01", "");
+    q.OpenAsync(&owner, sql.c_str(), 0, 1);
+    while (q.IsExecuting()) SwitchToThread();
+  }
+  *pAsync = (Now() - t0) * 1000 / n;
+}
+
+size_t QueryCount(const std::vector<std::pair<std::string, std::string>>& statements) {
+  size_t n = 0;
+  for (const auto& s : statements)
+    for (size_t at = s.second.find(";\n"); at != std::string::npos; at = s.second.find(";\n", at + 2)) ++n;
+  return n;
+}
+
+struct Spread {
+  std::vector<double> v;
+  void Add(double x) { v.push_back(x); }
+  double Min() const { return *std::min_element(v.begin(), v.end()); }
+  double Max() const { return *std::max_element(v.begin(), v.end()); }
+  double Median() const {
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+  }
+};
 
 }  // namespace
 
@@ -267,26 +342,65 @@ int main() {
   const std::string work = b.root + "work\\";
   CreateDirectoryA(work.c_str(), nullptr);
 
-  // 1 and 2: text searches over the whole month.
+  // 1 to 3: text searches over the whole month, several runs each.
+  const int kRuns = 5;
+  const int lanes = AdvSearchLanes([] {
+    SYSTEM_INFO si{};
+    GetSystemInfo(&si);
+    return static_cast<int>(si.dwNumberOfProcessors);
+  }());
+  printf("%d day files searched at once\n", lanes);
   for (const char* text : {"VOID", "CASH"}) {
-    b.SetPeriod(kFrom, to);
-    b.UseText(text);
-    double first = 0, whole = 0;
-    b.Search(&first, &whole);
-    const int rows = b.Count();
-    const auto statements = Statements(b.root, kFrom, to, text);
-    const double tool = SqliteWhole(work, statements);
-    long storeRows = 0;
-    const double store = StoreWhole(statements, &storeRows, false);
-    const double storeAsync = StoreWhole(statements, &storeRows, true);
-    printf("  asynchronous opens alone: %.2f s\n", storeAsync);
-    printf("text \"%s\", 30 days, all POS: %d rows\n", text, rows);
-    printf("  record store alone on the same SQL: %.2f s (%ld rows); the worker without the window: %.2f s\n", store,
-           storeRows, WorkerWhole(b.root, kFrom, to, text));
-    printf("  first rows countable after %.3f s (goal < 0.5 s)\n", first);
-    printf("  whole search %.2f s, sqlite3 tool on the same SQL %.2f s, ratio %.2f (goal <= 1.5)\n", whole, tool,
-           tool > 0 ? whole / tool : 0.0);
+    const auto selects = Statements(b.root, kFrom, to, text, false);
+    const auto counts = Statements(b.root, kFrom, to, text, true);
+    const size_t queries = QueryCount(selects);
+    Spread ratio, ratioCounts, first, shown;
+    printf("text \"%s\", 30 days, all POS, %u hourly queries:\n", text, static_cast<unsigned>(queries));
+    for (int run = 0; run < kRuns; ++run) {
+      b.SetPeriod(kFrom, to);
+      b.UseText(text);
+      double f = 0, sh = 0, whole = 0;
+      b.Search(&f, &sh, &whole);
+      const int rows = b.Count();
+      const double tool = SqliteWhole(work, selects);
+      const double toolCounts = SqliteWhole(work, counts);
+      printf("  run %d: %d rows; first rows countable after %.3f s, shown after %.3f s; whole search %.2f s; sqlite3 "
+             "tool on the SELECTs %.2f s (ratio %.2f), on the counts %.2f s (ratio %.2f)\n",
+             run + 1, rows, f, sh, whole, tool, tool > 0 ? whole / tool : 0.0, toolCounts,
+             toolCounts > 0 ? whole / toolCounts : 0.0);
+      fflush(stdout);
+      ratio.Add(tool > 0 ? whole / tool : 0.0);
+      ratioCounts.Add(toolCounts > 0 ? whole / toolCounts : 0.0);
+      first.Add(f);
+      shown.Add(sh);
+    }
+    printf("  ratio to the tool on the SELECTs: min %.2f, median %.2f, max %.2f; on the counts: min %.2f, median %.2f, "
+           "max %.2f (goal <= 1.5)\n",
+           ratio.Min(), ratio.Median(), ratio.Max(), ratioCounts.Min(), ratioCounts.Median(), ratioCounts.Max());
+    printf("  first rows countable %.3f-%.3f s (goal < 0.5 s), shown %.3f-%.3f s\n", first.Min(), first.Max(),
+           shown.Min(), shown.Max());
+    // Where the time goes.
+    long selectRows = 0, countRows = 0;
+    const double storeSelects = StoreWhole(selects, false, &selectRows, false);
+    const double storeCounts = StoreWhole(counts, true, &countRows, false);
+    const double storeCountsAsync = StoreWhole(counts, true, &countRows, true);
+    const double worker1 = WorkerWhole(b.root, kFrom, to, text, 1);
+    const double workerN = WorkerWhole(b.root, kFrom, to, text, lanes);
+    printf("  record store alone, one query after another: the SELECTs %.2f s (%ld rows read), the counts %.2f s (%ld "
+           "rows counted)\n",
+           storeSelects, selectRows, storeCounts, countRows);
+    printf("  the counts through the asynchronous open %.2f s (handoff %.2f ms a query); the worker one day at a time "
+           "%.2f s (day files, name tables and chunks %.2f ms a query), %d days at once %.2f s (%.1f times faster)\n",
+           storeCountsAsync, (storeCountsAsync - storeCounts) * 1000 / queries, worker1,
+           (worker1 - storeCountsAsync) * 1000 / queries, lanes, workerN, workerN > 0 ? worker1 / workerN : 0.0);
     fflush(stdout);
+  }
+  {
+    double sync = 0, async = 0;
+    EmptyQueryCost(AdvDayFilePath(b.root, kFrom, 2), &sync, &async);
+    printf("an hourly count that finds nothing (preparation and run): %.2f ms synchronous, %.2f ms through the "
+           "asynchronous open\n",
+           sync, async);
   }
 
   // 3: a result of more than a million rows, scrolled from top to bottom.
@@ -297,12 +411,15 @@ int main() {
     end.wMinute = end.wSecond = 59;
     b.SetPeriod(kFrom, end);
     b.UseText(nullptr);
-    double first = 0, whole = 0;
-    b.Search(&first, &whole);
+    double first = 0, shown = 0, whole = 0;
+    b.Search(&first, &shown, &whole);
     const int rows = b.Count();
-    const double tool = SqliteWhole(work, Statements(b.root, kFrom, end, ""));
-    printf("no text, 7 days, all POS: %d rows; first rows after %.3f s; whole %.2f s, sqlite3 %.2f s, ratio %.2f\n",
-           rows, first, whole, tool, tool > 0 ? whole / tool : 0.0);
+    const double tool = SqliteWhole(work, Statements(b.root, kFrom, end, "", false));
+    const double toolCounts = SqliteWhole(work, Statements(b.root, kFrom, end, "", true));
+    printf("no text, 7 days, all POS: %d rows; first rows after %.3f s, shown after %.3f s; whole %.2f s; sqlite3 on "
+           "the SELECTs %.2f s (ratio %.2f), on the counts %.2f s (ratio %.2f)\n",
+           rows, first, shown, whole, tool, tool > 0 ? whole / tool : 0.0, toolCounts,
+           toolCounts > 0 ? whole / toolCounts : 0.0);
     HWND list = b.dlg->ResultList().m_hWnd;
     const size_t start = WorkingSet();
     size_t peak = start, middle = 0;

@@ -1,6 +1,7 @@
 #include "tests/advsearch/AdvFixture.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "advsearch/AdvResultStore.h"
 #include "module/Globals.h"
@@ -52,17 +53,29 @@ bool WriteDay(const std::string& path, const SYSTEMTIME& day, const std::vector<
   DeleteFileA((path + ".keep").c_str());
   tsgen::SqliteFile f;
   bool ok = f.Create(path) && CreateTables(f, bNameTables) && f.Begin();
-  int id = 0;
+  // The lines of a register go into INSERTs of many rows each.
+  std::vector<std::string> sql(17);
   for (size_t i = 0; ok && i < lines.size(); ++i) {
     const Line& l = lines[i];
-    char sql[400];
+    if (l.nRegister < 1 || l.nRegister > 16) {
+      ok = false;
+      break;
+    }
+    std::string& q = sql[l.nRegister];
+    char head[48], row[200];
+    snprintf(head, sizeof head, "INSERT INTO DATA_REGISTER%02d VALUES ", l.nRegister);
     SYSTEMTIME t = ts::MakeTime(day.wYear, day.wMonth, day.wDay, l.h, l.m, l.s);
-    snprintf(sql, sizeof sql,
-             "INSERT INTO DATA_REGISTER%02d VALUES (%d, '%s', %d, %d, %d, %d, %d, ", l.nRegister, ++id,
-             SqlTime(t).c_str(), l.ms, l.dst, l.event, l.device ? l.device : l.nRegister, l.nRegister);
-    ok = f.Exec(sql + tsgen::SqlQuote(l.content) + ", '', " + (l.content.find("VOID") != std::string::npos ? "1" : "0") +
-                ")");
+    snprintf(row, sizeof row, "(%d, '%s', %d, %d, %d, %d, %d, ", static_cast<int>(i + 1), SqlTime(t).c_str(), l.ms, l.dst,
+             l.event, l.device ? l.device : l.nRegister, l.nRegister);
+    q += q.empty() ? head : ",";
+    q += row + tsgen::SqlQuote(l.content) + ", '', " + (l.content.find("VOID") != std::string::npos ? "1" : "0") + ")";
+    if (q.size() > 100000) {
+      ok = f.Exec(q);
+      q.clear();
+    }
   }
+  for (const std::string& q : sql)
+    if (ok && !q.empty()) ok = f.Exec(q);
   ok = ok && f.Commit();
   if (!ok && pErr) *pErr = f.Error();
   f.Close();
@@ -115,6 +128,34 @@ std::string UnixPath(const std::string& winPath) {
   return s;
 }
 
+std::string SlowText() { return std::string(250, 'a') + "b"; }
+
+bool WriteSlowDays(const std::string& root, std::string* pErr) {
+  const std::string text = SlowText();
+  auto addSlowHour = [](std::vector<Line>* lines) {
+    const std::string content(2000, 'a');  // no match, each line long to test
+    for (int i = 0; i < 4000; ++i) lines->push_back({1 + i % 4, 10, (i / 60) % 60, i % 60, 0, 3, content});
+  };
+  for (int d = 1; d <= 5; ++d) {
+    std::vector<Line> lines;
+    if (d == 1) lines = {{1, 1, 0, 0, 0, 3, "x" + text}, {2, 1, 5, 0, 0, 3, text + "!"}, {3, 2, 0, 0, 0, 3, text}};
+    if (d == 3) lines = {{1, 4, 0, 0, 0, 3, text}};
+    else addSlowHour(&lines);
+    const SYSTEMTIME day = ts::MakeTime(2024, 6, d);
+    if (!WriteDay(AdvDayFilePath(root, day, 2), day, lines, pErr)) return false;
+  }
+  return true;
+}
+
+bool IsDatabase(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  const bool ok = fread(head, 1, sizeof head, f) == sizeof head && memcmp(head, "SQLite format 3", 16) == 0;
+  fclose(f);
+  return ok;
+}
+
 bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* pOut) {
   static int n = 0;
   const std::string base = dbPath + ".q" + std::to_string(++n);
@@ -145,6 +186,47 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
     Sleep(50);
   }
   return false;
+}
+
+WhenShown* WhenShown::s_pSelf = nullptr;
+
+WhenShown::WhenShown(std::function<bool(HWND)> pass, std::function<void(HWND)> act)
+    : m_pass(std::move(pass)), m_act(std::move(act)) {
+  s_pSelf = this;
+  m_timer = SetTimer(nullptr, 0, 10, &Tick);
+}
+
+WhenShown::~WhenShown() {
+  KillTimer(nullptr, m_timer);
+  s_pSelf = nullptr;
+}
+
+BOOL CALLBACK WhenShown::Find(HWND h, LPARAM lp) {
+  WhenShown* self = s_pSelf;
+  if (self && IsWindowVisible(h) && self->m_pass(h)) {
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK WhenShown::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  WhenShown* self = s_pSelf;
+  if (!self || self->m_bShown) return;
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &Find, reinterpret_cast<LPARAM>(&found));
+  if (!found) return;
+  self->m_bShown = true;
+  self->m_act(found);
+}
+
+std::function<bool(HWND)> WindowOfClass(const char* cls, HWND hOwner) {
+  const std::string want = cls;
+  return [want, hOwner](HWND h) {
+    char name[32] = {};
+    GetClassNameA(h, name, sizeof name);
+    return want == name && (!hOwner || GetWindow(h, GW_OWNER) == hOwner);
+  };
 }
 
 // ---- The window -------------------------------------------------------------------------

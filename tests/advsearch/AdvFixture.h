@@ -31,12 +31,45 @@ bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std
 // Time of row i (0-based) of WriteEvenDay with nRows rows.
 SYSTEMTIME EvenRowTime(const SYSTEMTIME& day, int i, int nRows);
 
+// The text of searches that take seconds: a long CONTENT takes long to test against it.
+std::string SlowText();
+// Days 1 to 5 of June 2024 under root (database mode 2) for stopping a search: day 1 finds
+// three lines at 01:00-02:00 at once (IDs 1 to 3), then meets a slow hour at 10:00; days 2,
+// 4 and 5 are slow at 10:00 (seconds each for SlowText); day 3 is quick, with one line that
+// matches at 04:00.
+bool WriteSlowDays(const std::string& root, std::string* pErr);
+
 // Unix path of a Windows path (under Wine), empty when it cannot be worked out.
 std::string UnixPath(const std::string& winPath);
+// Whether the file exists and starts as an SQLite database.
+bool IsDatabase(const std::string& path);
 // Runs the SQL script with the sqlite3 command-line tool on the file; its output.
 bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* pOut);
 // 'YYYY-MM-DD HH:MM:SS' of a time.
 std::string SqlTime(const SYSTEMTIME& t);
+
+// Runs act once, on this thread, when a visible window of this thread that pass accepts
+// shows up: for a pop-up menu or a modal dialog, whose loops run this thread's timers.
+class WhenShown {
+ public:
+  WhenShown(std::function<bool(HWND)> pass, std::function<void(HWND)> act);
+  ~WhenShown();
+  WhenShown(const WhenShown&) = delete;
+  WhenShown& operator=(const WhenShown&) = delete;
+  bool Shown() const { return m_bShown; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static BOOL CALLBACK Find(HWND h, LPARAM lp);
+  std::function<bool(HWND)> m_pass;
+  std::function<void(HWND)> m_act;
+  UINT_PTR m_timer = 0;
+  bool m_bShown = false;
+  static WhenShown* s_pSelf;
+};
+// The window's class is cls ("#32768" menus, "#32770" dialogs) and, when hOwner is given,
+// its owner is hOwner.
+std::function<bool(HWND)> WindowOfClass(const char* cls, HWND hOwner = nullptr);
 
 class AdvWindowTest : public ::testing::Test {
  protected:

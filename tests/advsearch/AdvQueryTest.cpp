@@ -57,6 +57,12 @@ TEST(AdvQueryTest, SlotSqlNamesTheRegistersInOrderWithTheConditions) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.sql, BuildSlotSql(c.mask, slot, BuildExtraConditions(c.event, c.text)));
   }
+  // The worker's count of the same rows: one count per register with the same conditions.
+  EXPECT_EQ("SELECT COUNT(*) AS N FROM DATA_REGISTER01 WHERE TIME BETWEEN #2024-5-1 10:0:0# AND #2024-5-1 10:59:59# "
+            "AND EVENT=2 UNION ALL SELECT COUNT(*) AS N FROM DATA_REGISTER03 WHERE TIME BETWEEN #2024-5-1 10:0:0# AND "
+            "#2024-5-1 10:59:59# AND EVENT=2",
+            BuildSlotCountSql(Mask({1, 3}), slot, BuildExtraConditions(BuildEventClause(2), "")));
+  EXPECT_EQ("", BuildSlotCountSql(Mask({}), slot, ""));
   // All POS: registers 1 to 16, ascending, and no further table.
   std::vector<DWORD> all(1, 0);
   RegisterMaskFromIds(true, "All POS", &all);

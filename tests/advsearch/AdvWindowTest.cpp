@@ -274,38 +274,62 @@ TEST_F(AdvBigResultTest, ScrollingReadsTheRightRowsFromReopenedChunksInTwoBuffer
   EXPECT_FALSE(m_pDlg->ResultList().CachedCell(60000, 0, &s));
 }
 
-TEST_F(AdvBigResultTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSearch) {
-  // Stop as soon as the first rows are there.
-  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
-  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
-  ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0; }, 20000));
+// Days whose queries take seconds (advtest::WriteSlowDays), searched through the window.
+class AdvSlowSearchTest : public AdvWindowTest {
+ protected:
+  void SetUp() override {
+    AdvWindowTest::SetUp();
+    std::string err;
+    ASSERT_TRUE(advtest::WriteSlowDays(m_dir, &err)) << err;
+    CreateWindowFor(m_hQuick);
+    CheckAllPos();
+    SetPeriod(MakeTime(2024, 6, 1), MakeTime(2024, 6, 5, 23, 59, 59));
+    UseText(advtest::SlowText().c_str());
+  }
+  // Presses Search and waits until the first lines are counted and the queries of the slow
+  // hours run.
+  void StartAndReachTheSlowHours() {
+    SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
+    EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
+    ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0; }, 20000));
+    tstest::PumpMessages(300);
+    ASSERT_TRUE(m_pDlg->IsSearchRunning());
+  }
+};
+
+TEST_F(AdvSlowSearchTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSearch) {
+  StartAndReachTheSlowHours();
   const DWORD stop = GetTickCount();
   Click(IDC_AS_STOP);
-  ASSERT_TRUE(WaitFor([&] { return !m_pDlg->SearchActive(); }, 10000));
-  EXPECT_LT(GetTickCount() - stop, 3000u);
+  ASSERT_TRUE(WaitFor([&] { return !m_pDlg->SearchActive(); }, 20000));
+  // The slow queries would run for seconds more: they were cancelled.
+  EXPECT_LT(GetTickCount() - stop, 2000u);
   tstest::PumpMessages(50);
-  const int found = ItemCount();
-  EXPECT_GT(found, 0);
-  EXPECT_LT(found, 2 * kRowsPerDay);
-  EXPECT_EQ(found, m_pDlg->TotalRows());
-  ExpectRow(found - 1);
+  // Kept: the lines of day 1 before its slow hour, nothing of the later days.
+  ASSERT_EQ(3, ItemCount());
+  EXPECT_EQ(3, m_pDlg->TotalRows());
+  ASSERT_TRUE(ShowRow(2));
+  EXPECT_EQ("1", Cell(0, 0));
+  EXPECT_EQ("2024/06/01 02:00:00", Cell(2, 1));
+  EXPECT_EQ(advtest::SlowText(), Cell(2, 2));
   EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
   EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
 
-  // A stop pressed while nothing runs is not kept for the next search.
+  // A stop pressed while nothing runs is not kept for the next search (day 3 alone is quick).
   SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_STOP, BN_CLICKED), 0);
+  SetPeriod(MakeTime(2024, 6, 3), MakeTime(2024, 6, 3, 23, 59, 59));
   SearchAndWait();
-  EXPECT_EQ(2 * kRowsPerDay, ItemCount());
+  ASSERT_EQ(1, ItemCount());
+  ASSERT_TRUE(ShowRow(0));
+  EXPECT_EQ("2024/06/03 04:00:00", Cell(0, 1));
 }
 
-TEST_F(AdvBigResultTest, DestroyingTheWindowDuringASearchEndsWithoutAHang) {
-  SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
-  ASSERT_TRUE(m_pDlg->SearchActive());
-  tstest::PumpMessages(30);
+TEST_F(AdvSlowSearchTest, DestroyingTheWindowDuringASearchEndsWithoutAHang) {
+  StartAndReachTheSlowHours();
   const DWORD start = GetTickCount();
   delete m_pDlg;
   m_pDlg = nullptr;
-  EXPECT_LT(GetTickCount() - start, 5000u);
+  EXPECT_LT(GetTickCount() - start, 2000u);
   CsLock lock(g_mtxResultStore);
   EXPECT_TRUE(g_AdvResultStore.Chunks().empty());
 }

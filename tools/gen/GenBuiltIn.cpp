@@ -1,7 +1,9 @@
-// The built-in pictures of Tillscope.dll (res/builtin, listed in res/Buttons.rc): what a
-// quick search window shows without a skin, and its hand cursors. The buttons are drawn
+// The built-in pictures of Tillscope.dll (res/builtin, listed in res/Buttons.rc and
+// res/AdvSearch.rc): what the quick search and advanced search windows show without a skin,
+// and the hand cursors. The buttons are drawn
 // with the skin's look and the built-in key colour, pure red.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,17 @@ const BuiltInButton kButtons[] = {
     {"SWITCH", 28, 24, Art::Switch},      {"SEARCH", 114, 22, Art::Search},     {"SEARCHPRE", 55, 22, Art::SearchPrev},
     {"SEARCHNEXT", 55, 22, Art::SearchNext}, {"PRETRAN", 55, 22, Art::Left},    {"NEXTTRAN", 55, 22, Art::Right},
     {"PREVOID", 55, 22, Art::Left},       {"NEXTVOID", 55, 22, Art::Right},
+};
+
+// The advanced search window's buttons ("ADV<NAME>"), sized to fit the places of its dialog
+// template: the big buttons 28 x 14 dialog units, the playback row 14 x 12, the check
+// buttons 10 x 10. A check button shows an empty box, and a check mark when down (on).
+const BuiltInButton kAdvButtons[] = {
+    {"ADVSEARCH", 40, 20, Art::Search},   {"ADVSTOP", 40, 20, Art::Box},       {"ADVSETTING", 40, 20, Art::Dot},
+    {"ADVCONDITION", 40, 20, Art::Check}, {"ADVRESULT", 40, 20, Art::Expand},  {"ADVREPLEX", 40, 20, Art::Replex},
+    {"ADVPRE10", 20, 18, Art::Left2},     {"ADVPRE1", 20, 18, Art::Left},      {"ADVPLAY", 20, 18, Art::Play},
+    {"ADVPAUSE", 20, 18, Art::Pause},     {"ADVNEXT1", 20, 18, Art::Right},    {"ADVNEXT10", 20, 18, Art::Right2},
+    {"ADVSIZE", 20, 18, Art::Size},       {"ADVSWITCH", 20, 18, Art::Switch},  {"ADVCHECK", 14, 14, Art::Check},
 };
 
 const char kStateSuffix[4] = {'U', 'D', 'F', 'X'};
@@ -124,11 +137,15 @@ bool GenBuiltInBitmaps(const std::string& folderIn, std::string* pError) {
   ButtonLook look;
   look.crKey = RGB(255, 0, 0);
   look.crBackdrop = RGB(46, 62, 86);  // the built-in background
-  for (const BuiltInButton& b : kButtons) {
+  std::vector<BuiltInButton> all(std::begin(kButtons), std::end(kButtons));
+  all.insert(all.end(), std::begin(kAdvButtons), std::end(kAdvButtons));
+  for (const BuiltInButton& b : all) {
     ButtonLook l = look;
     if (b.art == Art::Play) l.crGlyph = RGB(150, 240, 160);
     if (b.art == Art::Exit) l.crGlyph = RGB(255, 170, 160);
-    const Canvas strip = ButtonStrip(b.w, b.h, b.art, l);
+    const bool check = std::string(b.name) == "ADVCHECK";
+    Canvas strip = ButtonStrip(b.w, b.h, check ? Art::Box : b.art, l);
+    if (check) DrawButton(strip, b.w, b.w, b.h, ART_DOWN, Art::Check, l);
     for (int s = 0; s < 4; ++s) {
       const std::string path = folder + b.name + kStateSuffix[s] + ".bmp";
       if (!strip.SavePart(path, s * b.w, b.w)) {
