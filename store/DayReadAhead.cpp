@@ -26,6 +26,7 @@ struct DayReadAhead::State {
   std::string field, text;
   bool bForward = true;
   size_t next = 0;          // the next day a worker takes
+  int running = 0;          // workers that have not yet let go of the state's days
   volatile LONG bAbort = 0;
 
   State() { InitializeConditionVariable(&cv); }
@@ -74,8 +75,16 @@ DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d
   }
 }
 
-DWORD WINAPI Work(void* arg) {
-  DayReadAhead::State& s = *static_cast<DayReadAhead::State*>(arg);
+// A callback of the process's thread pool (a thread created and ended per worker costs
+// milliseconds under Wine, and its end is what a stop would wait for). The callback holds
+// the module loaded until it has returned, and its own reference to the state.
+VOID CALLBACK Work(PTP_CALLBACK_INSTANCE inst, void* arg) {
+  HMODULE self = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Work), &self))
+    FreeLibraryWhenCallbackReturns(inst, self);
+  CallbackMayRunLong(inst);
+  std::unique_ptr<std::shared_ptr<DayReadAhead::State>> ref(static_cast<std::shared_ptr<DayReadAhead::State>*>(arg));
+  DayReadAhead::State& s = **ref;
   for (;;) {
     size_t i;
     {
@@ -93,7 +102,10 @@ DWORD WINAPI Work(void* arg) {
     }
     WakeAllConditionVariable(&s.cv);
   }
-  return 0;
+  // Its table is closed: Stop() may return.
+  SrwLock l(s.lock);
+  --s.running;
+  WakeAllConditionVariable(&s.cv);
 }
 
 }  // namespace
@@ -111,7 +123,7 @@ bool DayReadAhead::Start(const std::vector<Day>& days, const std::string& field,
                          bool bForward, int nWorkers) {
   Stop();
   if (days.empty() || nWorkers < 1 || field.empty() || text.empty()) return false;
-  m_state.reset(new State);
+  m_state = std::make_shared<State>();
   State& s = *m_state;
   s.days = days;
   s.outcome.assign(days.size(), kUnknown);
@@ -121,11 +133,22 @@ bool DayReadAhead::Start(const std::vector<Day>& days, const std::string& field,
   s.text = text;
   s.bForward = bForward;
   const int n = std::min<int>(nWorkers, static_cast<int>(days.size()));
+  int started = 0;
   for (int k = 0; k < n; ++k) {
-    HANDLE t = CreateThread(nullptr, 0, Work, &s, 0, nullptr);
-    if (t) m_threads.push_back(t);
+    auto* ref = new std::shared_ptr<State>(m_state);
+    {
+      SrwLock l(s.lock);
+      ++s.running;
+    }
+    if (TrySubmitThreadpoolCallback(Work, ref, nullptr)) {
+      ++started;
+      continue;
+    }
+    delete ref;
+    SrwLock l(s.lock);
+    --s.running;
   }
-  if (m_threads.empty()) {
+  if (started == 0) {
     m_state.reset();
     return false;
   }
@@ -148,19 +171,22 @@ DayReadAhead::Outcome DayReadAhead::Result(int nIndex, StopPoll& stop, long* pPo
     SleepConditionVariableSRW(&s.cv, &s.lock, 1, 0);
     if (stop.Stopped()) {
       InterlockedExchange(&s.bAbort, 1);
-      return kUnknown;
+      return kStopped;
     }
   }
 }
 
+void DayReadAhead::Abort() {
+  if (m_state) InterlockedExchange(&m_state->bAbort, 1);
+}
+
 void DayReadAhead::Stop() {
   if (!m_state) return;
-  InterlockedExchange(&m_state->bAbort, 1);
-  WakeAllConditionVariable(&m_state->cv);
-  for (HANDLE t : m_threads) {
-    WaitForSingleObject(t, INFINITE);
-    CloseHandle(t);
+  State& s = *m_state;
+  Abort();
+  {
+    SrwLock l(s.lock);
+    while (s.running > 0) SleepConditionVariableSRW(&s.cv, &s.lock, INFINITE, 0);
   }
-  m_threads.clear();
   m_state.reset();
 }

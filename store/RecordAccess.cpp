@@ -713,7 +713,7 @@ bool RecordAccess::Scan() {
     // Chunks of a millisecond or two: a stop is still seen within a few, and the fixed cost
     // of each call (about 0.2 ms for a query on a day table) is spread over many records.
     const double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / TicksPerSecond();
-    const double low = bQuery ? 1.5 : 0.5;
+    const double low = bQuery && bText ? 1.5 : 0.5;  // values are looked at record by record
     if (ms < low && chunk < kScanMaxChunk) chunk *= 2;
     else if (ms > 2 * low && chunk > kScanMinChunk) chunk /= 2;
   }

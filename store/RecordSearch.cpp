@@ -96,11 +96,15 @@ void RecordAccess::UseReadAhead(bool bForward, DayReadAhead::Outcome o, long pos
 }
 
 namespace {
-// Ends the reading ahead of a find, whichever way the find ends.
+// Ends the reading ahead of a find, whichever way the find ends: the idle connections are
+// closed while the workers end (a disconnect costs up to half a millisecond), then those
+// the workers gave back.
 struct ReadAheadEnd {
   DayReadAhead& ahead;
   ~ReadAheadEnd() {
     if (!ahead.Started()) return;
+    ahead.Abort();
+    CTalDB::CloseIdleConnections();
     ahead.Stop();
     CTalDB::CloseIdleConnections();
   }
@@ -130,11 +134,13 @@ bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
     const int next = c.DayIndex >= 0 ? c.DayIndex + (bForward ? 1 : -1) : (bForward || !m_pDayList ? -1 : m_pDayList->Count() - 1);
     long pos = 0;
     DayReadAhead::Outcome o = m_ReadAhead.Result(next, Poll(), &pos);
+    if (o == DayReadAhead::kStopped) return false;  // no further day is opened
     if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
     HostLock lock(c.Mutex);
     if (bForward) c.Db->MoveFirst();
     else c.Db->MoveLast();
     if (c.DayIndex != next) o = m_ReadAhead.Result(c.DayIndex, Poll(), &pos);  // days between did not open
+    if (o == DayReadAhead::kStopped) return false;
     if (c.DayIndex >= 0) UseReadAhead(bForward, o, pos);
   }
 }

@@ -217,6 +217,7 @@ struct TalDBImpl {
   long long keyMin = 0;
   std::vector<Segment> segs;  // ascending, not overlapping
   size_t lastSeg = 0;
+  unsigned long nSegmentReads = 0;  // segments read from the table so far
   bool bOpen = false;
   std::string strOpenSql;  // the query of the open result (read again after Execute)
   KeywordColourTable keywords{};

@@ -277,6 +277,7 @@ bool LoadSegment(TalDBImpl* p, long r) {
     p->segs.erase(p->segs.begin() + at + 1);
   }
   p->lastSeg = at;
+  ++p->nSegmentReads;
   return true;
 }
 
@@ -371,12 +372,17 @@ bool ValueAt(TalDBImpl* p, int c, long r, long v, bool* pReadable) {
 
 // Looks at rows from the cursor in the direction, at most n of them, for the first that
 // matches; the cursor ends on it (1) or on the last row looked at (0); -1 when a row cannot be read.
+// A keyed result reads at most one segment from the table per call (256 rows, about 2 ms
+// under Wine): rows not read before cost a hundred times those read before, and a count
+// sized on the ones must not turn into tens of milliseconds on the others.
 template <class Match>
 int ScanRows(TalDBImpl* p, bool bForward, long n, Match match) {
   long r = p->nCur;
   const long step = bForward ? 1 : -1;
+  const unsigned long reads = p->nSegmentReads;
   for (long k = 0; k < n; ++k, r += step) {
     if (r < 0 || r >= p->rs.rows) break;
+    if (p->nSegmentReads != reads && p->bKeyed && SegmentOf(p, r) == p->segs.size()) break;
     int m = match(r);
     if (m < 0) return -1;
     p->nCur = r;
@@ -493,34 +499,42 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
 
 int CTalDB::HasRecords() {
   TalDBImpl* p = m_pImpl;
-  Close();
-  if (!taldb::IsSqlIdentifier(p->strTable)) {
-    p->strError = "not a table name: " + p->strTable;
-    return 0;
-  }
+  // An open object, or one whose query runs, stays as it is: the table is asked beside it.
+  // While the query runs its worker owns the error text.
+  const bool bBusy = Busy(p);
+  const bool bKeep = bBusy || Ready(p);
+  if (!bKeep) Close();
+  auto answer = [p, bBusy](int r, const std::string& err) {
+    if (!bBusy) p->strError = err;
+    return r;
+  };
+  if (!taldb::IsSqlIdentifier(p->strTable)) return answer(0, "not a table name: " + p->strTable);
   std::string key;
   if (!SingleAscendingKey(p->strSort, &key)) key.clear();
+  const std::wstring path = taldb::Widen(p->strPath.c_str());
   if (!key.empty()) {
     // An open of the unchanged file has counted the table already.
-    const std::wstring path = taldb::Widen(p->strPath.c_str());
     taldb::TableFacts f;
-    if (taldb::LookupFacts(taldb::FileKey(path), p->strTable, key, taldb::StampOf(path), &f)) {
-      p->strError.clear();
-      return f.count > 0 ? 1 : 0;
-    }
+    if (taldb::LookupFacts(taldb::FileKey(path), p->strTable, key, taldb::StampOf(path), &f))
+      return answer(f.count > 0 ? 1 : 0, "");
   }
-  std::shared_ptr<Connection> conn = Connect(p, nullptr);
-  if (!conn) return 0;
-  RowSet rs;
   std::string err;
-  const bool ok = taldb::RunStatement(*conn, taldb::BuildFirstRowQuery(p->strTable, key, conn->IsAccess()), &rs, nullptr, err);
-  ReleaseResult(p);
-  if (!ok) {
-    p->strError = err;
-    return 0;
+  std::shared_ptr<Connection> conn;
+  if (!bKeep) {
+    conn = Connect(p, nullptr);
+    if (!conn) return 0;
+  } else {
+    // The open result's connection when it is to the same file; never the running query's.
+    conn = bBusy ? nullptr : ConnectionOf(p);
+    if (conn && conn->PoolKey() != taldb::FileKey(path)) conn.reset();
+    if (!conn) conn = taldb::AcquireConnection(path, err);
+    if (!conn) return answer(0, err);
   }
-  p->strError.clear();
-  return rs.rows > 0 ? 1 : 0;
+  RowSet rs;
+  const bool ok = taldb::RunStatement(*conn, taldb::BuildFirstRowQuery(p->strTable, key, conn->IsAccess()), &rs, nullptr, err);
+  if (!bKeep) ReleaseResult(p);
+  if (!ok) return answer(0, err);
+  return answer(rs.rows > 0 ? 1 : 0, "");
 }
 
 void CTalDB::Close() {

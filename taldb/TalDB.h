@@ -41,7 +41,8 @@ class TALDB_API CTalDB {
   // integer key without gaps (a day table by "ID"), records are read when first needed.
   int OpenEx(CTalDB* pOwner, int nMode, int nOptions);
   // Whether the table named by SetAccessProvider holds a record: asks the database for one
-  // row (of the sort key's column when SetSort names one). The object stays closed.
+  // row (of the sort key's column when SetSort names one). The object stays as it is: a
+  // closed one closed, an open one open on its result and record, a running query running.
   int HasRecords();
   void Close();
   int IsOpen() const;
@@ -65,7 +66,9 @@ class TALDB_API CTalDB {
   int GetFieldValue(const char* pszField, VARIANT* pOut);
 
   // Finds from the current record in the direction (forward: towards the last), looking at
-  // up to nMaxRecords records, the current one first. Text: the field's text, upper-cased,
+  // up to nMaxRecords records, the current one first; fewer when a keyed result has read one
+  // block of records from the table (about a millisecond), so a call takes about as long
+  // whether the records were read before or not. Text: the field's text, upper-cased,
   // contains the text upper-cased, a plain substring (taldb/TextMatch.h). Value: the field
   // as a 32-bit integer equals the value. Result 1: found, the cursor is on the record;
   // 0: none of those records matches, the cursor is on the last one looked at; -1: not open,

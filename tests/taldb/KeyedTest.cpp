@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,42 @@ TEST(KeyedTable, HasRecordsAsksForOneRow) {
   ASSERT_TRUE(missing.SetAccessProvider((full + ".gone").c_str(), "DATA_REGISTER01", ""));
   EXPECT_EQ(0, missing.HasRecords());
   EXPECT_NE(std::string::npos, std::string(missing.GetLastError()).find("not found"));
+
+  // An open object answers for the table named and keeps its result and position: keyed,
+  // read as a whole, a query that selects no row, and open on another file than now named.
+  struct Open {
+    const char* what;
+    const char* sort;
+    const char* sql;  // Open instead of OpenEx
+    const std::string* probed;
+    int expected;
+    long rows;
+  } opens[] = {
+      {"keyed", "ID", nullptr, &full, 1, 3},
+      {"read as a whole", "", nullptr, &full, 1, 3},
+      {"query without rows", "", "SELECT * FROM DATA_REGISTER01 WHERE ID > 100", &full, 1, 0},
+      {"another file named since", "ID", nullptr, &empty, 0, 3},
+  };
+  for (const Open& o : opens) {
+    SCOPED_TRACE(o.what);
+    CTalDB_V81 db;
+    ASSERT_TRUE(db.SetAccessProvider(full.c_str(), "DATA_REGISTER01", ""));
+    db.SetSort(o.sort);
+    ASSERT_TRUE(o.sql ? db.Open(nullptr, o.sql, 1, 1) : db.OpenEx(nullptr, 1, 1)) << db.GetLastError();
+    if (o.rows) db.SetAbsolutePosition(2);
+    const std::string before = o.rows ? Row(db) : "";
+    ASSERT_TRUE(db.SetAccessProvider(o.probed->c_str(), "DATA_REGISTER01", ""));
+    CTalDB::ForgetTableFacts();  // asked of the database, not answered from a count
+    EXPECT_EQ(o.expected, db.HasRecords());
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(o.rows, db.GetRecordCount());
+    if (o.rows) {
+      EXPECT_EQ(2, db.GetAbsolutePosition());
+      EXPECT_EQ(before, Row(db));
+      db.MoveLast();
+      EXPECT_EQ(3, db.GetAbsolutePosition());
+    }
+  }
 }
 
 // UTF-8 text of the test source to the ANSI code page the finds take.
@@ -159,6 +196,22 @@ std::string Ansi(const char* utf8) {
   char a[256] = {};
   WideCharToMultiByte(CP_ACP, 0, w, -1, a, sizeof a, nullptr, nullptr);
   return a;
+}
+
+// A find over span records from the cursor, called again from the next record while a call
+// looks at fewer (one reads at most one block of records from the table).
+int FindOver(CTalDB& db, const std::string& needle, bool forward, long span, int bQuery) {
+  long left = span;
+  for (;;) {
+    const int from = db.GetAbsolutePosition();
+    const int r = db.SearchText("CONTENT", needle.c_str(), forward, left, bQuery);
+    if (r != 0) return r;
+    const int at = db.GetAbsolutePosition();
+    left -= std::abs(at - from) + 1;
+    if (left <= 0 || at == (forward ? db.GetRecordCount() : 1)) return 0;
+    if (forward) db.MoveNext();
+    else db.MovePrevious();
+  }
 }
 
 TEST(KeyedTable, FindThroughTheDatabaseFindsWhatTheRecordByRecordFindFinds) {
@@ -186,10 +239,10 @@ TEST(KeyedTable, FindThroughTheDatabaseFindsWhatTheRecordByRecordFindFinds) {
           SCOPED_TRACE(std::string(n) + (forward ? " forward from " : " backward from ") + std::to_string(start) +
                        " over " + std::to_string(span));
           ASSERT_TRUE(db.SetAbsolutePosition(start));
-          const int byQuery = db.SearchText("CONTENT", needle.c_str(), forward, span, 1);
+          const int byQuery = FindOver(db, needle, forward, span, 1);
           const int atQuery = db.GetAbsolutePosition();
           ASSERT_TRUE(db.SetAbsolutePosition(start));
-          const int byRecord = db.SearchText("CONTENT", needle.c_str(), forward, span, 0);
+          const int byRecord = FindOver(db, needle, forward, span, 0);
           const int atRecord = db.GetAbsolutePosition();
           EXPECT_EQ(byRecord, byQuery);
           EXPECT_EQ(atRecord, atQuery);
@@ -222,6 +275,56 @@ TEST(KeyedTable, FindThroughTheDatabaseFindsWhatTheRecordByRecordFindFinds) {
   db.MoveLast();
   EXPECT_EQ(0, db.SearchValue("EVENT", 7, 0, 1000));
   EXPECT_EQ(1, db.GetAbsolutePosition()) << "on the last record looked at";
+}
+
+// A record-by-record find over records not read yet ends its call after one block read from
+// the table (a stop between calls is then seen soon); over records read before it looks at
+// all it was asked to. Continued call after call it finds what one look at every record finds.
+TEST(KeyedTable, RecordByRecordFindReadsOneBlockOfRecordsACall) {
+  std::vector<int> ids;
+  for (int i = 1; i <= 3000; ++i) ids.push_back(i);
+  const std::string path = WriteTable("blocks", ids, {});
+  CTalDB db;
+  ASSERT_TRUE(db.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+  db.SetSort("ID");
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));
+  ASSERT_EQ(3000, db.GetRecordCount());
+  for (int forward = 0; forward < 2; ++forward) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));  // nothing read
+    if (forward) db.MoveFirst();
+    else db.MoveLast();
+    int calls = 0;
+    long looked = 0;
+    for (;;) {
+      const int from = db.GetAbsolutePosition();
+      ASSERT_EQ(0, db.SearchText("CONTENT", "no such text", forward, 3000, 0));
+      ++calls;
+      const int at = db.GetAbsolutePosition();
+      looked += std::abs(at - from) + 1;
+      if (at == (forward ? 3000 : 1)) break;
+      ASSERT_LT(calls, 3000);
+      if (forward) db.MoveNext();
+      else db.MovePrevious();
+    }
+    EXPECT_EQ(3000, looked) << "every record looked at once";
+    EXPECT_GT(calls, 3) << "not all in one call";
+    // Read now: one call looks at all.
+    if (forward) db.MoveFirst();
+    else db.MoveLast();
+    EXPECT_EQ(0, db.SearchText("CONTENT", "no such text", forward, 3000, 0));
+    EXPECT_EQ(forward ? 3000 : 1, db.GetAbsolutePosition());
+    EXPECT_EQ(0, db.SearchValue("EVENT", 7, forward, 3000));
+    EXPECT_EQ(forward ? 3000 : 1, db.GetAbsolutePosition());
+  }
+  // Hits past many blocks, by text and by value, from nothing read.
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));
+  EXPECT_EQ(1, FindOver(db, "LINE 2718", true, 3000, 0));
+  EXPECT_EQ(2718, db.GetAbsolutePosition());
+  ASSERT_TRUE(db.OpenEx(nullptr, 1, 1));
+  db.MoveLast();
+  EXPECT_EQ(1, FindOver(db, "line 281", false, 3000, 0));
+  EXPECT_EQ(2819, db.GetAbsolutePosition());
 }
 
 }  // namespace

@@ -575,6 +575,19 @@ TEST(TalDBAsync, CloseOrDestroyWhileRunning) {
   Bounded("delete", [&] { delete p; });
 }
 
+TEST(TalDBAsync, HasRecordsLeavesARunningQueryRunning) {
+  CTalDB_V82 db;
+  ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  db.OpenAsync(nullptr, kEndlessQuery, 0, 1);
+  int has = -1;
+  Bounded("HasRecords", [&] { has = db.HasRecords(); });
+  EXPECT_EQ(1, has);
+  EXPECT_TRUE(db.IsExecuting()) << "not cancelled";
+  EXPECT_STREQ("a query is running", db.GetLastError());
+  Bounded("Cancel", [&] { db.Cancel(); });
+  EXPECT_STREQ("cancelled", db.GetLastError());
+}
+
 TEST(TalDBAsync, CancelAtAnyPointGivesAllRowsOrNone) {
   // Cancels land in the statement, in the middle of the fetch, or after the end.
   for (int delay = 0; delay <= 330; delay += 30) {
