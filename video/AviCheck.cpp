@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -407,27 +408,52 @@ class MemoryBytes : public IAviBytes {
   size_t m_n;
 };
 
-// A read-only file with a small cache: the check reads many small headers.
+// A read-only file read in blocks. The check reads small headers at the start of the
+// file, at its index and after it, and comes back to each: a few blocks are kept, and a
+// read that runs past a kept block takes what the block holds, so no byte is read twice
+// (every ReadFile is a server round trip under Wine).
 class FileBytes : public IAviBytes {
  public:
-  FileBytes(HANDLE h, int64_t size) : m_h(h), m_size(size), m_cache(64 * 1024) {}
+  FileBytes(HANDLE h, int64_t size) : m_h(h), m_size(size) {}
   int64_t Size() const override { return m_size; }
   bool Read(int64_t offset, void* p, size_t n) override {
     if (offset < 0 || offset > m_size || int64_t(n) > m_size - offset) return false;
-    if (n > m_cache.size()) return ReadRaw(offset, p, n);
-    if (offset < m_cacheAt || offset + int64_t(n) > m_cacheAt + int64_t(m_cacheLen)) {
-      const int64_t left = m_size - offset;
-      const size_t want = left < int64_t(m_cache.size()) ? size_t(left) : m_cache.size();
-      m_cacheLen = 0;
-      if (!ReadRaw(offset, m_cache.data(), want)) return false;
-      m_cacheAt = offset;
-      m_cacheLen = want;
+    uint8_t* q = static_cast<uint8_t*>(p);
+    for (Block& b : m_blocks) {
+      if (offset < b.at || offset >= b.at + int64_t(b.len)) continue;
+      const size_t k = std::min(n, size_t(b.at + int64_t(b.len) - offset));
+      memcpy(q, b.data.data() + (offset - b.at), k);
+      b.used = ++m_clock;
+      q += k;
+      offset += int64_t(k);
+      n -= k;
+      break;
     }
-    memcpy(p, m_cache.data() + (offset - m_cacheAt), n);
+    if (n == 0) return true;
+    if (n >= kBlock) return ReadRaw(offset, q, n);
+    Block* b = &m_blocks[0];
+    for (Block& c : m_blocks)
+      if (c.used < b->used) b = &c;
+    const size_t want = size_t(std::min<int64_t>(kBlock, m_size - offset));
+    b->data.resize(kBlock);
+    b->len = 0;
+    if (!ReadRaw(offset, b->data.data(), want)) return false;
+    b->at = offset;
+    b->len = want;
+    b->used = ++m_clock;
+    memcpy(q, b->data.data(), n);
     return true;
   }
 
  private:
+  static const size_t kBlock = 16 * 1024;
+  struct Block {
+    std::vector<uint8_t> data;
+    int64_t at = 0;
+    size_t len = 0;
+    uint32_t used = 0;  // m_clock of the last use
+  };
+
   bool ReadRaw(int64_t offset, void* p, size_t n) {
     uint8_t* q = static_cast<uint8_t*>(p);
     while (n > 0) {
@@ -446,9 +472,8 @@ class FileBytes : public IAviBytes {
 
   HANDLE m_h;
   int64_t m_size;
-  std::vector<uint8_t> m_cache;
-  int64_t m_cacheAt = 0;
-  size_t m_cacheLen = 0;
+  Block m_blocks[4];
+  uint32_t m_clock = 0;
 };
 
 size_t BaseNameLength(const std::string& path) {
