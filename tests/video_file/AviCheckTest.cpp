@@ -377,6 +377,46 @@ TEST_F(AviCheckTest, EachDamageIsRefusedForWhatItBreaks) {
   }
 }
 
+// A file is read in blocks: a long index and a long movi list read from the file give
+// what the same bytes give in memory, up to their last entries.
+TEST_F(AviCheckTest, LongRecordingsReadFromTheFileAsFromMemory) {
+  vfix::RecOptions o = Talv();
+  o.width = 16;
+  o.height = 12;
+  o.frames = 1500;
+  o.keyInterval = 25;
+  const Rec base(o);
+  const int idx1 = base.Index("idx1");
+  ASSERT_GT(base.map[idx1].size, 40000u);
+  struct Case {
+    const char* what;
+    std::function<void(Rec&)> damage;
+    bool ok;
+  } cases[] = {
+      {"intact", [](Rec&) {}, true},
+      {"last index entry outside the movi list",
+       [idx1](Rec& r) { r.Set32(r.Data("idx1") + r.map[idx1].size - 8, 0x7FFF0000); }, false},
+      {"no index flag: the movi list walked", [](Rec& r) { r.Set32(r.Data("avih") + 12, 0); }, true},
+      {"no index flag, last movi chunk of no stream",
+       [idx1](Rec& r) {
+         r.Set32(r.Data("avih") + 12, 0);
+         r.SetId(idx1 - 1, "09dc");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rec r = base;
+    c.damage(r);
+    const AviCheck mem = Check(r.b);
+    EXPECT_EQ(c.ok, mem.bOk) << mem.strReason;
+    const CCheckedRecording file(Write(r.b, "long.avi").c_str());
+    EXPECT_EQ(mem.bOk, file.Ok());
+    EXPECT_EQ(mem.strReason, file.Result().strReason);
+    EXPECT_EQ(mem.nIndexEntries, file.Result().nIndexEntries);
+  }
+}
+
 // ---- The path handed to the reader ----------------------------------------------------------
 
 TEST_F(AviCheckTest, LongFileNamesReachTheReaderByTheirShortForm) {
