@@ -192,16 +192,25 @@ bool MustLoadCodecLibraries() {
   return !written;
 }
 
+PAVIFILE OpenCheckedRecording(const char* pszPath) {
+  const CCheckedRecording rec(pszPath);
+  if (!rec.Ok()) {
+    TraceRefusedRecording(pszPath, rec.Result());
+    return nullptr;
+  }
+  PAVIFILE pFile = nullptr;
+  if (AVIFileOpenA(&pFile, rec.ReaderPath(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) return nullptr;
+  return pFile;
+}
+
 bool CRecordingFile::Open(const char* pszPath) {
   Close();
   if (!pszPath) return false;
   // The file handler is a COM object: worker threads (the index loader's) have no COM yet.
   const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   m_bComInit = SUCCEEDED(hrCom);
-  const CCheckedRecording rec(pszPath);
-  if (!rec.Ok()) TraceRefusedRecording(pszPath, rec.Result());
-  if (!rec.Ok() || AVIFileOpenA(&m_pFile, rec.ReaderPath(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
-    m_pFile = nullptr;
+  m_pFile = OpenCheckedRecording(pszPath);
+  if (!m_pFile) {
     Close();
     return false;
   }

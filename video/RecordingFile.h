@@ -46,6 +46,11 @@ int TimeLineCountFromNames(const std::vector<std::string>& names);
 // aborts the process on a read past its index.
 bool StreamHasSample(PAVISTREAM ps, LONG n);
 
+// Opens a recording read-only with the system's reader, only when it passes the
+// structure check (video/AviCheck) and with writers shut out while the reader opens
+// it; a refusal goes to the debugger output. Null when the file does not open.
+PAVIFILE OpenCheckedRecording(const char* pszPath);
+
 // Reads the "TIME" chunk of an open file.
 TimeChunkTimes ReadTimeChunk(PAVIFILE pFile);
 

@@ -249,17 +249,9 @@ void CTillscope_AVI::Hide() {
 
 int CTillscope_AVI::Open(const char* pszPath, const RECT& rc, CTillscopeAviOwner* pOwner, int nCreate) {
   CsLock lock(m_csFile);
-  PAVIFILE pFile = nullptr;
-  {
-    // The system's reader sees only files that pass the check, and only while nobody can change them.
-    const CCheckedRecording rec(pszPath);
-    if (!rec.Ok()) TraceRefusedRecording(pszPath, rec.Result());
-    if (!rec.Ok() || AVIFileOpenA(&pFile, rec.ReaderPath(), OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK) {
-      CloseLocked();
-      return 0;
-    }
-  }
+  PAVIFILE pFile = OpenCheckedRecording(pszPath);
   CloseLocked();
+  if (!pFile) return 0;
   if (pOwner) m_Owner = pOwner;
   m_pFile = pFile;
   m_nStreams = TakeRecordingStreams(m_pFile, m_Streams);
