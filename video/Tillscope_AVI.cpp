@@ -72,15 +72,6 @@ const ScalerLibrary& Scaler() {
   return lib;
 }
 
-// The format asked of the installed codecs: the corrected stream format as a plain
-// 40-byte header of a 24-bit RGB picture (the reader copies a colour table after it as
-// well). Asked with the stream's own code, a codec that the system finds for a damaged
-// format decodes into a picture it cannot write and ends the process.
-struct AskedFormat {
-  BITMAPINFOHEADER hdr;
-  RGBQUAD colours[256];
-};
-
 }  // namespace
 
 bool TakeDecodedDib(const BITMAPINFOHEADER* p, AviDib* pOut, const BYTE** pBits) {
@@ -305,7 +296,11 @@ void CTillscope_AVI::OpenStreamDecoder(int i, const AVISTREAMINFOA& si) {
   bool ok = true;
   if (!bDirect) {
     const bool bAskFormat = IsRecorderHandler(si.fccHandler) && si.fccHandler != MakeFourCC("TALX");
-    AskedFormat asked{};
+    // Asked of the installed codecs: the corrected stream format as a plain 40-byte header
+    // of a 24-bit RGB picture (the reader copies a colour table after it as well). Asked
+    // with the stream's own code, a codec that the system finds for a damaged format
+    // decodes into a picture it cannot write and ends the process.
+    AviDib asked{};
     asked.hdr = bi;
     asked.hdr.biSize = sizeof(BITMAPINFOHEADER);
     asked.hdr.biPlanes = 1;
