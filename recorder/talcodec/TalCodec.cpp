@@ -53,7 +53,7 @@ bool DecodeInto(Decoder& d, const void* src, size_t n, uint8_t* dst, uint64_t ca
     d.refValid = false;
     if (!d.ref) return false;
   }
-  if (!talfmt::DecodeInto(src, h, d.ref, sameSize && d.refValid)) {
+  if (!talfmt::DecodeInto(src, h, d.ref, sameSize)) {
     d.refValid = false;
     return false;
   }
