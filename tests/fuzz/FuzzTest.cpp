@@ -78,16 +78,6 @@ std::vector<Seed_> RecordingSeeds() {
   return seeds;
 }
 
-HWND FuzzParent() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "FuzzParent";
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, "FuzzParent", "fuzz", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                         wc.hInstance, nullptr);
-}
-
 class RecordingFuzz : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -106,7 +96,7 @@ class RecordingFuzz : public ::testing::Test {
       if (m_keep.back() != '\\') m_keep += '\\';
       CreateDirectoryA(m_keep.c_str(), nullptr);
     }
-    m_parent = FuzzParent();
+    m_parent = vfix::MakeTopWindow(400, 300);
     ASSERT_NE(nullptr, m_parent);
     ASSERT_TRUE(m_direct.Create(4040, 0, 0, 160, 120, m_parent));
     ASSERT_TRUE(m_installed.Create(4041, 170, 0, 160, 120, m_parent));

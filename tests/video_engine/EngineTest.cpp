@@ -86,19 +86,7 @@ std::string Describe(Bgr c) {
 
 class Owner : public CTillscopeAviOwner {
  public:
-  Owner() {
-    static bool reg = false;
-    if (!reg) {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = DefWindowProcA;
-      wc.hInstance = GetModuleHandleA(nullptr);
-      wc.lpszClassName = "EngineTestOwner";
-      RegisterClassA(&wc);
-      reg = true;
-    }
-    m_hwnd = CreateWindowExA(0, "EngineTestOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 700, 520, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-  }
+  Owner() : m_hwnd(vfix::MakeTopWindow(700, 520, WS_POPUP | WS_VISIBLE)) {}
   ~Owner() override { DestroyWindow(m_hwnd); }
   int AviCurrentFrame() const override { return m_frame; }
   HWND AviOwnerHwnd() const override { return m_hwnd; }

@@ -152,6 +152,20 @@ inline Shot ScreenShot(HWND hWnd) {
   return s;
 }
 
+// A visible top-level window of a plain class, to hold or own the windows under test.
+inline HWND MakeTopWindow(int w, int h, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE) {
+  static const ATOM cls = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VideoTestTop";
+    return RegisterClassA(&wc);
+  }();
+  return cls ? CreateWindowExA(0, "VideoTestTop", "", style, 0, 0, w, h, nullptr, nullptr, GetModuleHandleA(nullptr),
+                               nullptr)
+             : nullptr;
+}
+
 // n bytes that end where an inaccessible page begins: reading or writing one byte too
 // far faults at once.
 class GuardedBuffer {

@@ -280,15 +280,7 @@ TEST_F(PlayerFixture, PauseStopsPlayback) {
 
 // ---- With windows ------------------------------------------------------------------------
 
-HWND MakeParent() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "PlayerTestParent";
-  RegisterClassA(&wc);
-  return CreateWindowExA(0, "PlayerTestParent", "player", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 600, nullptr,
-                         nullptr, wc.hInstance, nullptr);
-}
+HWND MakeParent() { return vfix::MakeTopWindow(700, 600); }
 
 TEST_F(PlayerFixture, TimerDrivesPlaybackInAWindow) {
   HWND hParent = MakeParent();
