@@ -102,12 +102,11 @@ class AviCheckTest : public ::testing::Test {
     EXPECT_TRUE(vfix::WriteBytes(p, std::string(b.begin(), b.end())));
     return p;
   }
-  // Opens through the engine and draws frame 1; the frame count.
-  int OpenAndDraw(const std::string& path, bool* pDrawn) {
+  // Opens through the engine and draws frame 1, which must cover the target; the frame count.
+  int OpenAndDraw(const std::string& path) {
     const vfix::Bgr marker{3, 1, 2};  // a colour no picture here has
     CTillscope_AVI e;
     const int n = e.Open(path.c_str(), RECT{0, 0, 160, 120}, nullptr, 0);
-    *pDrawn = false;
     if (n > 1) {
       BITMAPINFO bi{};
       bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, BI_RGB};
@@ -116,7 +115,7 @@ class AviCheckTest : public ::testing::Test {
       HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
       HGDIOBJ old = SelectObject(dc, bmp);
       for (int i = 0; i < 160 * 120; ++i) memcpy(bits + (i / 160) * 480 + (i % 160) * 3, &marker, 3);
-      *pDrawn = e.DrawFrame(dc, 1, 160, 120, false);
+      EXPECT_TRUE(e.DrawFrame(dc, 1, 160, 120, false));
       GdiFlush();
       int left = 0;
       for (int i = 0; i < 160 * 120; ++i) left += memcmp(bits + (i / 160) * 480 + (i % 160) * 3, &marker, 3) == 0;
@@ -255,9 +254,7 @@ TEST_F(AviCheckTest, TheSystemsWriterPasses) {
     const AviCheck r = Check(b);
     ASSERT_TRUE(r.bOk) << r.strReason;
     EXPECT_TRUE(r.bTimeChunk);
-    bool drawn = false;
-    EXPECT_EQ(5, OpenAndDraw(path, &drawn));
-    EXPECT_TRUE(drawn);
+    EXPECT_EQ(5, OpenAndDraw(path));
     CRecordingFile f;
     ASSERT_TRUE(f.Open(path.c_str()));
     EXPECT_TRUE(vfix::SameTime(f.Time(0), 2008, 11, 2, 12, 5, 0, 123));
@@ -280,9 +277,7 @@ TEST_F(AviCheckTest, FfmpegRecordingsWithATimeChunkPass) {
     EXPECT_TRUE(r.bTimeChunk);
     // The system's decoders show it.
     const std::string path = Write(b, std::string(codec) + ".avi");
-    bool drawn = false;
-    EXPECT_EQ(10, OpenAndDraw(path, &drawn));
-    EXPECT_TRUE(drawn);
+    EXPECT_EQ(10, OpenAndDraw(path));
     CTillscope_AVI e;
     ASSERT_EQ(10, e.Open(path.c_str(), RECT{0, 0, 160, 120}, nullptr, 0));
     EXPECT_TRUE(vfix::SameTime(e.FrameTime(0), 2024, 5, 3, 10, 0, 0, 0));
@@ -428,9 +423,7 @@ TEST_F(AviCheckTest, LongFileNamesReachTheReaderByTheirShortForm) {
   EXPECT_LE(reader.size() - reader.find_last_of('\\') - 1, kAviMaxReaderBaseName);
   const std::string shortName = m_dir + "Cam01_20240503_100000.avi";
   EXPECT_EQ(shortName, AviReaderPath(shortName.c_str()));
-  bool drawn = false;
-  EXPECT_EQ(3, OpenAndDraw(path, &drawn));
-  EXPECT_TRUE(drawn);
+  EXPECT_EQ(3, OpenAndDraw(path));
   CRecordingFile f;
   ASSERT_TRUE(f.Open(path.c_str()));
   EXPECT_TRUE(vfix::SameTime(f.Time(2), 2008, 11, 2, 12, 5, 2, 0));
