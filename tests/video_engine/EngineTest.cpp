@@ -10,6 +10,10 @@
 #include "video/Tillscope_AVI.h"
 
 using vfix::Bgr;
+using vfix::QuadColour;
+
+namespace {
+
 typedef std::vector<uint8_t> Bytes;
 
 // Position of the first chunk header with the id.
@@ -18,9 +22,6 @@ size_t FindTag(const Bytes& b, const char* id) {
     if (memcmp(&b[i], id, 4) == 0) return i;
   return 0;
 }
-using vfix::QuadColour;
-
-namespace {
 
 class AviEnv : public ::testing::Environment {
  public:
@@ -372,7 +373,9 @@ TEST(DecodedPictures, UsedOnlyWhenAllTheirRowsAreThere) {
     if (!c.ok) continue;
     EXPECT_EQ(reinterpret_cast<const BYTE*>(&c.p.hdr) + 40 + 4 * c.tableEntries, bits) << c.what;
     EXPECT_EQ(40u, dib.hdr.biSize);
-    if (c.tableEntries) EXPECT_EQ(0, memcmp(dib.colours, c.p.table, 4 * size_t(c.tableEntries))) << c.what;
+    if (c.tableEntries) {
+      EXPECT_EQ(0, memcmp(dib.colours, c.p.table, 4 * size_t(c.tableEntries))) << c.what;
+    }
   }
   EXPECT_FALSE(TakeDecodedDib(nullptr, nullptr, nullptr));
 }
