@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "tools/gen/AviWriter.h"
+
 namespace fuzz {
 
 namespace {
 
-uint32_t Fcc(const char* s) {
-  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-         uint32_t(uint8_t(s[3])) << 24;
-}
+using tsgen::AviFourCC;
+
 uint32_t Get32(const Bytes& b, size_t at) {
   return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
                                   uint32_t(b[at + 3]) << 24
@@ -56,7 +56,7 @@ const char* const kKnownIds[] = {"RIFF", "LIST", "JUNK", "idx1", "movi", "hdrl",
 
 }  // namespace
 
-bool ChunkInfo::IsList() const { return id == Fcc("RIFF") || id == Fcc("LIST"); }
+bool ChunkInfo::IsList() const { return id == AviFourCC("RIFF") || id == AviFourCC("LIST"); }
 
 std::vector<ChunkInfo> MapChunks(const Bytes& f) {
   std::vector<ChunkInfo> out;
@@ -106,7 +106,7 @@ Bytes AviMutator::Mutate(const Bytes& file, const std::vector<ChunkInfo>& map, i
   auto find = [&](const char* id) {
     std::vector<int> v;
     for (int i = 0; i < n; ++i)
-      if (map[i].id == Fcc(id)) v.push_back(i);
+      if (map[i].id == AviFourCC(id)) v.push_back(i);
     return v;
   };
   switch (mutation) {
@@ -209,7 +209,7 @@ Bytes AviMutator::Mutate(const Bytes& file, const std::vector<ChunkInfo>& map, i
       const uint32_t entry = Next(c.size / 16), field = Next(4);
       const size_t at = c.pos + 8 + 16 * size_t(entry) + 4 * field;
       uint32_t v = Extreme();
-      if (field == 0 && Next(2)) v = Fcc(kKnownIds[Next(sizeof(kKnownIds) / sizeof(kKnownIds[0]))]);
+      if (field == 0 && Next(2)) v = AviFourCC(kKnownIds[Next(sizeof(kKnownIds) / sizeof(kKnownIds[0]))]);
       if (field >= 2 && Next(2)) v = Get32(b, at) + uint32_t(int(Next(33)) - 16);  // a little off
       Put32(b, at, v);
       snprintf(what, sizeof(what), "index entry %u field %u set to %u", entry, field, v);
@@ -218,7 +218,7 @@ Bytes AviMutator::Mutate(const Bytes& file, const std::vector<ChunkInfo>& map, i
     case MUT_FRAME_DATA: {
       std::vector<int> frames;
       for (int i = 1; i < n; ++i)
-        if (map[i].parent >= 0 && map[map[i].parent].type == Fcc("movi") && !map[i].IsList() && map[i].size > 0)
+        if (map[i].parent >= 0 && map[map[i].parent].type == AviFourCC("movi") && !map[i].IsList() && map[i].size > 0)
           frames.push_back(i);
       if (frames.empty()) break;
       const int i = frames[Next(uint32_t(frames.size()))];
