@@ -9,18 +9,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "video/RecordingCodecs.h"
+
 namespace {
 
-constexpr uint32_t Fcc(const char (&s)[5]) {
-  return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-         uint32_t(uint8_t(s[3])) << 24;
-}
-
-const uint32_t kRiff = Fcc("RIFF"), kList = Fcc("LIST"), kAvi = Fcc("AVI "), kHdrl = Fcc("hdrl"),
-               kMovi = Fcc("movi"), kAvih = Fcc("avih"), kStrl = Fcc("strl"), kStrh = Fcc("strh"),
-               kStrf = Fcc("strf"), kStrd = Fcc("strd"), kStrn = Fcc("strn"), kJunk = Fcc("JUNK"),
-               kPadd = Fcc("padd"), kIdx1 = Fcc("idx1"), kTime = Fcc("TIME"), kRec = Fcc("rec "),
-               kVids = Fcc("vids"), kAuds = Fcc("auds"), kTxts = Fcc("txts");
+const uint32_t kRiff = MakeFourCC("RIFF"), kList = MakeFourCC("LIST"), kAvi = MakeFourCC("AVI "),
+               kHdrl = MakeFourCC("hdrl"), kMovi = MakeFourCC("movi"), kAvih = MakeFourCC("avih"),
+               kStrl = MakeFourCC("strl"), kStrh = MakeFourCC("strh"), kStrf = MakeFourCC("strf"),
+               kStrd = MakeFourCC("strd"), kStrn = MakeFourCC("strn"), kJunk = MakeFourCC("JUNK"),
+               kPadd = MakeFourCC("padd"), kIdx1 = MakeFourCC("idx1"), kTime = MakeFourCC("TIME"),
+               kRec = MakeFourCC("rec "), kVids = MakeFourCC("vids"), kAuds = MakeFourCC("auds"),
+               kTxts = MakeFourCC("txts");
 
 const uint32_t kAvifHasIndex = 0x10;
 const size_t kMainHeaderSize = 56;

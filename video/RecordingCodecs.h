@@ -14,7 +14,7 @@ enum CodecProc { CODEC_NONE = -1, CODEC_GENERAL = 0, CODEC_TM20 = 1, CODEC_MPEG4
 CodecProc CodecProcForHandler(DWORD fccHandler);
 // One of the recorder's own nine codes, in their upper-case forms.
 bool IsRecorderHandler(DWORD fccHandler);
-inline DWORD MakeFourCC(const char* s) {
+constexpr DWORD MakeFourCC(const char* s) {
   return DWORD(BYTE(s[0])) | DWORD(BYTE(s[1])) << 8 | DWORD(BYTE(s[2])) << 16 | DWORD(BYTE(s[3])) << 24;
 }
 std::string FourCCText(DWORD fcc);
