@@ -182,7 +182,6 @@ class Checker {
         return Fail("odd-sized chunk '%s' at %lld among the file's extra chunks", FccText(c.id).c_str(),
                     (long long)c.pos);
     }
-    m_r.nStreams = int(m_streams.size());
     return true;
   }
 

@@ -33,7 +33,6 @@ class IAviBytes {
 struct AviCheck {
   bool bOk = false;
   std::string strReason;  // the first rule the file breaks (empty when it passes)
-  int nStreams = 0;
   int nVideoStreams = 0;
   uint32_t nIndexEntries = 0;
   bool bTimeChunk = false;
