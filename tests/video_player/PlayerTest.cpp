@@ -370,25 +370,37 @@ TEST(PlayerWithEngine, EveryOpenedRecordingIsShown) {
     ASSERT_TRUE(lcd.Create(4040, 0, 0, 320, 240, hParent));
     const vfix::Bgr kBlue{255, 0, 0};
     const std::string a = dir + "a.avi";
+    enum Action { OPEN, CLOSE, OPEN_NO_RECORDING, PLACE_SAME, PLACE_ELSEWHERE };
     struct Step {
       const char* what;
+      Action action;
       int frame;  // frame shown afterwards, -1: the empty blue screen
-    } steps[] = {{"first open", 1}, {"close", -1}, {"same file again", 2}, {"a path that is no recording", -1},
-                 {"open after that", 0}, {"placed where it is", 0}, {"placed elsewhere", 1}};
+    } steps[] = {{"first open", OPEN, 1},
+                 {"close", CLOSE, -1},
+                 {"same file again", OPEN, 2},
+                 {"a path that is no recording", OPEN_NO_RECORDING, -1},
+                 {"open after that", OPEN, 0},
+                 {"placed where it is", PLACE_SAME, 0},
+                 {"placed elsewhere", PLACE_ELSEWHERE, 1}};
     for (const Step& s : steps) {
-      const std::string what = s.what;
-      if (what == "close") {
-        lcd.CloseRecording();
-      } else if (what == "a path that is no recording") {
-        EXPECT_EQ(0, lcd.OpenRecording((dir + "a.dat").c_str(), 1));
-      } else if (what.compare(0, 6, "placed") == 0) {
-        if (what == "placed elsewhere") lcd.Place(10, 10, 320, 240);
-        else lcd.Place(lcd.m_Rect.left, lcd.m_Rect.top, lcd.m_Rect.right, lcd.m_Rect.bottom);
-        lcd.SetFrame(s.frame);
-      } else {
-        ASSERT_EQ(3, lcd.OpenRecording(a.c_str(), 1)) << s.what;
-        lcd.SetFrame(s.frame);
+      switch (s.action) {
+        case OPEN:
+          ASSERT_EQ(3, lcd.OpenRecording(a.c_str(), 1)) << s.what;
+          break;
+        case CLOSE:
+          lcd.CloseRecording();
+          break;
+        case OPEN_NO_RECORDING:
+          EXPECT_EQ(0, lcd.OpenRecording((dir + "a.dat").c_str(), 1));
+          break;
+        case PLACE_SAME:
+          lcd.Place(lcd.m_Rect.left, lcd.m_Rect.top, lcd.m_Rect.right, lcd.m_Rect.bottom);
+          break;
+        case PLACE_ELSEWHERE:
+          lcd.Place(10, 10, 320, 240);
+          break;
       }
+      if (s.frame >= 0) lcd.SetFrame(s.frame);
       tstest::PumpMessages(50);
       const vfix::Shot shot = vfix::ScreenShot(lcd.m_hWnd);
       ASSERT_EQ(320 * 240, static_cast<int>(shot.px.size())) << s.what;
