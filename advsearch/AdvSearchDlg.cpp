@@ -52,14 +52,6 @@ struct ButtonDef {
   bool bToggle;
 };
 
-std::string CurrentText(HWND h) {
-  const int n = GetWindowTextLengthA(h);
-  std::string s(n + 1, '\0');
-  GetWindowTextA(h, &s[0], n + 1);
-  s.resize(n);
-  return s;
-}
-
 }  // namespace
 
 UI_BEGIN_MESSAGE_MAP(CAdvSearchDlg, ui::Dialog)
@@ -596,7 +588,7 @@ void CAdvSearchDlg::OnTextCheck() {
   UpdateSearchButton();
 }
 
-std::string CAdvSearchDlg::TextComboText() const { return CurrentText(Item(IDC_AS_TEXT)); }
+std::string CAdvSearchDlg::TextComboText() const { return GetItemText(IDC_AS_TEXT); }
 
 bool CAdvSearchDlg::IsSearchRunning() const {
   return m_hSearchThread && WaitForSingleObject(m_hSearchThread, 0) == WAIT_TIMEOUT;
@@ -620,7 +612,7 @@ LRESULT CAdvSearchDlg::OnPosComboClosed(WPARAM, LPARAM) {
 void CAdvSearchDlg::FillTextCombo(const std::string& text) {
   HWND h = Item(IDC_AS_TEXT);
   if (!h) return;
-  const std::string show = text.empty() ? CurrentText(h) : text;
+  const std::string show = text.empty() ? TextComboText() : text;
   SendMessageA(h, CB_RESETCONTENT, 0, 0);
   for (const std::vector<std::string>* list : {m_psaFavoriteTexts, m_psaRecentTexts}) {
     if (!list) continue;
