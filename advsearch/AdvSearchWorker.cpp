@@ -9,6 +9,7 @@
 #include "advsearch/AdvFields.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 
 namespace {
@@ -26,7 +27,7 @@ long long CountedRows(CTalDB_V82* db) {
   db->MoveFirst();
   for (long i = 0; i < parts && !db->IsEof(); ++i, db->MoveNext()) {
     int k = 0;
-    if (AdvFieldInt(db, "N", &k) && k > 0) n += k;
+    if (ReadIntField(db, "N", &k) && k > 0) n += k;
   }
   return n;
 }
@@ -287,7 +288,7 @@ AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents) {
   pDb->MoveFirst();
   for (long i = 0; i < n && !pDb->IsEof(); ++i, pDb->MoveNext()) {
     int code = 0;
-    if (!AdvFieldInt(pDb, codeField, &code)) continue;
+    if (!ReadIntField(pDb, codeField, &code)) continue;
     t->codes.push_back(code);
     t->names.push_back(AdvFieldText(pDb, nameField));
   }

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "advsearch/AdvDayOrder.h"
-#include "advsearch/AdvFields.h"
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchDlg.h"
@@ -26,6 +25,7 @@
 #include "module/Globals.h"
 #include "res/advsearch_resource.h"
 #include "skin/TimeOps.h"
+#include "store/RecordAccess.h"
 #include "taldb/JetDialect.h"
 #include "taldb/TalDB.h"
 #include "tools/gen/Generator.h"
@@ -182,7 +182,7 @@ long RowsOf(CTalDB_V82& q, bool bCount) {
   q.MoveFirst();
   for (long i = q.GetRecordCount(); i > 0 && !q.IsEof(); --i, q.MoveNext()) {
     int k = 0;
-    if (AdvFieldInt(&q, "N", &k)) n += k;
+    if (ReadIntField(&q, "N", &k)) n += k;
   }
   return n;
 }

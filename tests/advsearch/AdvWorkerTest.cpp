@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "advsearch/AdvDayOrder.h"
-#include "advsearch/AdvFields.h"
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
 #include "base/CsLock.h"
 #include "skin/TimeOps.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tests/advsearch/AdvFixture.h"
 #include "tests/support/TestSupport.h"
@@ -117,8 +117,8 @@ StoreShape ReadStore() {
     for (int i = 0; i < c->nRowCount && !db->IsEof(); ++i, db->MoveNext()) {
       SYSTEMTIME t{};
       int id = 0;
-      AdvFieldTime(db, "TIME", &t);
-      AdvFieldInt(db, "ID", &id);
+      ReadRecordTime(db, &t, false);
+      ReadIntField(db, "ID", &id);
       s.rows.push_back(advtest::SqlTime(t) + "|" + std::to_string(id));
     }
     db->Close();
