@@ -9,15 +9,11 @@
 #include "advsearch/AdvFields.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
+#include "store/DayDbList.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Sum of the N column of a finished count query; 0 when it failed.
 long long CountedRows(CTalDB_V82* db) {
@@ -130,7 +126,7 @@ class SearchRun {
       const int d = m_nNextDay++;
       const std::string path = AdvDayFilePath(m_root, m_days[d], m_wDBMode);
       moved = true;
-      if (!IsFile(path)) {
+      if (!StoreFileExists(path)) {
         m_order.Finish(d);
         continue;
       }
