@@ -112,22 +112,6 @@ bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std
   return ok;
 }
 
-std::string UnixPath(const std::string& winPath) {
-  typedef char*(__cdecl * PFN)(const WCHAR*);
-  PFN toUnix = reinterpret_cast<PFN>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!toUnix) return std::string();
-  char full[MAX_PATH];
-  GetFullPathNameA(winPath.c_str(), MAX_PATH, full, nullptr);
-  WCHAR w[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, full, -1, w, MAX_PATH);
-  char* u = toUnix(w);
-  if (!u) return std::string();
-  std::string s = u;
-  HeapFree(GetProcessHeap(), 0, u);
-  return s;
-}
-
 std::string SlowText() { return std::string(250, 'a') + "b"; }
 
 bool WriteSlowDays(const std::string& root, std::string* pErr) {
@@ -161,9 +145,8 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
   const std::string base = dbPath + ".q" + std::to_string(++n);
   if (!tstest::WriteTextFile(base + ".sql", sql)) return false;
   DeleteFileA((base + ".txt").c_str());
-  const std::string db = UnixPath(dbPath), script = UnixPath(base + ".sql"), tmp = UnixPath(base + ".tmp"),
-                    out = UnixPath(base + ".txt");
-  if (db.empty()) return false;
+  const std::string db = tsgen::DriverPath(dbPath), script = tsgen::DriverPath(base + ".sql"),
+                    tmp = tsgen::DriverPath(base + ".tmp"), out = tsgen::DriverPath(base + ".txt");
   std::string cmd = "Z:\\bin\\sh -c \"/usr/bin/sqlite3 -batch '" + db + "' < '" + script + "' > '" + tmp +
                     "' 2>&1; mv '" + tmp + "' '" + out + "'\"";
   STARTUPINFOA si{sizeof(si)};

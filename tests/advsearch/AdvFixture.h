@@ -39,8 +39,6 @@ std::string SlowText();
 // matches at 04:00.
 bool WriteSlowDays(const std::string& root, std::string* pErr);
 
-// Unix path of a Windows path (under Wine), empty when it cannot be worked out.
-std::string UnixPath(const std::string& winPath);
 // Whether the file exists and starts as an SQLite database.
 bool IsDatabase(const std::string& path);
 // Runs the SQL script with the sqlite3 command-line tool on the file; its output.
