@@ -171,6 +171,35 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
   return false;
 }
 
+std::vector<std::string> SqliteRows(const std::string& root, const SYSTEMTIME& from, const SYSTEMTIME& to,
+                                    const std::vector<int>& regs, const std::string& where) {
+  std::string sql = "SELECT TIME, ID FROM (";
+  for (size_t i = 0; i < regs.size(); ++i) {
+    char part[200];
+    snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
+             i ? " UNION ALL " : "", regs[i], SqlTime(from).c_str(), SqlTime(to).c_str());
+    sql += part + where;
+  }
+  sql += ") ORDER BY TIME, ID;\n";
+  std::vector<std::string> rows;
+  for (SYSTEMTIME d = ts::DateOf(from); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+    const std::string path = AdvDayFilePath(root, d, 2);
+    if (!IsDatabase(path)) continue;
+    std::string out;
+    EXPECT_TRUE(RunSqlite(path, sql, &out)) << path;
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t nl = out.find('\n', at);
+      if (nl == std::string::npos) nl = out.size();
+      std::string l = out.substr(at, nl - at);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (!l.empty()) rows.push_back(l);
+      at = nl + 1;
+    }
+  }
+  return rows;
+}
+
 WhenShown* WhenShown::s_pSelf = nullptr;
 
 WhenShown::WhenShown(std::function<bool(HWND)> pass, std::function<void(HWND)> act)

@@ -29,20 +29,6 @@ std::string DayPath(const std::string& root, int y, int m, int d) {
   return AdvDayFilePath(root, MakeTime(y, m, d), 2);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> v;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string l = text.substr(at, nl - at);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty()) v.push_back(l);
-    at = nl + 1;
-  }
-  return v;
-}
-
 // Pixels of the window, top-down rows of BGR.
 struct Picture {
   int w = 0, h = 0;
@@ -130,28 +116,6 @@ class AdvSearchTest : public AdvWindowTest {
     }
     return rows;
   }
-
-  // The same rows by the sqlite3 tool: per day file in day order, one query over the period.
-  std::vector<std::string> SqliteRows(const SYSTEMTIME& from, const SYSTEMTIME& to, const std::vector<int>& regs,
-                                      const std::string& where) {
-    std::vector<std::string> rows;
-    for (SYSTEMTIME d = ts::DateOf(from); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
-      const std::string path = AdvDayFilePath(m_dir, d, 2);
-      if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-      std::string sql = "SELECT TIME, ID FROM (";
-      for (size_t i = 0; i < regs.size(); ++i) {
-        char part[200];
-        snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
-                 i ? " UNION ALL " : "", regs[i], advtest::SqlTime(from).c_str(), advtest::SqlTime(to).c_str());
-        sql += part + where;
-      }
-      sql += ") ORDER BY TIME, ID;\n";
-      std::string out;
-      EXPECT_TRUE(advtest::RunSqlite(path, sql, &out)) << path;
-      for (const std::string& l : Lines(out)) rows.push_back(l);
-    }
-    return rows;
-  }
 };
 
 TEST_F(AdvSearchTest, SearchesGiveTheRowsOfTheSqliteToolInTimeOrderAcrossDays) {
@@ -190,7 +154,7 @@ TEST_F(AdvSearchTest, SearchesGiveTheRowsOfTheSqliteToolInTimeOrderAcrossDays) {
     m_pDlg->UpdateSearchButton();
     ASSERT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
     SearchAndWait();
-    const std::vector<std::string> expected = SqliteRows(from, to, regs, c.where);
+    const std::vector<std::string> expected = advtest::SqliteRows(m_dir, from, to, regs, c.where);
     ASSERT_EQ(static_cast<int>(expected.size()), ItemCount());
     EXPECT_EQ(expected, ListedRows());
     EXPECT_FALSE(expected.empty());

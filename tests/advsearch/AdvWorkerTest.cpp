@@ -148,25 +148,6 @@ class AdvWorkerTest : public ::testing::Test {
     ClearDayNameTables();
   }
   std::string Day(int d) const { return AdvDayFilePath(m_dir, MakeTime(2024, 6, d), 2); }
-  // Every line of the tool's output for the statements on each day file, in day order.
-  std::vector<std::string> SqliteRows(int firstDay, int lastDay, const std::string& body) {
-    std::vector<std::string> rows;
-    for (int d = firstDay; d <= lastDay; ++d) {
-      if (!advtest::IsDatabase(Day(d))) continue;
-      std::string out;
-      EXPECT_TRUE(advtest::RunSqlite(Day(d), body, &out));
-      size_t at = 0;
-      while (at < out.size()) {
-        size_t nl = out.find('\n', at);
-        if (nl == std::string::npos) nl = out.size();
-        std::string l = out.substr(at, nl - at);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (!l.empty()) rows.push_back(l);
-        at = nl + 1;
-      }
-    }
-    return rows;
-  }
   std::string m_dir;
 };
 
@@ -221,15 +202,7 @@ TEST_F(AdvWorkerTest, SeveralDaysAtOnceGiveTheChunksAndRowsOfOneDayAfterAnother)
     EXPECT_EQ(shapes[0].chunks, shapes[2].chunks);
     EXPECT_EQ(shapes[0].rows, shapes[2].rows);
     // The tool, per day in day order: one query over the period, ordered by time and ID.
-    std::string body = "SELECT TIME, ID FROM (";
-    for (size_t i = 0; i < c.regs.size(); ++i) {
-      char part[200];
-      snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
-               i ? " UNION ALL " : "", c.regs[i], advtest::SqlTime(from).c_str(), advtest::SqlTime(to).c_str());
-      body += part + std::string(c.where);
-    }
-    body += ") ORDER BY TIME, ID;\n";
-    const std::vector<std::string> expected = SqliteRows(1, 8, body);
+    const std::vector<std::string> expected = advtest::SqliteRows(m_dir, from, to, c.regs, c.where);
     EXPECT_GT(expected.size(), 1000u);
     EXPECT_EQ(expected, shapes[1].rows);
   }
