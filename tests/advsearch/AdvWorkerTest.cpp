@@ -188,13 +188,11 @@ TEST_F(AdvWorkerTest, SeveralDaysAtOnceGiveTheChunksAndRowsOfOneDayAfterAnother)
     SetRequest(from, to, c.regs, c.text, c.event);
     std::vector<StoreShape> shapes;
     for (int lanes : {1, 4, 3}) {
-      WorkerRun run;
-      run.root = m_dir;
-      run.nLanes = lanes;
-      EXPECT_FALSE(RunAdvSearchWorker(run.root, 2, run.progress, lanes));
+      TestProgress progress;
+      EXPECT_FALSE(RunAdvSearchWorker(m_dir, 2, progress, lanes));
       shapes.push_back(ReadStore());
       CsLock lock(g_mtxResultStore);
-      EXPECT_EQ(g_AdvResultStore.NextRow(), run.progress.Rows());
+      EXPECT_EQ(g_AdvResultStore.NextRow(), progress.Rows());
       g_AdvResultStore.Clear();
     }
     EXPECT_EQ(shapes[0].chunks, shapes[1].chunks);
