@@ -404,10 +404,13 @@ TEST_F(AdvSearchTest, BadDayFilesAndTextsGiveEmptyResultsWithoutABox) {
       EXPECT_EQ("", Cell(0, 3));  // no event table that day
     }
   }
-  // The text combo keeps at most 255 characters.
-  SetWindowTextA(m_pDlg->Item(IDC_AS_TEXT), "");
-  SendMessageA(m_pDlg->Item(IDC_AS_TEXT), WM_SETFOCUS, 0, 0);
-  EXPECT_LE(m_pDlg->Item(IDC_AS_TEXT) ? GetWindowTextLengthA(m_pDlg->Item(IDC_AS_TEXT)) : 0, 255);
+  // The text combo takes at most 255 typed characters.
+  UseText("");
+  COMBOBOXINFO ci{};
+  ci.cbSize = sizeof ci;
+  ASSERT_TRUE(GetComboBoxInfo(m_pDlg->Item(IDC_AS_TEXT), &ci));
+  for (int i = 0; i < 300; ++i) SendMessageA(ci.hwndItem, WM_CHAR, 'a', 1);
+  EXPECT_EQ(255, GetWindowTextLengthA(m_pDlg->Item(IDC_AS_TEXT)));
 }
 
 TEST_F(AdvSearchTest, TheResultListPaintsItsRowsAndItsEmptyText) {
