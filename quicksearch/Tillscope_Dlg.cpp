@@ -537,7 +537,11 @@ void Tillscope_Dlg::StopVideo() {
   }
   if (VideoOpen()) m_Player.CloseRecording();
   m_strVideoFile.clear();
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
+  EnableVideoButtons(false);
+}
+
+void Tillscope_Dlg::EnableVideoButtons(bool bEnable) {
+  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, bEnable);
   SyncAdvTwins();
 }
 
@@ -554,8 +558,7 @@ bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
       m_Player.SeekNearest(&seek, true);  // result: how the shown frame's time compares
     }
   }
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
-  SyncAdvTwins();
+  EnableVideoButtons(present);
   if (present && ts::CompareTime(asked, t) != 0) ShowTime(t);
   return present;
 }
@@ -983,8 +986,7 @@ void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
     m_Player.SeekAtOrAfter(&seek);
     present = true;
   }
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
-  SyncAdvTwins();
+  EnableVideoButtons(present);
   ShowTime(t);
   UpdateStepButtons();
 }

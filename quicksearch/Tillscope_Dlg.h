@@ -155,6 +155,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void UpdateStepButtons();
   void EnableStepButtons(bool bEnable);
   void EnablePlayButtons(bool bEnable);
+  // Play, Pause and View by Replex, with their twins in the advanced window.
+  void EnableVideoButtons(bool bEnable);
   void DisableAllControls();
   void RestoreAllControls();
   // The current time again: video, record lists and the POS-only controls.
