@@ -207,10 +207,9 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
-  m_FullSize = {rc.right - rc.left, rc.bottom - rc.top};
-  m_ExpandedSize = m_FullSize;
-  m_ShrunkSize = SIZE{ControlRect(Item(IDC_SEPARATOR)).left - 1, m_FullSize.cy};
-  SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_FullSize.cy,
+  m_ExpandedSize = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+  m_ShrunkSize = SIZE{ControlRect(Item(IDC_SEPARATOR)).left - 1, m_ExpandedSize.cy};
+  SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_ExpandedSize.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   // 3. Search period and today.

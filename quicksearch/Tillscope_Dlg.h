@@ -95,8 +95,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   int SizeMode() const { return m_nSizeMode; }
   int LayoutPass() const { return m_nLayoutPass; }
   bool Expanded() const { return m_bExpanded; }
-  SIZE ExpandedSize() const { return m_ExpandedSize; }
-  SIZE ShrunkSize() const { return m_ShrunkSize; }
   const RECT& VideoAreaRect() const { return m_rcVideoArea; }
   bool Dragging() const { return m_bDragging; }
   bool SkinBackground() const { return m_bSkinBackground; }
@@ -203,7 +201,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   HWND CursorTarget(int nAdvId, int nOwnId, int nMode) const;
   RECT ControlRect(HWND h) const;  // window rectangle in client coordinates
   HBITMAP BackgroundOf(int nPass) const;
-  ts::CSkinButton* SkinButtonOf(int nId);
 
   // ---- Message handlers -------------------------------------------------------------------------
   LRESULT OnClose(WPARAM, LPARAM);
@@ -331,7 +328,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   std::string m_strSearching;
   int m_nDotPhase = 0;
   UINT m_uPackDbMessage = 0;
-  SIZE m_FullSize{};
 
   // ---- Look: size modes, backgrounds, drag state, fonts, the advanced window ---------------------
   int m_nSizeMode = 0;

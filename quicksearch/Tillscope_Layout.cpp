@@ -74,12 +74,6 @@ HBITMAP LoadSkinBackground(const std::string& path) {
 
 // ---- Skinned controls (set-up) ------------------------------------------------------------
 
-ts::CSkinButton* Tillscope_Dlg::SkinButtonOf(int nId) {
-  for (auto& b : m_SkinButtons)
-    if (b->nId == nId) return &b->button;
-  return nullptr;
-}
-
 const ts::CSkinButton* Tillscope_Dlg::SkinButton(int nId) const {
   for (const auto& b : m_SkinButtons)
     if (b->nId == nId) return &b->button;
@@ -421,7 +415,7 @@ LRESULT Tillscope_Dlg::OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
 
 LRESULT Tillscope_Dlg::OnCtlColorBtn(WPARAM, LPARAM lParam) {
   // Around a skinned button's transparent corners the background shows, not the button face.
-  if (SkinButtonOf(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return reinterpret_cast<LRESULT>(m_brHollow);
+  if (SkinButton(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return reinterpret_cast<LRESULT>(m_brHollow);
   return Default();
 }
 
