@@ -70,6 +70,14 @@ HBITMAP LoadSkinBackground(const std::string& path) {
   return ts::SkinDibToBitmap(dib, 0, dib.Width(), dib.Height());
 }
 
+// The POS text font of the settings, on the window's own font; false when none is set.
+bool ReadListLogFont(HWND hWnd, LOGFONTA* pLf) {
+  *pLf = LOGFONTA{};
+  HFONT hCur = reinterpret_cast<HFONT>(SendMessageA(hWnd, WM_GETFONT, 0, 0));
+  if (!hCur || !GetObjectA(hCur, sizeof(*pLf), pLf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(*pLf), pLf);
+  return ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), pLf);
+}
+
 }  // namespace
 
 // ---- Skinned controls (set-up) ------------------------------------------------------------
@@ -194,10 +202,8 @@ void Tillscope_Dlg::LoadBackgrounds() {
 }
 
 void Tillscope_Dlg::CreateListFont() {
-  HFONT hDialog = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-  LOGFONTA lf = {};
-  if (!hDialog || !GetObjectA(hDialog, sizeof(lf), &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
-  if (!ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), &lf)) return;
+  LOGFONTA lf;
+  if (!ReadListLogFont(m_hWnd, &lf)) return;
   HFONT f = CreateFontIndirectA(&lf);
   if (!f) return;
   m_ListFont = f;
@@ -502,10 +508,8 @@ LRESULT Tillscope_Dlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
   if (lParam && m_pAdvSearchDlg && m_pAdvSearchDlg->Hwnd() && IsWindow(m_pAdvSearchDlg->Hwnd()))
     SendMessageA(m_pAdvSearchDlg->Hwnd(), WM_SHOWWINDOW, wParam, lParam);
   if (!m_bCustomListFont || !wParam) return r;
-  LOGFONTA lf = {};
-  HFONT hCur = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-  if (!hCur || !GetObjectA(hCur, sizeof(lf), &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
-  if (!ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), &lf)) return r;
+  LOGFONTA lf;
+  if (!ReadListLogFont(m_hWnd, &lf)) return r;
   if (memcmp(&lf, &m_ListLogFont, sizeof(lf)) == 0) return r;
   HFONT hNew = CreateFontIndirectA(&lf);
   if (!hNew) return r;  // the old font stays in use
