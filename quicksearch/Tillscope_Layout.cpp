@@ -3,10 +3,8 @@
 // mouse cursor, and the record-list font.
 #include <windowsx.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "base/CsLock.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
 #include "skin/Config.h"
@@ -134,7 +132,7 @@ void Tillscope_Dlg::ApplyLabelSkin(int nId, const char* pszEntry) {
 
 void Tillscope_Dlg::ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry) {
   const ts::SkinEntry& e = ts::GetSkinTable().Entry(pszEntry);
-  const bool state = label.m_hWnd == Item(IDC_LABEL_STATUS) || strcmp(pszEntry, "Text_LCD_State") == 0;
+  const bool state = &label == &m_lblStatus;
   const COLORREF colour = e.bHasColor ? e.crText : (state ? kBuiltInLcdState : kBuiltInLcdText);
   if (!e.bHasFont || !label.SetFont(e.lfFont, colour)) label.SetFont(-11, colour);
   if (e.bAlignRight) label.SetFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
