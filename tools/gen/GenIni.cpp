@@ -40,13 +40,6 @@ void MakeDirs(const std::string& dir) {
   }
 }
 
-bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
-}
-
 // INI text in the order the sections and keys were added.
 class IniText {
  public:
@@ -582,6 +575,13 @@ const char* const kCameraNames[] = {"Entrance", "Till 1 Overview", "Till 2 Overv
                                     "Back Door", "Car Park", "Office", "Deli Counter"};
 
 }  // namespace
+
+bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(data, 1, size, f) == size;
+  return fclose(f) == 0 && ok;
+}
 
 bool GenIniFiles(const GenOptions& opt, std::string* pError) {
   if (opt.root.empty()) return Fail(pError, "no installation folder given");
