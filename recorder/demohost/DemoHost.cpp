@@ -82,7 +82,15 @@ std::string DayFile(const char* prefix, const SYSTEMTIME& t) {
   return g.folder + name;
 }
 
-// Today's stores as the recorder keeps them: open on today's tables, one mutex each.
+bool ReadInt(CTalDB& db, const char* field, int* pOut) {
+  VARIANT v;
+  VariantInit(&v);
+  const bool ok = db.GetFieldValue(field, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4));
+  if (ok) *pOut = v.lVal;
+  VariantClear(&v);
+  return ok;
+}
+
 // Highest ID of a day table (0 when it cannot be read).
 long LastId(const std::string& file, const char* table) {
   CTalDB db;
@@ -91,15 +99,14 @@ long LastId(const std::string& file, const char* table) {
   long id = 0;
   if (!db.OpenEx(nullptr, 0, 0)) return 0;
   for (db.MoveFirst(); !db.IsEof(); db.MoveNext()) {
-    VARIANT v;
-    VariantInit(&v);
-    if (db.GetFieldValue("ID", &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) && v.lVal > id) id = v.lVal;
-    VariantClear(&v);
+    int n = 0;
+    if (ReadInt(db, "ID", &n) && n > id) id = n;
   }
   db.Close();
   return id;
 }
 
+// Today's stores as the recorder keeps them: open on today's tables, one mutex each.
 void OpenTodaysStores(int nCameras, const SYSTEMTIME& now) {
   const std::string pos = DayFile("pos", now);
   for (int c = 0; c < nCameras; ++c) {
@@ -151,15 +158,6 @@ bool LastRecording(SYSTEMTIME* pBegin, SYSTEMTIME* pEnd) {
   }
   fclose(f);
   return found;
-}
-
-bool ReadInt(CTalDB& db, const char* field, int* pOut) {
-  VARIANT v;
-  VariantInit(&v);
-  const bool ok = db.GetFieldValue(field, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4));
-  if (ok) *pOut = v.lVal;
-  VariantClear(&v);
-  return ok;
 }
 
 bool ReadTime(CTalDB& db, SYSTEMTIME* pOut) {
