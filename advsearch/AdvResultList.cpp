@@ -7,6 +7,7 @@
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
 #include "quicksearch/HighlightTextDrawer.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 
 namespace {
@@ -168,19 +169,19 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
       for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
         AdvResultRow& r = buf[next - start];
         int n = 0;
-        r.strId = AdvFieldInt(db, "ID", &n) ? std::to_string(n) : std::string();
-        r.bHasTime = AdvFieldTime(db, "TIME", &r.Time);
+        r.strId = ReadIntField(db, "ID", &n) ? std::to_string(n) : std::string();
+        r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
         if (!r.bHasTime) r.Time = SYSTEMTIME{};
         r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
         r.strContent = AdvFieldText(db, "CONTENT");
         int code = 0;
-        if (AdvFieldInt(db, "EVENT", &code)) {
+        if (ReadIntField(db, "EVENT", &code)) {
           CsLock e(g_mtxEventTables);
           r.strEvent = LookupName(c->pEvents, static_cast<short>(code));
         } else {
           r.strEvent.clear();
         }
-        if (AdvFieldInt(db, "DEVICE", &code)) {
+        if (ReadIntField(db, "DEVICE", &code)) {
           r.nDevice = static_cast<short>(code);
           CsLock d(g_mtxDeviceTables);
           r.strDevice = LookupName(c->pDevices, r.nDevice);
@@ -189,11 +190,9 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
           r.strDevice.clear();
         }
         r.strNote = AdvFieldText(db, "NOTE");
-        if (!AdvFieldInt(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
+        if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
         r.pKeywords = keywords;
-        int ms = 0;
-        if (AdvFieldInt(db, "TIME_MS", &ms) && ms >= 0 && ms <= 999) r.Time.wMilliseconds = static_cast<WORD>(ms);
-        if (!AdvFieldInt(db, "DST", &code)) code = 0;
+        if (!ReadIntField(db, "DST", &code)) code = 0;
         r.nDst = static_cast<short>(code);
         lastFilled = next;
       }
