@@ -21,15 +21,6 @@ namespace {
 
 bool EventSet(HANDLE h) { return h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
 
-// Waits for a thread while still serving messages sent to this thread, so that a
-// worker blocked in SendMessage cannot deadlock the wait.
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 // Step and play controls that a load disables and restores.
 const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096,
                              4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
@@ -88,14 +79,14 @@ Tillscope_Dlg::~Tillscope_Dlg() {
 void Tillscope_Dlg::CloseThreads() {
   if (m_hLoaderThread) {
     if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
-    WaitServingSent(m_hLoaderThread);
+    ui::WaitServingSent(m_hLoaderThread);
     CloseHandle(m_hLoaderThread);
     m_hLoaderThread = nullptr;
   }
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   for (HANDLE& h : m_hSearchThreads) {
     if (!h) continue;
-    WaitServingSent(h);
+    ui::WaitServingSent(h);
     CloseHandle(h);
     h = nullptr;
   }
@@ -415,7 +406,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   SetTimer(m_hWnd, ID_SD_TIMER, 500, nullptr);
 
   if (m_hLoaderThread) {
-    WaitServingSent(m_hLoaderThread);
+    ui::WaitServingSent(m_hLoaderThread);
     CloseHandle(m_hLoaderThread);
     m_hLoaderThread = nullptr;
   }
@@ -777,9 +768,9 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   } else {
     ReleaseMutex(g_mtxMessageBox);
   }
-  if (m_hLoaderThread) WaitServingSent(m_hLoaderThread);
+  if (m_hLoaderThread) ui::WaitServingSent(m_hLoaderThread);
   for (HANDLE h : m_hSearchThreads)
-    if (h) WaitServingSent(h);
+    if (h) ui::WaitServingSent(h);
   StopVideo();
   LRESULT r = Default();
   FreeLookResources();
@@ -1203,7 +1194,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
 
   HANDLE& h = m_hSearchThreads[nKind];
   if (h) {  // an earlier search of this button: it has finished its work
-    WaitServingSent(h);
+    ui::WaitServingSent(h);
     CloseHandle(h);
     h = nullptr;
   }
