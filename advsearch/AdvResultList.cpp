@@ -12,14 +12,6 @@
 
 namespace {
 
-// Waits for a thread while serving messages sent to this thread.
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 CHighlightTextDrawer& Drawer() {
   static CHighlightTextDrawer drawer;  // painting runs on the window thread only
   return drawer;
@@ -67,7 +59,7 @@ bool CAdvResultList::Attach(UINT nId, HWND hParent) {
 void CAdvResultList::StopLoader() {
   if (!m_hLoaderThread) return;
   SetEvent(m_evQuit);
-  WaitServingSent(m_hLoaderThread);
+  ui::WaitServingSent(m_hLoaderThread);
   CloseHandle(m_hLoaderThread);
   m_hLoaderThread = nullptr;
 }

@@ -27,13 +27,6 @@ namespace {
 const UINT WM_ADV_FIRSTROWS = WM_APP + 0x60;
 const UINT ID_MENU_LOADUI = 1;
 
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 // The condition controls that a search disables and the Result tab hides.
 const int kConditionControls[] = {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_END_DATE, IDC_AS_END_TIME,
                                   IDC_AS_FROMTO,     IDC_AS_TEXT,       IDC_AS_TEXT_CHECK, IDC_AS_EVENT_CHECK,
@@ -845,7 +838,7 @@ LRESULT CAdvSearchDlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch AdvSearchDlg OnDestroy in\n");
   OnStopSearch();
   if (m_hSearchThread) {
-    WaitServingSent(m_hSearchThread);
+    ui::WaitServingSent(m_hSearchThread);
     CloseHandle(m_hSearchThread);
     m_hSearchThread = nullptr;
   }
