@@ -116,7 +116,6 @@ DWORD WINAPI QueryWorker(void* arg) {
   return 0;
 }
 
-
 // ---- Keyed results -------------------------------------------------------------------
 
 const long kMaxSegmentRows = 256;  // about a millisecond to read
@@ -202,25 +201,27 @@ void AppendRows(RowSet& dst, const RowSet& src) {
   dst.rows += src.rows;
 }
 
+// Index of the first segment starting after row r (segs.size() when none does).
+size_t SegmentAfter(const TalDBImpl* p, long r) {
+  size_t lo = 0, hi = p->segs.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (p->segs[mid].first <= r) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 // Index of the segment holding row r, or segs.size().
 size_t SegmentOf(const TalDBImpl* p, long r) {
   if (p->lastSeg < p->segs.size()) {  // most reads are in the segment read last
     const Segment& g = p->segs[p->lastSeg];
     if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
   }
-  if (p->lastSeg < p->segs.size()) {
-    const Segment& g = p->segs[p->lastSeg];
-    if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
-  }
-  size_t lo = 0, hi = p->segs.size();
-  while (lo < hi) {  // first segment starting after r
-    size_t mid = (lo + hi) / 2;
-    if (p->segs[mid].first <= r) lo = mid + 1;
-    else hi = mid;
-  }
-  if (lo > 0) {
-    const Segment& g = p->segs[lo - 1];
-    if (r < g.first + g.rs.rows) return lo - 1;
+  const size_t after = SegmentAfter(p, r);
+  if (after > 0) {
+    const Segment& g = p->segs[after - 1];
+    if (r < g.first + g.rs.rows) return after - 1;
   }
   return p->segs.size();
 }
@@ -228,12 +229,7 @@ size_t SegmentOf(const TalDBImpl* p, long r) {
 // Reads the rows around r into a new segment: one row for a jump, a run that doubles for
 // reading on from the rows read before. False when the table no longer matches the keys.
 bool LoadSegment(TalDBImpl* p, long r) {
-  size_t after = 0, end = p->segs.size();  // first segment starting after r
-  while (after < end) {
-    size_t mid = (after + end) / 2;
-    if (p->segs[mid].first <= r) after = mid + 1;
-    else end = mid;
-  }
+  const size_t after = SegmentAfter(p, r);
   long from = after > 0 ? p->segs[after - 1].first + p->segs[after - 1].rs.rows : 0;
   long to = after < p->segs.size() ? p->segs[after].first : p->rs.rows;  // free rows [from, to)
   long first = r, last = r;
