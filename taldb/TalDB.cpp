@@ -68,26 +68,43 @@ void ReleaseResult(TalDBImpl* p) {
   p->conn.reset();
 }
 
-// Runs the query on conn (or on a new connection to the object's file) and takes the rows.
-bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string& sql) {
-  std::string err;
+// The connection for an open: the owner's, or a new one to the object's file.
+std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> conn) {
   if (!conn) {
+    std::string err;
     conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
     if (!conn) {
       p->strError = err;
-      return false;
+      return nullptr;
     }
   }
+  CsLock l(p->csConn);
+  p->conn = conn;
+  return conn;
+}
+
+// The object is open on the result of sql (its rows, or a keyed result's count), on the first record.
+void MarkOpen(TalDBImpl* p, Connection& conn, const std::string& sql) {
+  // Callers keep pointers to the table of a closed object (rows read before a close);
+  // reopening the same database must not rewrite it under them.
+  if (memcmp(&p->keywords, &conn.Keywords(), sizeof p->keywords) != 0) p->keywords = conn.Keywords();
+  p->nCur = p->rs.rows > 0 ? 0 : -1;
+  p->strError.clear();
+  p->strOpenSql = sql;
+  p->bOpen = true;
+}
+
+// Runs the query on conn (or on a new connection to the object's file) and takes the rows.
+bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string& sql) {
+  conn = Connect(p, std::move(conn));
+  if (!conn) return false;
   if (!taldb::IsPlainSelect(sql)) {
     // It may write or leave state on the connection.
     conn->MarkNotReusable();
     taldb::ForgetFacts(conn->PoolKey());
   }
-  {
-    CsLock l(p->csConn);
-    p->conn = conn;
-  }
   RowSet rs;
+  std::string err;
   if (!taldb::RunStatement(*conn, sql, &rs, &p->cancel, err)) {
     p->strError = err;
     CsLock l(p->csConn);
@@ -95,13 +112,7 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
     return false;
   }
   p->rs = std::move(rs);
-  // Callers keep pointers to the table of a closed object (rows read before a close);
-  // reopening the same database must not rewrite it under them.
-  if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
-  p->nCur = p->rs.rows > 0 ? 0 : -1;
-  p->strError.clear();
-  p->strOpenSql = sql;
-  p->bOpen = true;
+  MarkOpen(p, *conn, sql);
   return true;
 }
 
@@ -122,19 +133,30 @@ const long kMaxSegmentRows = 256;  // about a millisecond to read
 
 std::string KeyedSelect(const TalDBImpl* p) { return "SELECT * FROM [" + p->strTable + "]"; }
 
+// After the result was read anew: the cursor on the same position, or the end when fewer rows remain.
+void ClampCursor(TalDBImpl* p) {
+  if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
+  if (p->rs.rows == 0) p->nCur = -1;
+}
+
+// The open query's result read as a whole on conn, in place of the current one.
+bool ReadWhole(TalDBImpl* p, Connection& conn, std::string& err) {
+  RowSet rs;
+  if (!taldb::RunStatement(conn, p->strOpenSql, &rs, nullptr, err)) return false;
+  DropKeyed(p);
+  p->rs = std::move(rs);
+  ClampCursor(p);
+  return true;
+}
+
 // The plain result of the table: every row read at once.
 bool Materialize(TalDBImpl* p) {
   std::shared_ptr<Connection> conn = ConnectionOf(p);
-  RowSet rs;
   std::string err;
-  if (!conn || !taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
+  if (!conn || !ReadWhole(p, *conn, err)) {
     p->strError = err.empty() ? "no connection" : err;
     return false;
   }
-  DropKeyed(p);
-  p->rs = std::move(rs);
-  if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
-  if (p->rs.rows == 0) p->nCur = -1;
   return true;
 }
 
@@ -315,21 +337,6 @@ bool SingleAscendingKey(const std::string& sort, std::string* pKey) {
   return true;
 }
 
-// The connection for an open: the owner's, or a new one to the object's file.
-std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> conn) {
-  if (!conn) {
-    std::string err;
-    conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
-    if (!conn) {
-      p->strError = err;
-      return nullptr;
-    }
-  }
-  CsLock l(p->csConn);
-  p->conn = conn;
-  return conn;
-}
-
 // Text of field c of result row r; false when the row cannot be read.
 bool TextOf(TalDBImpl* p, int c, long r, const wchar_t** pText, size_t* pLen, bool* pNull) {
   long local = 0;
@@ -485,11 +492,7 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
   conn = Connect(p, conn);
   if (!conn) return 0;
   if (!OpenKeyed(p, *conn, key, true)) return OpenQuery(p, conn, sql) ? 1 : 0;
-  if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
-  p->nCur = 0;
-  p->strError.clear();
-  p->strOpenSql = sql;
-  p->bOpen = true;
+  MarkOpen(p, *conn, sql);
   return 1;
 }
 
@@ -729,18 +732,11 @@ int CTalDB::Execute(const char* pszSql) {
   if (p->bOpen && !p->strOpenSql.empty()) {
     const std::string key = p->keyName;
     if (p->bKeyed && OpenKeyed(p, *conn, key, false)) {
-      // Rows are read again when they are needed.
-    } else {
-      RowSet rs;
-      if (!taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
-        p->strError = "statement done, result not read again: " + err;
-        return 1;
-      }
-      DropKeyed(p);
-      p->rs = std::move(rs);
+      ClampCursor(p);  // rows are read again when they are needed
+    } else if (!ReadWhole(p, *conn, err)) {
+      p->strError = "statement done, result not read again: " + err;
+      return 1;
     }
-    if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
-    if (p->rs.rows == 0) p->nCur = -1;
   }
   return 1;
 }
