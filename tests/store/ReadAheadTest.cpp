@@ -90,8 +90,9 @@ class ReadAheadTest : public ::testing::Test {
       // leaves the pool alone (the probes' connections wait for their opens).
       const bool passedOn = !e.found || access.m_Cursor.DayIndex != startDay;
       const bool furtherDay = forward ? startDay + 1 < list.Count() : startDay > 0;
-      if (workers > 0 && passedOn && furtherDay)
+      if (workers > 0 && passedOn && furtherDay) {
         EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "connections left idle after a find that read ahead";
+      }
       ends.push_back(e);
       if (!e.found) break;
     }
@@ -138,7 +139,9 @@ TEST_F(ReadAheadTest, FindsWhatAFindDayByDayFinds) {
     const std::vector<End> ahead = Run(3, c.from, c.forward, c.m);
     ASSERT_FALSE(dayByDay.empty());
     EXPECT_EQ(c.first[0] != 0, dayByDay[0].found);
-    if (c.first[0]) EXPECT_EQ(c.first, dayByDay[0].content);
+    if (c.first[0]) {
+      EXPECT_EQ(c.first, dayByDay[0].content);
+    }
     ASSERT_EQ(dayByDay.size(), ahead.size());
     for (size_t i = 0; i < ahead.size(); ++i) {
       SCOPED_TRACE("find " + std::to_string(i + 1));
