@@ -4,19 +4,6 @@
 
 #include "taldb/TalDB.h"
 
-bool AdvFieldInt(CTalDB* pDb, const char* pszField, int* pOut) {
-  VARIANT v;
-  VariantInit(&v);
-  bool ok = false;
-  if (pDb && pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
-      !(v.vt == VT_BSTR && (!v.bstrVal || !*v.bstrVal)) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
-    *pOut = v.lVal;
-    ok = true;
-  }
-  VariantClear(&v);
-  return ok;
-}
-
 std::string AdvFieldText(CTalDB* pDb, const char* pszField) {
   VARIANT v;
   VariantInit(&v);
@@ -30,19 +17,4 @@ std::string AdvFieldText(CTalDB* pDb, const char* pszField) {
   }
   VariantClear(&v);
   return s;
-}
-
-bool AdvFieldTime(CTalDB* pDb, const char* pszField, SYSTEMTIME* pOut) {
-  VARIANT v;
-  VariantInit(&v);
-  bool ok = false;
-  SYSTEMTIME t{};
-  if (pDb && pDb->GetFieldValue(pszField, &v) && v.vt == VT_DATE && VariantTimeToSystemTime(v.date, &t)) {
-    t.wMilliseconds = 0;
-    t.wDayOfWeek = 0;
-    *pOut = t;
-    ok = true;
-  }
-  VariantClear(&v);
-  return ok;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "skin/TimeOps.h"
+#include "store/DayDbList.h"
 
 int RegisterMaskWords(int nPosCount) { return nPosCount <= 0 ? 0 : (nPosCount + 31) / 32; }
 
@@ -103,19 +104,13 @@ void AppendJetTime(std::string* s, const SYSTEMTIME& t) {
   *s += buf;
 }
 
-}  // namespace
-
-namespace {
-
 // "<select> FROM DATA_REGISTERrr WHERE TIME BETWEEN ... AND ...<extra>" per register of the
 // mask, ascending, joined by UNION ALL.
 std::string JoinRegisterParts(const std::vector<DWORD>& mask, const AdvSlot& slot, const std::string& extra,
                               const char* select) {
   std::string sql;
   for (int r : MaskRegisters(mask)) {
-    char table[8];
-    snprintf(table, sizeof table, "%02d", r);
-    std::string part = std::string(select) + " FROM DATA_REGISTER" + table + " WHERE TIME BETWEEN ";
+    std::string part = std::string(select) + " FROM " + RegisterTableName(r - 1) + " WHERE TIME BETWEEN ";
     AppendJetTime(&part, slot.From);
     part += " AND ";
     AppendJetTime(&part, slot.To);
@@ -138,8 +133,7 @@ std::string BuildSlotCountSql(const std::vector<DWORD>& mask, const AdvSlot& slo
 }
 
 std::string AdvDayFilePath(const std::string& root, const SYSTEMTIME& day, WORD wDBMode) {
-  char name[32];
-  snprintf(name, sizeof name, "pos%.4d%.2d%.2d.mdb", day.wYear, day.wMonth, day.wDay);
+  const std::string name = FormatDayFileName(kPosFilePattern, day);
   return wDBMode == 4 ? root + name : root + "DataBase\\" + name;
 }
 

@@ -7,17 +7,10 @@
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
 #include "quicksearch/HighlightTextDrawer.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 
 namespace {
-
-// Waits for a thread while serving messages sent to this thread.
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
 
 CHighlightTextDrawer& Drawer() {
   static CHighlightTextDrawer drawer;  // painting runs on the window thread only
@@ -66,7 +59,7 @@ bool CAdvResultList::Attach(UINT nId, HWND hParent) {
 void CAdvResultList::StopLoader() {
   if (!m_hLoaderThread) return;
   SetEvent(m_evQuit);
-  WaitServingSent(m_hLoaderThread);
+  ui::WaitServingSent(m_hLoaderThread);
   CloseHandle(m_hLoaderThread);
   m_hLoaderThread = nullptr;
 }
@@ -168,19 +161,19 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
       for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
         AdvResultRow& r = buf[next - start];
         int n = 0;
-        r.strId = AdvFieldInt(db, "ID", &n) ? std::to_string(n) : std::string();
-        r.bHasTime = AdvFieldTime(db, "TIME", &r.Time);
+        r.strId = ReadIntField(db, "ID", &n) ? std::to_string(n) : std::string();
+        r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
         if (!r.bHasTime) r.Time = SYSTEMTIME{};
         r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
         r.strContent = AdvFieldText(db, "CONTENT");
         int code = 0;
-        if (AdvFieldInt(db, "EVENT", &code)) {
+        if (ReadIntField(db, "EVENT", &code)) {
           CsLock e(g_mtxEventTables);
           r.strEvent = LookupName(c->pEvents, static_cast<short>(code));
         } else {
           r.strEvent.clear();
         }
-        if (AdvFieldInt(db, "DEVICE", &code)) {
+        if (ReadIntField(db, "DEVICE", &code)) {
           r.nDevice = static_cast<short>(code);
           CsLock d(g_mtxDeviceTables);
           r.strDevice = LookupName(c->pDevices, r.nDevice);
@@ -189,11 +182,9 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
           r.strDevice.clear();
         }
         r.strNote = AdvFieldText(db, "NOTE");
-        if (!AdvFieldInt(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
+        if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
         r.pKeywords = keywords;
-        int ms = 0;
-        if (AdvFieldInt(db, "TIME_MS", &ms) && ms >= 0 && ms <= 999) r.Time.wMilliseconds = static_cast<WORD>(ms);
-        if (!AdvFieldInt(db, "DST", &code)) code = 0;
+        if (!ReadIntField(db, "DST", &code)) code = 0;
         r.nDst = static_cast<short>(code);
         lastFilled = next;
       }

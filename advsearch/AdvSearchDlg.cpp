@@ -27,13 +27,6 @@ namespace {
 const UINT WM_ADV_FIRSTROWS = WM_APP + 0x60;
 const UINT ID_MENU_LOADUI = 1;
 
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 // The condition controls that a search disables and the Result tab hides.
 const int kConditionControls[] = {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_END_DATE, IDC_AS_END_TIME,
                                   IDC_AS_FROMTO,     IDC_AS_TEXT,       IDC_AS_TEXT_CHECK, IDC_AS_EVENT_CHECK,
@@ -43,6 +36,9 @@ const int kConditionControls[] = {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_E
 const int kEasyPanel[] = {IDC_AS_PRE1, IDC_AS_PRE10, IDC_AS_PLAY, IDC_AS_NEXT1,
                           IDC_AS_NEXT10, IDC_AS_SIZE, IDC_AS_SWITCH, IDC_AS_REPLEX};
 
+// View sizes 0 (320), 1 (640) and 2 (640 extended); others are taken as the nearest.
+int ClampViewSize(int n) { return n < 0 ? 0 : (n > 2 ? 2 : n); }
+
 struct ButtonDef {
   ts::CSkinButton CAdvSearchDlg::*member;
   int nId;
@@ -51,14 +47,6 @@ struct ButtonDef {
   int nRepeat;         // repeat interval while held; 0: one command per click
   bool bToggle;
 };
-
-std::string CurrentText(HWND h) {
-  const int n = GetWindowTextLengthA(h);
-  std::string s(n + 1, '\0');
-  GetWindowTextA(h, &s[0], n + 1);
-  s.resize(n);
-  return s;
-}
 
 }  // namespace
 
@@ -305,7 +293,7 @@ void CAdvSearchDlg::SetupLabels() {
 // ---- Layout, visibility, animation ------------------------------------------------------
 
 RECT CAdvSearchDlg::TargetRect(int nViewSize) const {
-  const int s = nViewSize < 0 ? 0 : (nViewSize > 2 ? 2 : nViewSize);
+  const int s = ClampViewSize(nViewSize);
   RECT q{};
   HWND ref = m_hQuickWnd && IsWindow(m_hQuickWnd) ? m_hQuickWnd : GetParent(m_hWnd);
   if (ref) GetWindowRect(ref, &q);
@@ -320,7 +308,7 @@ void CAdvSearchDlg::MoveControl(int nId, const RECT& rc) {
 
 void CAdvSearchDlg::ApplyViewSize(int nViewSize) {
   if (!m_hWnd) return;
-  m_nViewSize = nViewSize < 0 ? 0 : (nViewSize > 2 ? 2 : nViewSize);
+  m_nViewSize = ClampViewSize(nViewSize);
   const int s = m_nViewSize;
   const RECT t = TargetRect(s);
   SetWindowPos(m_hWnd, nullptr, t.left, t.top, t.right - t.left, t.bottom - t.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -403,7 +391,7 @@ void CAdvSearchDlg::OnConditionTab() {
 
 void CAdvSearchDlg::ToggleShow(int nViewSize) {
   if (m_bAnimating) return;
-  m_nViewSize = nViewSize < 0 ? 0 : (nViewSize > 2 ? 2 : nViewSize);
+  m_nViewSize = ClampViewSize(nViewSize);
   m_nAnimStep = 1;
   m_bAnimating = true;
   m_bHidden = !m_bHidden;
@@ -452,7 +440,7 @@ void CAdvSearchDlg::ShowFor(int nViewSize) {
 
 void CAdvSearchDlg::Reposition(int nViewSize) {
   if (m_bHidden || !m_hWnd) return;
-  m_nViewSize = nViewSize < 0 ? 0 : (nViewSize > 2 ? 2 : nViewSize);
+  m_nViewSize = ClampViewSize(nViewSize);
   const RECT t = TargetRect(m_nViewSize);
   SetWindowPos(m_hWnd, nullptr, t.left, t.top, t.right - t.left, t.bottom - t.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -596,7 +584,7 @@ void CAdvSearchDlg::OnTextCheck() {
   UpdateSearchButton();
 }
 
-std::string CAdvSearchDlg::TextComboText() const { return CurrentText(Item(IDC_AS_TEXT)); }
+std::string CAdvSearchDlg::TextComboText() const { return GetItemText(IDC_AS_TEXT); }
 
 bool CAdvSearchDlg::IsSearchRunning() const {
   return m_hSearchThread && WaitForSingleObject(m_hSearchThread, 0) == WAIT_TIMEOUT;
@@ -620,7 +608,7 @@ LRESULT CAdvSearchDlg::OnPosComboClosed(WPARAM, LPARAM) {
 void CAdvSearchDlg::FillTextCombo(const std::string& text) {
   HWND h = Item(IDC_AS_TEXT);
   if (!h) return;
-  const std::string show = text.empty() ? CurrentText(h) : text;
+  const std::string show = text.empty() ? TextComboText() : text;
   SendMessageA(h, CB_RESETCONTENT, 0, 0);
   for (const std::vector<std::string>* list : {m_psaFavoriteTexts, m_psaRecentTexts}) {
     if (!list) continue;
@@ -850,7 +838,7 @@ LRESULT CAdvSearchDlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch AdvSearchDlg OnDestroy in\n");
   OnStopSearch();
   if (m_hSearchThread) {
-    WaitServingSent(m_hSearchThread);
+    ui::WaitServingSent(m_hSearchThread);
     CloseHandle(m_hSearchThread);
     m_hSearchThread = nullptr;
   }

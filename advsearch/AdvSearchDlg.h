@@ -166,7 +166,6 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   int m_nAnimStep = 0;
   POINT m_ptDrag{};
   int m_nPosCount = 16;
-  std::vector<HFONT> m_labelFonts;
 };
 
 // Factory registered at module start-up (quicksearch/AdvSearchPanel.h).

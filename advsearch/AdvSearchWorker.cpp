@@ -9,14 +9,11 @@
 #include "advsearch/AdvFields.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
+#include "store/DayDbList.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Sum of the N column of a finished count query; 0 when it failed.
 long long CountedRows(CTalDB_V82* db) {
@@ -26,7 +23,7 @@ long long CountedRows(CTalDB_V82* db) {
   db->MoveFirst();
   for (long i = 0; i < parts && !db->IsEof(); ++i, db->MoveNext()) {
     int k = 0;
-    if (AdvFieldInt(db, "N", &k) && k > 0) n += k;
+    if (ReadIntField(db, "N", &k) && k > 0) n += k;
   }
   return n;
 }
@@ -129,7 +126,7 @@ class SearchRun {
       const int d = m_nNextDay++;
       const std::string path = AdvDayFilePath(m_root, m_days[d], m_wDBMode);
       moved = true;
-      if (!IsFile(path)) {
+      if (!StoreFileExists(path)) {
         m_order.Finish(d);
         continue;
       }
@@ -287,7 +284,7 @@ AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents) {
   pDb->MoveFirst();
   for (long i = 0; i < n && !pDb->IsEof(); ++i, pDb->MoveNext()) {
     int code = 0;
-    if (!AdvFieldInt(pDb, codeField, &code)) continue;
+    if (!ReadIntField(pDb, codeField, &code)) continue;
     t->codes.push_back(code);
     t->names.push_back(AdvFieldText(pDb, nameField));
   }

@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -201,30 +202,35 @@ int ItemIndex(HWND hTree, HTREEITEM h) {
   return static_cast<int>(it.lParam);
 }
 
+// The tree's items in display order with their index among nCount items (items without a
+// valid index are left out).
+std::vector<std::pair<HTREEITEM, int>> IndexedItems(HWND hTree, int nCount) {
+  std::vector<HTREEITEM> all;
+  CollectItems(hTree, TreeView_GetRoot(hTree), &all);
+  std::vector<std::pair<HTREEITEM, int>> out;
+  for (HTREEITEM h : all) {
+    const int i = ItemIndex(hTree, h);
+    if (i >= 0 && i < nCount) out.emplace_back(h, i);
+  }
+  return out;
+}
+
 }  // namespace
 
 void CCheckComboBox::CopyStatesToTree() {
   if (!m_pDropTree || !m_pDropTree->m_hWnd) return;
   HWND hTree = m_pDropTree->m_hWnd;
-  std::vector<HTREEITEM> all;
-  CollectItems(hTree, TreeView_GetRoot(hTree), &all);
-  for (HTREEITEM h : all) {
-    const int i = ItemIndex(hTree, h);
-    if (i >= 0 && i < m_items.Count()) TreeView_SetCheckState(hTree, h, m_items.At(i).bChecked ? TRUE : FALSE);
-  }
+  for (const auto& t : IndexedItems(hTree, m_items.Count()))
+    TreeView_SetCheckState(hTree, t.first, m_items.At(t.second).bChecked ? TRUE : FALSE);
 }
 
 void CCheckComboBox::SyncFromTree() {
   if (!m_pDropTree || !m_pDropTree->m_hWnd) return;
   HWND hTree = m_pDropTree->m_hWnd;
-  std::vector<HTREEITEM> all;
-  CollectItems(hTree, TreeView_GetRoot(hTree), &all);
-  for (HTREEITEM h : all) {
-    const int i = ItemIndex(hTree, h);
-    if (i < 0 || i >= m_items.Count()) continue;
-    const bool checked = TreeView_GetCheckState(hTree, h) == 1;
-    if (checked == m_items.At(i).bChecked) continue;
-    m_items.SetChecked(i, checked);
+  for (const auto& t : IndexedItems(hTree, m_items.Count())) {
+    const bool checked = TreeView_GetCheckState(hTree, t.first) == 1;
+    if (checked == m_items.At(t.second).bChecked) continue;
+    m_items.SetChecked(t.second, checked);
     CopyStatesToTree();
     UpdateText();
     InvalidateRect(hTree, nullptr, FALSE);

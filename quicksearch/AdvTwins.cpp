@@ -3,6 +3,7 @@
 #include "quicksearch/Tillscope_Dlg.h"
 
 #include "module/Globals.h"
+#include "res/advsearch_resource.h"
 #include "res/resource.h"
 #include "skin/Skin.h"
 
@@ -12,8 +13,10 @@ namespace {
 const struct {
   int nAdv;
   int nTwin;
-} kTwins[] = {{4188, IDC_REPLEX}, {4184, IDC_PREV_FRAME},    {4182, IDC_PREV_10FRAMES}, {4180, IDC_PLAY},
-              {4181, IDC_PAUSE},  {4185, IDC_NEXT_10FRAMES}, {4183, IDC_NEXT_FRAME}};
+} kTwins[] = {{IDC_AS_REPLEX, IDC_REPLEX},          {IDC_AS_PRE1, IDC_PREV_FRAME},
+              {IDC_AS_PRE10, IDC_PREV_10FRAMES},    {IDC_AS_PLAY, IDC_PLAY},
+              {IDC_AS_PAUSE, IDC_PAUSE},            {IDC_AS_NEXT10, IDC_NEXT_10FRAMES},
+              {IDC_AS_NEXT1, IDC_NEXT_FRAME}};
 
 }  // namespace
 
@@ -39,8 +42,8 @@ void Tillscope_Dlg::ShowAdvPlayPause(bool bPlaying) {
   if (!hAdv || !IsWindowVisible(hAdv)) return;
   const int mode = m_nSizeMode < 0 || m_nSizeMode > 2 ? 0 : m_nSizeMode;
   if (ts::GetSkinTable().advDlg[mode].nUseEasyPanel == 0) return;
-  ShowWindow(AdvItem(4180), bPlaying ? SW_HIDE : SW_SHOW);
-  ShowWindow(AdvItem(4181), bPlaying ? SW_SHOW : SW_HIDE);
+  ShowWindow(AdvItem(IDC_AS_PLAY), bPlaying ? SW_HIDE : SW_SHOW);
+  ShowWindow(AdvItem(IDC_AS_PAUSE), bPlaying ? SW_SHOW : SW_HIDE);
 }
 
 bool QuickSearchExpanded(HWND hQuickWnd) {

@@ -159,6 +159,11 @@ QuickLayout ComputeQuickLayout(const QuickLayoutInput& in) {
   const int rowY = panel.bottom + g.nRowGap;
 
   std::map<int, RECT> placed;
+  // Where this pass put a control, else the fallback.
+  auto placedOr = [&placed](int id, const RECT& fallback) {
+    auto it = placed.find(id);
+    return it == placed.end() ? fallback : it->second;
+  };
   POINT seekOffset{0, 0}, columnOffset{0, 0};
   for (const QuickPlaceRule& r : QuickPlaceRules(pass)) {
     if (!exists(r.nId)) continue;
@@ -177,7 +182,7 @@ QuickLayout ComputeQuickLayout(const QuickLayoutInput& in) {
           rc = At(panel.right, panel.top + (Height(panel) - h) / 2, w, h);
           break;
         case P::SwitchButton: {
-          const RECT size = placed.count(IDC_SIZE_BUTTON) ? placed[IDC_SIZE_BUTTON] : At(panel.right, panel.top, w, h);
+          const RECT size = placedOr(IDC_SIZE_BUTTON, At(panel.right, panel.top, w, h));
           rc = At(size.right + 5, size.top, Width(size), Height(size));
           break;
         }
@@ -194,8 +199,8 @@ QuickLayout ComputeQuickLayout(const QuickLayoutInput& in) {
           rc = Shifted(now, seekOffset);
           break;
         case P::UnderSeekPanel: {
-          const RECT seek = placed.count(IDC_PANEL_SEEK) ? placed[IDC_PANEL_SEEK] : present(IDC_PANEL_SEEK);
-          const RECT below = placed.count(r.nArg) ? placed[r.nArg] : Shifted(present(r.nArg), seekOffset);
+          const RECT seek = placedOr(IDC_PANEL_SEEK, present(IDC_PANEL_SEEK));
+          const RECT below = placedOr(r.nArg, Shifted(present(r.nArg), seekOffset));
           rc = At(below.left, seek.bottom + 1, w, h);
           break;
         }
@@ -221,8 +226,8 @@ QuickLayout ComputeQuickLayout(const QuickLayoutInput& in) {
     out.rcLists = lists.Rect(pass);
     out.bListsSkin = true;
   } else {
-    const RECT source = placed.count(IDC_COMBO_SOURCE) ? placed[IDC_COMBO_SOURCE] : present(IDC_COMBO_SOURCE);
-    const RECT playNow = placed.count(IDC_PLAY) ? placed[IDC_PLAY] : play;
+    const RECT source = placedOr(IDC_COMBO_SOURCE, present(IDC_COMBO_SOURCE));
+    const RECT playNow = placedOr(IDC_PLAY, play);
     if (pass == LAYOUT_320) {
       out.rcLists = RECT{g.nListsLeft, g.nListsTop, 790 - Width(source), playNow.bottom};
     } else {

@@ -21,15 +21,6 @@ namespace {
 
 bool EventSet(HANDLE h) { return h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
 
-// Waits for a thread while still serving messages sent to this thread, so that a
-// worker blocked in SendMessage cannot deadlock the wait.
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 // Step and play controls that a load disables and restores.
 const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096,
                              4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
@@ -88,14 +79,14 @@ Tillscope_Dlg::~Tillscope_Dlg() {
 void Tillscope_Dlg::CloseThreads() {
   if (m_hLoaderThread) {
     if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
-    WaitServingSent(m_hLoaderThread);
+    ui::WaitServingSent(m_hLoaderThread);
     CloseHandle(m_hLoaderThread);
     m_hLoaderThread = nullptr;
   }
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   for (HANDLE& h : m_hSearchThreads) {
     if (!h) continue;
-    WaitServingSent(h);
+    ui::WaitServingSent(h);
     CloseHandle(h);
     h = nullptr;
   }
@@ -207,10 +198,9 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
-  m_FullSize = {rc.right - rc.left, rc.bottom - rc.top};
-  m_ExpandedSize = m_FullSize;
-  m_ShrunkSize = SIZE{ControlRect(Item(IDC_SEPARATOR)).left - 1, m_FullSize.cy};
-  SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_FullSize.cy,
+  m_ExpandedSize = SIZE{rc.right - rc.left, rc.bottom - rc.top};
+  m_ShrunkSize = SIZE{ControlRect(Item(IDC_SEPARATOR)).left - 1, m_ExpandedSize.cy};
+  SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_ExpandedSize.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   // 3. Search period and today.
@@ -416,7 +406,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   SetTimer(m_hWnd, ID_SD_TIMER, 500, nullptr);
 
   if (m_hLoaderThread) {
-    WaitServingSent(m_hLoaderThread);
+    ui::WaitServingSent(m_hLoaderThread);
     CloseHandle(m_hLoaderThread);
     m_hLoaderThread = nullptr;
   }
@@ -537,7 +527,11 @@ void Tillscope_Dlg::StopVideo() {
   }
   if (VideoOpen()) m_Player.CloseRecording();
   m_strVideoFile.clear();
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, false);
+  EnableVideoButtons(false);
+}
+
+void Tillscope_Dlg::EnableVideoButtons(bool bEnable) {
+  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, bEnable);
   SyncAdvTwins();
 }
 
@@ -554,8 +548,7 @@ bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
       m_Player.SeekNearest(&seek, true);  // result: how the shown frame's time compares
     }
   }
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
-  SyncAdvTwins();
+  EnableVideoButtons(present);
   if (present && ts::CompareTime(asked, t) != 0) ShowTime(t);
   return present;
 }
@@ -775,9 +768,9 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   } else {
     ReleaseMutex(g_mtxMessageBox);
   }
-  if (m_hLoaderThread) WaitServingSent(m_hLoaderThread);
+  if (m_hLoaderThread) ui::WaitServingSent(m_hLoaderThread);
   for (HANDLE h : m_hSearchThreads)
-    if (h) WaitServingSent(h);
+    if (h) ui::WaitServingSent(h);
   StopVideo();
   LRESULT r = Default();
   FreeLookResources();
@@ -983,8 +976,7 @@ void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
     m_Player.SeekAtOrAfter(&seek);
     present = true;
   }
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, present);
-  SyncAdvTwins();
+  EnableVideoButtons(present);
   ShowTime(t);
   UpdateStepButtons();
 }
@@ -1202,7 +1194,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
 
   HANDLE& h = m_hSearchThreads[nKind];
   if (h) {  // an earlier search of this button: it has finished its work
-    WaitServingSent(h);
+    ui::WaitServingSent(h);
     CloseHandle(h);
     h = nullptr;
   }

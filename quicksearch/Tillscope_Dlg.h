@@ -95,8 +95,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   int SizeMode() const { return m_nSizeMode; }
   int LayoutPass() const { return m_nLayoutPass; }
   bool Expanded() const { return m_bExpanded; }
-  SIZE ExpandedSize() const { return m_ExpandedSize; }
-  SIZE ShrunkSize() const { return m_ShrunkSize; }
   const RECT& VideoAreaRect() const { return m_rcVideoArea; }
   bool Dragging() const { return m_bDragging; }
   bool SkinBackground() const { return m_bSkinBackground; }
@@ -155,6 +153,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void UpdateStepButtons();
   void EnableStepButtons(bool bEnable);
   void EnablePlayButtons(bool bEnable);
+  // Play, Pause and View by Replex, with their twins in the advanced window.
+  void EnableVideoButtons(bool bEnable);
   void DisableAllControls();
   void RestoreAllControls();
   // The current time again: video, record lists and the POS-only controls.
@@ -201,7 +201,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   HWND CursorTarget(int nAdvId, int nOwnId, int nMode) const;
   RECT ControlRect(HWND h) const;  // window rectangle in client coordinates
   HBITMAP BackgroundOf(int nPass) const;
-  ts::CSkinButton* SkinButtonOf(int nId);
 
   // ---- Message handlers -------------------------------------------------------------------------
   LRESULT OnClose(WPARAM, LPARAM);
@@ -329,7 +328,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   std::string m_strSearching;
   int m_nDotPhase = 0;
   UINT m_uPackDbMessage = 0;
-  SIZE m_FullSize{};
 
   // ---- Look: size modes, backgrounds, drag state, fonts, the advanced window ---------------------
   int m_nSizeMode = 0;

@@ -3,10 +3,8 @@
 // mouse cursor, and the record-list font.
 #include <windowsx.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "base/CsLock.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
 #include "skin/Config.h"
@@ -70,15 +68,17 @@ HBITMAP LoadSkinBackground(const std::string& path) {
   return ts::SkinDibToBitmap(dib, 0, dib.Width(), dib.Height());
 }
 
+// The POS text font of the settings, on the window's own font; false when none is set.
+bool ReadListLogFont(HWND hWnd, LOGFONTA* pLf) {
+  *pLf = LOGFONTA{};
+  HFONT hCur = reinterpret_cast<HFONT>(SendMessageA(hWnd, WM_GETFONT, 0, 0));
+  if (!hCur || !GetObjectA(hCur, sizeof(*pLf), pLf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(*pLf), pLf);
+  return ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), pLf);
+}
+
 }  // namespace
 
 // ---- Skinned controls (set-up) ------------------------------------------------------------
-
-ts::CSkinButton* Tillscope_Dlg::SkinButtonOf(int nId) {
-  for (auto& b : m_SkinButtons)
-    if (b->nId == nId) return &b->button;
-  return nullptr;
-}
 
 const ts::CSkinButton* Tillscope_Dlg::SkinButton(int nId) const {
   for (const auto& b : m_SkinButtons)
@@ -132,7 +132,7 @@ void Tillscope_Dlg::ApplyLabelSkin(int nId, const char* pszEntry) {
 
 void Tillscope_Dlg::ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry) {
   const ts::SkinEntry& e = ts::GetSkinTable().Entry(pszEntry);
-  const bool state = label.m_hWnd == Item(IDC_LABEL_STATUS) || strcmp(pszEntry, "Text_LCD_State") == 0;
+  const bool state = &label == &m_lblStatus;
   const COLORREF colour = e.bHasColor ? e.crText : (state ? kBuiltInLcdState : kBuiltInLcdText);
   if (!e.bHasFont || !label.SetFont(e.lfFont, colour)) label.SetFont(-11, colour);
   if (e.bAlignRight) label.SetFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
@@ -200,10 +200,8 @@ void Tillscope_Dlg::LoadBackgrounds() {
 }
 
 void Tillscope_Dlg::CreateListFont() {
-  HFONT hDialog = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-  LOGFONTA lf = {};
-  if (!hDialog || !GetObjectA(hDialog, sizeof(lf), &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
-  if (!ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), &lf)) return;
+  LOGFONTA lf;
+  if (!ReadListLogFont(m_hWnd, &lf)) return;
   HFONT f = CreateFontIndirectA(&lf);
   if (!f) return;
   m_ListFont = f;
@@ -421,7 +419,7 @@ LRESULT Tillscope_Dlg::OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
 
 LRESULT Tillscope_Dlg::OnCtlColorBtn(WPARAM, LPARAM lParam) {
   // Around a skinned button's transparent corners the background shows, not the button face.
-  if (SkinButtonOf(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return reinterpret_cast<LRESULT>(m_brHollow);
+  if (SkinButton(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return reinterpret_cast<LRESULT>(m_brHollow);
   return Default();
 }
 
@@ -508,10 +506,8 @@ LRESULT Tillscope_Dlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
   if (lParam && m_pAdvSearchDlg && m_pAdvSearchDlg->Hwnd() && IsWindow(m_pAdvSearchDlg->Hwnd()))
     SendMessageA(m_pAdvSearchDlg->Hwnd(), WM_SHOWWINDOW, wParam, lParam);
   if (!m_bCustomListFont || !wParam) return r;
-  LOGFONTA lf = {};
-  HFONT hCur = reinterpret_cast<HFONT>(SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
-  if (!hCur || !GetObjectA(hCur, sizeof(lf), &lf)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
-  if (!ts::ReadPosListFont(ts::UseTalLanFont(g_bNetwork, g_wDBMode), &lf)) return r;
+  LOGFONTA lf;
+  if (!ReadListLogFont(m_hWnd, &lf)) return r;
   if (memcmp(&lf, &m_ListLogFont, sizeof(lf)) == 0) return r;
   HFONT hNew = CreateFontIndirectA(&lf);
   if (!hNew) return r;  // the old font stays in use

@@ -50,17 +50,6 @@ LRESULT CSkinLabel::OnSetText(WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-void CSkinLabel::SetBackColor(COLORREF cr) {
-  m_bHasBack = true;
-  m_crBack = cr;
-  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-void CSkinLabel::ClearBackColor() {
-  m_bHasBack = false;
-  if (m_hWnd) InvalidateUnder();
-}
-
 void CSkinLabel::InvalidateUnder() {
   // A transparent label: the parent repaints its background under it first.
   HWND hParent = GetParent(m_hWnd);
@@ -75,11 +64,6 @@ void CSkinLabel::InvalidateUnder() {
 
 void CSkinLabel::Draw(HDC hdc, const RECT& rc) {
   RECT r = rc;
-  if (m_bHasBack) {
-    HBRUSH br = CreateSolidBrush(m_crBack);
-    FillRect(hdc, &rc, br);
-    DeleteObject(br);
-  }
   if (m_hFont) {
     HGDIOBJ oldFont = SelectObject(hdc, m_hFont);
     const COLORREF oldColor = SetTextColor(hdc, m_crText);

@@ -20,9 +20,6 @@ class CSkinLabel : public ui::Window {
   // Stores the text (also as the window text) and has the parent repaint under the label;
   // WM_SETTEXT sent to the label does the same. An unchanged text repaints nothing.
   void SetText(const std::string& text);
-  // Background filled behind the text; without one the label is transparent.
-  void SetBackColor(COLORREF cr);
-  void ClearBackColor();
   void SetFormat(UINT nFormat) { m_nFormat = nFormat; }
 
   const std::string& Text() const { return m_text; }
@@ -45,8 +42,6 @@ class CSkinLabel : public ui::Window {
   COLORREF m_crText = 0;
   UINT m_nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
   bool m_bTextTaken = false;
-  bool m_bHasBack = false;
-  COLORREF m_crBack = 0;
   RECT m_rcClient = {};
 };
 

@@ -61,16 +61,19 @@ HFONT CSkinMenu::Font() const {
   return m_hFont;
 }
 
+bool CSkinMenu::IsActiveItem(UINT nCtlType, ULONG_PTR itemData) {
+  return s_pActive && nCtlType == ODT_MENU && (itemData & ~0xFFFFul) == kTag &&
+         (itemData & 0xFFFF) < s_pActive->m_items.size();
+}
+
 bool CSkinMenu::OnMeasureItem(MEASUREITEMSTRUCT* pmis) {
-  if (!s_pActive || !pmis || pmis->CtlType != ODT_MENU) return false;
-  if ((pmis->itemData & ~0xFFFFul) != kTag || (pmis->itemData & 0xFFFF) >= s_pActive->m_items.size()) return false;
+  if (!pmis || !IsActiveItem(pmis->CtlType, pmis->itemData)) return false;
   s_pActive->Measure(pmis);
   return true;
 }
 
 bool CSkinMenu::OnDrawItem(const DRAWITEMSTRUCT* pdis) {
-  if (!s_pActive || !pdis || pdis->CtlType != ODT_MENU) return false;
-  if ((pdis->itemData & ~0xFFFFul) != kTag || (pdis->itemData & 0xFFFF) >= s_pActive->m_items.size()) return false;
+  if (!pdis || !IsActiveItem(pdis->CtlType, pdis->itemData)) return false;
   s_pActive->Draw(pdis);
   return true;
 }

@@ -44,6 +44,8 @@ class CSkinMenu {
   static const COLORREF kCheck = RGB(120, 200, 255);
 
  private:
+  // An item of the menu being shown (item data: its index with the tag).
+  static bool IsActiveItem(UINT nCtlType, ULONG_PTR itemData);
   void Measure(MEASUREITEMSTRUCT* pmis) const;
   void Draw(const DRAWITEMSTRUCT* pdis) const;
   HFONT Font() const;

@@ -18,6 +18,13 @@ std::string LoadResString(UINT id) {
   return std::string(buf, n > 0 ? n : 0);
 }
 
+void WaitServingSent(HANDLE hThread) {
+  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
 ActivationScope::ActivationScope() {
   HINSTANCE mod = ResourceModule();
   if (g_hActCtxModule != mod) {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "advsearch/AdvDayOrder.h"
-#include "advsearch/AdvFields.h"
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchDlg.h"
@@ -26,9 +25,11 @@
 #include "module/Globals.h"
 #include "res/advsearch_resource.h"
 #include "skin/TimeOps.h"
+#include "store/RecordAccess.h"
 #include "taldb/JetDialect.h"
 #include "taldb/TalDB.h"
 #include "tools/gen/Generator.h"
+#include "tools/gen/SqliteFile.h"
 
 #include "bench/support/BenchSupport.h"
 
@@ -51,29 +52,13 @@ void Pump(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
-std::string UnixPath(const std::string& winPath) {
-  typedef char*(__cdecl * PFN)(const WCHAR*);
-  PFN toUnix = reinterpret_cast<PFN>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!toUnix) return std::string();
-  char full[MAX_PATH];
-  GetFullPathNameA(winPath.c_str(), MAX_PATH, full, nullptr);
-  WCHAR w[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, full, -1, w, MAX_PATH);
-  char* u = toUnix(w);
-  if (!u) return std::string();
-  std::string s = u;
-  HeapFree(GetProcessHeap(), 0, u);
-  return s;
-}
-
 bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Runs a shell command line; waits until the marker file appears (a Unix child is not
 // waited for through its handle). Seconds taken, negative on failure.
 double RunShell(const std::string& line, const std::string& marker) {
   DeleteFileA(marker.c_str());
-  std::string cmd = "Z:\\bin\\sh -c \"" + line + "; touch '" + UnixPath(marker) + "'\"";
+  std::string cmd = "Z:\\bin\\sh -c \"" + line + "; touch '" + tsgen::DriverPath(marker) + "'\"";
   STARTUPINFOA si{sizeof(si)};
   PROCESS_INFORMATION pi{};
   const double t0 = Now();
@@ -170,7 +155,8 @@ double SqliteWhole(const std::string& work, const std::vector<std::pair<std::str
     fwrite(s.second.data(), 1, s.second.size(), f);
     fclose(f);
     if (!line.empty()) line += "; ";
-    line += "/usr/bin/sqlite3 -batch '" + UnixPath(s.first) + "' < '" + UnixPath(sql) + "' > /dev/null";
+    line += "/usr/bin/sqlite3 -batch '" + tsgen::DriverPath(s.first) + "' < '" + tsgen::DriverPath(sql) +
+            "' > /dev/null";
   }
   return RunShell(line, work + "sqlite.done");
 }
@@ -182,7 +168,7 @@ long RowsOf(CTalDB_V82& q, bool bCount) {
   q.MoveFirst();
   for (long i = q.GetRecordCount(); i > 0 && !q.IsEof(); --i, q.MoveNext()) {
     int k = 0;
-    if (AdvFieldInt(&q, "N", &k)) n += k;
+    if (ReadIntField(&q, "N", &k)) n += k;
   }
   return n;
 }

@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostTypes.h"
@@ -82,7 +84,15 @@ std::string DayFile(const char* prefix, const SYSTEMTIME& t) {
   return g.folder + name;
 }
 
-// Today's stores as the recorder keeps them: open on today's tables, one mutex each.
+bool ReadInt(CTalDB& db, const char* field, int* pOut) {
+  VARIANT v;
+  VariantInit(&v);
+  const bool ok = db.GetFieldValue(field, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4));
+  if (ok) *pOut = v.lVal;
+  VariantClear(&v);
+  return ok;
+}
+
 // Highest ID of a day table (0 when it cannot be read).
 long LastId(const std::string& file, const char* table) {
   CTalDB db;
@@ -91,15 +101,14 @@ long LastId(const std::string& file, const char* table) {
   long id = 0;
   if (!db.OpenEx(nullptr, 0, 0)) return 0;
   for (db.MoveFirst(); !db.IsEof(); db.MoveNext()) {
-    VARIANT v;
-    VariantInit(&v);
-    if (db.GetFieldValue("ID", &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) && v.lVal > id) id = v.lVal;
-    VariantClear(&v);
+    int n = 0;
+    if (ReadInt(db, "ID", &n) && n > id) id = n;
   }
   db.Close();
   return id;
 }
 
+// Today's stores as the recorder keeps them: open on today's tables, one mutex each.
 void OpenTodaysStores(int nCameras, const SYSTEMTIME& now) {
   const std::string pos = DayFile("pos", now);
   for (int c = 0; c < nCameras; ++c) {
@@ -151,15 +160,6 @@ bool LastRecording(SYSTEMTIME* pBegin, SYSTEMTIME* pEnd) {
   }
   fclose(f);
   return found;
-}
-
-bool ReadInt(CTalDB& db, const char* field, int* pOut) {
-  VARIANT v;
-  VariantInit(&v);
-  const bool ok = db.GetFieldValue(field, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4));
-  if (ok) *pOut = v.lVal;
-  VariantClear(&v);
-  return ok;
 }
 
 bool ReadTime(CTalDB& db, SYSTEMTIME* pOut) {
@@ -257,51 +257,46 @@ void AppendLine() {
   g.UpdateDB(0, 0);
 }
 
-// The quick search window: the visible dialog of this thread with the video area (4004).
-BOOL CALLBACK PickSearchWindow(HWND h, LPARAM lp) {
-  if (h != g.hWnd && IsWindowVisible(h) && GetDlgItem(h, 4004)) {
-    *reinterpret_cast<HWND*>(lp) = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindSearchWindow() {
+// The first window that accept() takes among the top-level windows of this thread
+// (hParent null) or the children of hParent; null when there is none.
+struct WindowPick {
+  std::function<bool(HWND)> accept;
   HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &PickSearchWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
+};
+
+BOOL CALLBACK PickFirst(HWND h, LPARAM lp) {
+  WindowPick* p = reinterpret_cast<WindowPick*>(lp);
+  if (!p->accept(h)) return TRUE;
+  p->found = h;
+  return FALSE;
 }
 
-BOOL CALLBACK PickMenu(HWND h, LPARAM lp) {
-  char cls[16] = {};
-  GetClassNameA(h, cls, sizeof(cls));
-  if (strcmp(cls, "#32768") == 0 && IsWindowVisible(h)) {
-    *reinterpret_cast<HWND*>(lp) = h;
-    return FALSE;
-  }
-  return TRUE;
+HWND FirstWindow(HWND hParent, std::function<bool(HWND)> accept) {
+  WindowPick pick{std::move(accept)};
+  if (hParent) EnumChildWindows(hParent, &PickFirst, reinterpret_cast<LPARAM>(&pick));
+  else EnumThreadWindows(GetCurrentThreadId(), &PickFirst, reinterpret_cast<LPARAM>(&pick));
+  return pick.found;
 }
 
-HWND FindMenu() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &PickMenu, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-BOOL CALLBACK PickList(HWND h, LPARAM lp) {
+bool HasClass(HWND h, const char* pszClass) {
   char cls[32] = {};
   GetClassNameA(h, cls, sizeof(cls));
-  if (strcmp(cls, "SysListView32") == 0 && IsWindowVisible(h)) {
-    *reinterpret_cast<HWND*>(lp) = h;
-    return FALSE;
-  }
-  return TRUE;
+  return strcmp(cls, pszClass) == 0;
+}
+
+// The quick search window: the visible dialog of this thread with the video area (4004).
+HWND FindSearchWindow() {
+  return FirstWindow(nullptr, [](HWND h) { return h != g.hWnd && IsWindowVisible(h) && GetDlgItem(h, 4004); });
+}
+
+// The pop-up menu being shown.
+HWND FindMenu() {
+  return FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32768") && IsWindowVisible(h); });
 }
 
 // Rows of the visible record list that hold POS lines (a status row has no item data).
 int ListedLines(HWND hSearch) {
-  HWND hList = nullptr;
-  EnumChildWindows(hSearch, &PickList, reinterpret_cast<LPARAM>(&hList));
+  HWND hList = FirstWindow(hSearch, [](HWND h) { return HasClass(h, "SysListView32") && IsWindowVisible(h); });
   if (!hList) return 0;
   const int n = static_cast<int>(SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0));
   int lines = 0;
@@ -344,27 +339,6 @@ bool Picture(HWND hSearch, const std::string& name, tstest::WindowPicture* pPic)
   return !path.empty();
 }
 
-// The advanced search window: a dialog of this thread with the result list 4161.
-BOOL CALLBACK PickAdvancedWindow(HWND h, LPARAM lp) {
-  char cls[16] = {};
-  GetClassNameA(h, cls, sizeof cls);
-  if (strcmp(cls, "#32770") == 0 && GetDlgItem(h, 4161)) {
-    *reinterpret_cast<HWND*>(lp) = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK PickDropTree(HWND h, LPARAM lp) {
-  char cls[32] = {};
-  GetClassNameA(h, cls, sizeof cls);
-  if (strcmp(cls, WC_TREEVIEWA) == 0 && IsWindowVisible(h)) {
-    *reinterpret_cast<HWND*>(lp) = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void Press(HWND hButton) {
   SendMessageA(hButton, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
   SendMessageA(hButton, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
@@ -373,8 +347,8 @@ void Press(HWND hButton) {
 // The operator's search in the advanced window, one step per call (nStep from 0); false
 // when it is done or cannot go on.
 bool AdvancedSearchStep(int nStep, DWORD waited) {
-  HWND adv = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &PickAdvancedWindow, reinterpret_cast<LPARAM>(&adv));
+  // The advanced search window: a dialog of this thread with the result list 4161.
+  HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, 4161); });
   if (!adv) {
     Log("no advanced search window");
     return false;
@@ -396,8 +370,8 @@ bool AdvancedSearchStep(int nStep, DWORD waited) {
       return true;
     }
     case 1: {
-      HWND tree = nullptr;
-      EnumThreadWindows(GetCurrentThreadId(), &PickDropTree, reinterpret_cast<LPARAM>(&tree));
+      // The drop-down POS tree.
+      HWND tree = FirstWindow(nullptr, [](HWND h) { return HasClass(h, WC_TREEVIEWA) && IsWindowVisible(h); });
       if (tree) {
         TreeView_SetCheckState(tree, TreeView_GetRoot(tree), TRUE);  // All POS
         SendMessageA(tree, WM_KEYDOWN, VK_HOME, 0);

@@ -112,22 +112,6 @@ bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std
   return ok;
 }
 
-std::string UnixPath(const std::string& winPath) {
-  typedef char*(__cdecl * PFN)(const WCHAR*);
-  PFN toUnix = reinterpret_cast<PFN>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!toUnix) return std::string();
-  char full[MAX_PATH];
-  GetFullPathNameA(winPath.c_str(), MAX_PATH, full, nullptr);
-  WCHAR w[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, full, -1, w, MAX_PATH);
-  char* u = toUnix(w);
-  if (!u) return std::string();
-  std::string s = u;
-  HeapFree(GetProcessHeap(), 0, u);
-  return s;
-}
-
 std::string SlowText() { return std::string(250, 'a') + "b"; }
 
 bool WriteSlowDays(const std::string& root, std::string* pErr) {
@@ -161,9 +145,8 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
   const std::string base = dbPath + ".q" + std::to_string(++n);
   if (!tstest::WriteTextFile(base + ".sql", sql)) return false;
   DeleteFileA((base + ".txt").c_str());
-  const std::string db = UnixPath(dbPath), script = UnixPath(base + ".sql"), tmp = UnixPath(base + ".tmp"),
-                    out = UnixPath(base + ".txt");
-  if (db.empty()) return false;
+  const std::string db = tsgen::DriverPath(dbPath), script = tsgen::DriverPath(base + ".sql"),
+                    tmp = tsgen::DriverPath(base + ".tmp"), out = tsgen::DriverPath(base + ".txt");
   std::string cmd = "Z:\\bin\\sh -c \"/usr/bin/sqlite3 -batch '" + db + "' < '" + script + "' > '" + tmp +
                     "' 2>&1; mv '" + tmp + "' '" + out + "'\"";
   STARTUPINFOA si{sizeof(si)};
@@ -186,6 +169,35 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
     Sleep(50);
   }
   return false;
+}
+
+std::vector<std::string> SqliteRows(const std::string& root, const SYSTEMTIME& from, const SYSTEMTIME& to,
+                                    const std::vector<int>& regs, const std::string& where) {
+  std::string sql = "SELECT TIME, ID FROM (";
+  for (size_t i = 0; i < regs.size(); ++i) {
+    char part[200];
+    snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
+             i ? " UNION ALL " : "", regs[i], SqlTime(from).c_str(), SqlTime(to).c_str());
+    sql += part + where;
+  }
+  sql += ") ORDER BY TIME, ID;\n";
+  std::vector<std::string> rows;
+  for (SYSTEMTIME d = ts::DateOf(from); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+    const std::string path = AdvDayFilePath(root, d, 2);
+    if (!IsDatabase(path)) continue;
+    std::string out;
+    EXPECT_TRUE(RunSqlite(path, sql, &out)) << path;
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t nl = out.find('\n', at);
+      if (nl == std::string::npos) nl = out.size();
+      std::string l = out.substr(at, nl - at);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (!l.empty()) rows.push_back(l);
+      at = nl + 1;
+    }
+  }
+  return rows;
 }
 
 WhenShown* WhenShown::s_pSelf = nullptr;

@@ -39,14 +39,17 @@ std::string SlowText();
 // matches at 04:00.
 bool WriteSlowDays(const std::string& root, std::string* pErr);
 
-// Unix path of a Windows path (under Wine), empty when it cannot be worked out.
-std::string UnixPath(const std::string& winPath);
 // Whether the file exists and starts as an SQLite database.
 bool IsDatabase(const std::string& path);
 // Runs the SQL script with the sqlite3 command-line tool on the file; its output.
 bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* pOut);
 // 'YYYY-MM-DD HH:MM:SS' of a time.
 std::string SqlTime(const SYSTEMTIME& t);
+// The lines of the registers regs whose TIME lies in [from, to] and that meet where (" AND
+// ..." or empty), by the sqlite3 tool: per database file of the period's days under root
+// (database mode 2) in day order, one query each ordered by TIME and ID; "time|id" per line.
+std::vector<std::string> SqliteRows(const std::string& root, const SYSTEMTIME& from, const SYSTEMTIME& to,
+                                    const std::vector<int>& regs, const std::string& where);
 
 // Runs act once, on this thread, when a visible window of this thread that pass accepts
 // shows up: for a pop-up menu or a modal dialog, whose loops run this thread's timers.

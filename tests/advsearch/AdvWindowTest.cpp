@@ -29,66 +29,22 @@ std::string DayPath(const std::string& root, int y, int m, int d) {
   return AdvDayFilePath(root, MakeTime(y, m, d), 2);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> v;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string l = text.substr(at, nl - at);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty()) v.push_back(l);
-    at = nl + 1;
-  }
-  return v;
+// Pixels in the rectangle of the picture darker than the threshold on every channel.
+int Dark(const tstest::WindowPicture& p, const RECT& r, int threshold = 96) {
+  int n = 0;
+  for (int y = std::max<int>(0, r.top); y < std::min<int>(p.nHeight, r.bottom); ++y)
+    for (int x = std::max<int>(0, r.left); x < std::min<int>(p.nWidth, r.right); ++x) {
+      const COLORREF c = p.At(x, y);
+      if (GetRValue(c) < threshold && GetGValue(c) < threshold && GetBValue(c) < threshold) ++n;
+    }
+  return n;
 }
 
-// Pixels of the window, top-down rows of BGR.
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<BYTE> bits;
-  COLORREF At(int x, int y) const {
-    const BYTE* p = &bits[(static_cast<size_t>(y) * w + x) * 3];
-    return RGB(p[2], p[1], p[0]);
-  }
-  // Pixels in the rectangle darker than the threshold on every channel.
-  int Dark(const RECT& r, int threshold = 96) const {
-    int n = 0;
-    for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); ++y)
-      for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); ++x) {
-        const COLORREF c = At(x, y);
-        if (GetRValue(c) < threshold && GetGValue(c) < threshold && GetBValue(c) < threshold) ++n;
-      }
-    return n;
-  }
-};
-
-Picture Grab(HWND hWnd) {
-  Picture p;
-  RECT rc;
-  GetWindowRect(hWnd, &rc);
-  p.w = rc.right - rc.left;
-  p.h = rc.bottom - rc.top;
-  HDC wdc = GetWindowDC(hWnd);
-  HDC mem = CreateCompatibleDC(wdc);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = p.w;
-  bi.bmiHeader.biHeight = -p.h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, p.w, p.h, wdc, 0, 0, SRCCOPY);
-  GdiFlush();
-  const int stride = (p.w * 3 + 3) & ~3;
-  p.bits.resize(static_cast<size_t>(p.w) * p.h * 3);
-  for (int y = 0; y < p.h; ++y) memcpy(&p.bits[static_cast<size_t>(y) * p.w * 3], static_cast<BYTE*>(bits) + y * stride, p.w * 3);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(hWnd, wdc);
+// The window's picture, also saved as <build>\captures\name.png.
+tstest::WindowPicture Grab(HWND hWnd, const std::string& name) {
+  tstest::WindowPicture p;
+  EXPECT_TRUE(tstest::CaptureWindow(hWnd, &p));
+  tstest::SavePicturePng(p, name);
   return p;
 }
 
@@ -130,28 +86,6 @@ class AdvSearchTest : public AdvWindowTest {
     }
     return rows;
   }
-
-  // The same rows by the sqlite3 tool: per day file in day order, one query over the period.
-  std::vector<std::string> SqliteRows(const SYSTEMTIME& from, const SYSTEMTIME& to, const std::vector<int>& regs,
-                                      const std::string& where) {
-    std::vector<std::string> rows;
-    for (SYSTEMTIME d = ts::DateOf(from); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
-      const std::string path = AdvDayFilePath(m_dir, d, 2);
-      if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-      std::string sql = "SELECT TIME, ID FROM (";
-      for (size_t i = 0; i < regs.size(); ++i) {
-        char part[200];
-        snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
-                 i ? " UNION ALL " : "", regs[i], advtest::SqlTime(from).c_str(), advtest::SqlTime(to).c_str());
-        sql += part + where;
-      }
-      sql += ") ORDER BY TIME, ID;\n";
-      std::string out;
-      EXPECT_TRUE(advtest::RunSqlite(path, sql, &out)) << path;
-      for (const std::string& l : Lines(out)) rows.push_back(l);
-    }
-    return rows;
-  }
 };
 
 TEST_F(AdvSearchTest, SearchesGiveTheRowsOfTheSqliteToolInTimeOrderAcrossDays) {
@@ -190,7 +124,7 @@ TEST_F(AdvSearchTest, SearchesGiveTheRowsOfTheSqliteToolInTimeOrderAcrossDays) {
     m_pDlg->UpdateSearchButton();
     ASSERT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
     SearchAndWait();
-    const std::vector<std::string> expected = SqliteRows(from, to, regs, c.where);
+    const std::vector<std::string> expected = advtest::SqliteRows(m_dir, from, to, regs, c.where);
     ASSERT_EQ(static_cast<int>(expected.size()), ItemCount());
     EXPECT_EQ(expected, ListedRows());
     EXPECT_FALSE(expected.empty());
@@ -470,10 +404,13 @@ TEST_F(AdvSearchTest, BadDayFilesAndTextsGiveEmptyResultsWithoutABox) {
       EXPECT_EQ("", Cell(0, 3));  // no event table that day
     }
   }
-  // The text combo keeps at most 255 characters.
-  SetWindowTextA(m_pDlg->Item(IDC_AS_TEXT), "");
-  SendMessageA(m_pDlg->Item(IDC_AS_TEXT), WM_SETFOCUS, 0, 0);
-  EXPECT_LE(m_pDlg->Item(IDC_AS_TEXT) ? GetWindowTextLengthA(m_pDlg->Item(IDC_AS_TEXT)) : 0, 255);
+  // The text combo takes at most 255 typed characters.
+  UseText("");
+  COMBOBOXINFO ci{};
+  ci.cbSize = sizeof ci;
+  ASSERT_TRUE(GetComboBoxInfo(m_pDlg->Item(IDC_AS_TEXT), &ci));
+  for (int i = 0; i < 300; ++i) SendMessageA(ci.hwndItem, WM_CHAR, 'a', 1);
+  EXPECT_EQ(255, GetWindowTextLengthA(m_pDlg->Item(IDC_AS_TEXT)));
 }
 
 TEST_F(AdvSearchTest, TheResultListPaintsItsRowsAndItsEmptyText) {
@@ -495,15 +432,14 @@ TEST_F(AdvSearchTest, TheResultListPaintsItsRowsAndItsEmptyText) {
   EXPECT_EQ("Item", Cell(2, 3));
   RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   tstest::PumpMessages(50);
-  tstest::CaptureWindowPng(m_pDlg->m_hWnd, "advsearch_rows");
-  const Picture rows = Grab(m_pDlg->m_hWnd);
+  const tstest::WindowPicture rows = Grab(m_pDlg->m_hWnd, "advsearch_rows");
   const RECT list = ListRect(m_pDlg->m_hWnd, m_pDlg->ResultList().m_hWnd);
   RECT row1{};
   row1.left = LVIR_BOUNDS;
   SendMessageA(m_pDlg->ResultList().m_hWnd, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row1));
   OffsetRect(&row1, list.left + 2, list.top + 2);
   // The row's texts are painted (dark text on the white rows), keyword colours included.
-  EXPECT_GT(rows.Dark(row1), 30);
+  EXPECT_GT(Dark(rows, row1), 30);
   int red = 0;
   for (int y = row1.top; y < row1.bottom; ++y)
     for (int x = row1.left; x < row1.right; ++x) {
@@ -518,12 +454,11 @@ TEST_F(AdvSearchTest, TheResultListPaintsItsRowsAndItsEmptyText) {
   ASSERT_EQ(0, ItemCount());
   RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   tstest::PumpMessages(50);
-  tstest::CaptureWindowPng(m_pDlg->m_hWnd, "advsearch_empty");
-  const Picture empty = Grab(m_pDlg->m_hWnd);
+  const tstest::WindowPicture empty = Grab(m_pDlg->m_hWnd, "advsearch_empty");
   RECT band = row1;
   OffsetRect(&band, 0, -(row1.bottom - row1.top));
   band.bottom = band.top + 20;
-  EXPECT_GT(empty.Dark(band), 30);
+  EXPECT_GT(Dark(empty, band), 30);
 }
 
 }  // namespace

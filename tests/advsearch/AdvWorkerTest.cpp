@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "advsearch/AdvDayOrder.h"
-#include "advsearch/AdvFields.h"
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
 #include "base/CsLock.h"
 #include "skin/TimeOps.h"
+#include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tests/advsearch/AdvFixture.h"
 #include "tests/support/TestSupport.h"
@@ -117,8 +117,8 @@ StoreShape ReadStore() {
     for (int i = 0; i < c->nRowCount && !db->IsEof(); ++i, db->MoveNext()) {
       SYSTEMTIME t{};
       int id = 0;
-      AdvFieldTime(db, "TIME", &t);
-      AdvFieldInt(db, "ID", &id);
+      ReadRecordTime(db, &t, false);
+      ReadIntField(db, "ID", &id);
       s.rows.push_back(advtest::SqlTime(t) + "|" + std::to_string(id));
     }
     db->Close();
@@ -148,25 +148,6 @@ class AdvWorkerTest : public ::testing::Test {
     ClearDayNameTables();
   }
   std::string Day(int d) const { return AdvDayFilePath(m_dir, MakeTime(2024, 6, d), 2); }
-  // Every line of the tool's output for the statements on each day file, in day order.
-  std::vector<std::string> SqliteRows(int firstDay, int lastDay, const std::string& body) {
-    std::vector<std::string> rows;
-    for (int d = firstDay; d <= lastDay; ++d) {
-      if (!advtest::IsDatabase(Day(d))) continue;
-      std::string out;
-      EXPECT_TRUE(advtest::RunSqlite(Day(d), body, &out));
-      size_t at = 0;
-      while (at < out.size()) {
-        size_t nl = out.find('\n', at);
-        if (nl == std::string::npos) nl = out.size();
-        std::string l = out.substr(at, nl - at);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (!l.empty()) rows.push_back(l);
-        at = nl + 1;
-      }
-    }
-    return rows;
-  }
   std::string m_dir;
 };
 
@@ -207,13 +188,11 @@ TEST_F(AdvWorkerTest, SeveralDaysAtOnceGiveTheChunksAndRowsOfOneDayAfterAnother)
     SetRequest(from, to, c.regs, c.text, c.event);
     std::vector<StoreShape> shapes;
     for (int lanes : {1, 4, 3}) {
-      WorkerRun run;
-      run.root = m_dir;
-      run.nLanes = lanes;
-      EXPECT_FALSE(RunAdvSearchWorker(run.root, 2, run.progress, lanes));
+      TestProgress progress;
+      EXPECT_FALSE(RunAdvSearchWorker(m_dir, 2, progress, lanes));
       shapes.push_back(ReadStore());
       CsLock lock(g_mtxResultStore);
-      EXPECT_EQ(g_AdvResultStore.NextRow(), run.progress.Rows());
+      EXPECT_EQ(g_AdvResultStore.NextRow(), progress.Rows());
       g_AdvResultStore.Clear();
     }
     EXPECT_EQ(shapes[0].chunks, shapes[1].chunks);
@@ -221,15 +200,7 @@ TEST_F(AdvWorkerTest, SeveralDaysAtOnceGiveTheChunksAndRowsOfOneDayAfterAnother)
     EXPECT_EQ(shapes[0].chunks, shapes[2].chunks);
     EXPECT_EQ(shapes[0].rows, shapes[2].rows);
     // The tool, per day in day order: one query over the period, ordered by time and ID.
-    std::string body = "SELECT TIME, ID FROM (";
-    for (size_t i = 0; i < c.regs.size(); ++i) {
-      char part[200];
-      snprintf(part, sizeof part, "%sSELECT TIME, ID FROM DATA_REGISTER%02d WHERE TIME BETWEEN '%s' AND '%s'",
-               i ? " UNION ALL " : "", c.regs[i], advtest::SqlTime(from).c_str(), advtest::SqlTime(to).c_str());
-      body += part + std::string(c.where);
-    }
-    body += ") ORDER BY TIME, ID;\n";
-    const std::vector<std::string> expected = SqliteRows(1, 8, body);
+    const std::vector<std::string> expected = advtest::SqliteRows(m_dir, from, to, c.regs, c.where);
     EXPECT_GT(expected.size(), 1000u);
     EXPECT_EQ(expected, shapes[1].rows);
   }

@@ -3,6 +3,7 @@
 // a step into a gap and back all show the very frame of the first request.
 #include "tests/host/HostFixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,24 +88,21 @@ TEST_F(VideoAgainTest, SameMomentShowsTheSamePictureAfterThePlayerClosedTheRecor
   // The frame of 10:00:05 covers the screen: no blue of the empty screen is left.
   EXPECT_EQ(0, first.CountOf(kBlue));
 
+  auto again = [this] { Request(0, At(10, 0, 5)); };
   struct Step {
     const char* what;
+    std::function<void()> act;
     bool bPicture;  // false: the empty blue screen
   } steps[] = {
-      {"the same request again", true},
-      {"another camera", true},
-      {"back to the first camera", true},
-      {"a moment without a recording", false},
-      {"back to the moment", true},
-      {"the same request once more", true},
+      {"the same request again", again, true},
+      {"another camera", [this] { SelectCamera(1); }, true},
+      {"back to the first camera", [this] { SelectCamera(0); }, true},
+      {"a moment without a recording", [this] { GoTo(At(10, 0, 21)); }, false},
+      {"back to the moment", [this] { GoTo(At(10, 0, 5)); }, true},
+      {"the same request once more", again, true},
   };
   for (const Step& s : steps) {
-    const std::string what = s.what;
-    if (what == "the same request again" || what == "the same request once more") Request(0, At(10, 0, 5));
-    else if (what == "another camera") SelectCamera(1);
-    else if (what == "back to the first camera") SelectCamera(0);
-    else if (what == "a moment without a recording") GoTo(At(10, 0, 21));
-    else GoTo(At(10, 0, 5));
+    s.act();
     EXPECT_EQ(s.bPicture, g_pSearchDlg->VideoOpen()) << s.what;
     const vfix::Shot shot = VideoScreen();
     ASSERT_EQ(first.w * first.h, static_cast<int>(shot.px.size())) << s.what;

@@ -609,26 +609,8 @@ TEST_F(LookTest, OpenedWithoutARequestListsTheTimeLinesOfCameraZero) {
 
 // ---- Pictures ----------------------------------------------------------------------------
 
-// Pixels of a state cell of a skin strip file, rows top-down; key-coloured pixels are
-// CLR_INVALID (the background shows there).
-std::vector<COLORREF> SkinCell(const std::string& file, int state, SIZE cell, bool bKey, COLORREF key) {
-  ts::SkinDib dib;
-  if (!ts::LoadSkinDib(file, &dib)) return {};
-  HBITMAP h = ts::SkinDibToBitmap(dib, state * cell.cx, cell.cx, cell.cy);
-  std::vector<COLORREF> px(static_cast<size_t>(cell.cx) * cell.cy, CLR_INVALID);
-  HDC hdc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(hdc, h);
-  for (int y = 0; y < cell.cy; ++y)
-    for (int x = 0; x < cell.cx; ++x) {
-      const COLORREF c = GetPixel(hdc, x, y);
-      if (!(bKey && c == key)) px[static_cast<size_t>(y) * cell.cx + x] = c;
-    }
-  SelectObject(hdc, old);
-  DeleteDC(hdc);
-  DeleteObject(h);
-  return px;
-}
-
+// Pixels of a bitmap, rows top-down; pixels of the key colour are CLR_INVALID (the
+// background shows there).
 std::vector<COLORREF> BitmapPixels(HBITMAP h, SIZE* pSize, COLORREF key) {
   BITMAP bm = {};
   GetObjectA(h, sizeof(bm), &bm);
@@ -646,6 +628,18 @@ std::vector<COLORREF> BitmapPixels(HBITMAP h, SIZE* pSize, COLORREF key) {
   return px;
 }
 
+// Pixels of a state cell of a skin strip file, as BitmapPixels gives them (the key colour
+// only when the entry has one).
+std::vector<COLORREF> SkinCell(const std::string& file, int state, SIZE cell, bool bKey, COLORREF key) {
+  ts::SkinDib dib;
+  if (!ts::LoadSkinDib(file, &dib)) return {};
+  HBITMAP h = ts::SkinDibToBitmap(dib, state * cell.cx, cell.cx, cell.cy);
+  SIZE size{};
+  std::vector<COLORREF> px = BitmapPixels(h, &size, bKey ? key : CLR_INVALID);
+  DeleteObject(h);
+  return px;
+}
+
 // Share of the picture's opaque pixels found at rc in the captured window.
 double Matching(const tstest::WindowPicture& pic, const RECT& rc, const std::vector<COLORREF>& want, SIZE size) {
   int n = 0, same = 0;
@@ -657,125 +651,6 @@ double Matching(const tstest::WindowPicture& pic, const RECT& rc, const std::vec
       if (pic.At(rc.left + x, rc.top + y) == w) ++same;
     }
   return n ? static_cast<double>(same) / n : 0.0;
-}
-
-// Which picture a skinned button shows now.
-int ShownState(HWND h, const ts::CSkinButton* b) {
-  if (!IsWindowEnabled(h)) return ts::SBS_DISABLED;
-  if (GetFocus() == h || (b && b->IsHover())) return ts::SBS_FOCUS;
-  return ts::SBS_UP;
-}
-
-const int kBitmapButtons[] = {IDC_PREV_FRAME, IDC_NEXT_FRAME, IDC_PREV_10FRAMES, IDC_NEXT_10FRAMES, IDC_PREV_SEC,
-                              IDC_NEXT_SEC,   IDC_PREV_10SEC, IDC_NEXT_10SEC,    IDC_PREV_MIN,      IDC_NEXT_MIN,
-                              IDC_PREV_10MIN, IDC_NEXT_10MIN, IDC_PREV_HOUR,     IDC_NEXT_HOUR,     IDC_PREV_DAY,
-                              IDC_NEXT_DAY,   IDC_REPLEX,     IDC_PAUSE,         IDC_PLAY,          IDC_PREV_TRAN,
-                              IDC_NEXT_TRAN,  IDC_PREV_VOID,  IDC_NEXT_VOID,     IDC_FIND_COND,     IDC_FIND_PREV,
-                              IDC_FIND_NEXT,  IDC_SWITCH,     IDC_EXIT,          IDC_SIZE_BUTTON};
-const char* EntryOf(int id) {
-  for (const auto& p : {std::make_pair(IDC_PREV_FRAME, "Button_Per1"), std::make_pair(IDC_NEXT_FRAME, "Button_Next1"),
-                        std::make_pair(IDC_PREV_10FRAMES, "Button_Per10"), std::make_pair(IDC_NEXT_10FRAMES, "Button_Next10"),
-                        std::make_pair(IDC_PREV_SEC, "Button_PreSec1"), std::make_pair(IDC_NEXT_SEC, "Button_NextSec1"),
-                        std::make_pair(IDC_PREV_10SEC, "Button_PreSec10"), std::make_pair(IDC_NEXT_10SEC, "Button_NextSec10"),
-                        std::make_pair(IDC_PREV_MIN, "Button_PreMin1"), std::make_pair(IDC_NEXT_MIN, "Button_NextMin1"),
-                        std::make_pair(IDC_PREV_10MIN, "Button_PreMin10"), std::make_pair(IDC_NEXT_10MIN, "Button_NextMin10"),
-                        std::make_pair(IDC_PREV_HOUR, "Button_PreHour"), std::make_pair(IDC_NEXT_HOUR, "Button_NextHour"),
-                        std::make_pair(IDC_PREV_DAY, "Button_PreDay"), std::make_pair(IDC_NEXT_DAY, "Button_NextDay"),
-                        std::make_pair(IDC_REPLEX, "Button_Replex"), std::make_pair(IDC_PAUSE, "Button_Pause"),
-                        std::make_pair(IDC_PLAY, "Button_Play"), std::make_pair(IDC_PREV_TRAN, "Button_PreTran"),
-                        std::make_pair(IDC_NEXT_TRAN, "Button_NextTran"), std::make_pair(IDC_PREV_VOID, "Button_PreVoid"),
-                        std::make_pair(IDC_NEXT_VOID, "Button_NextVoid"), std::make_pair(IDC_FIND_COND, "Button_Search"),
-                        std::make_pair(IDC_FIND_PREV, "Button_SearchPre"), std::make_pair(IDC_FIND_NEXT, "Button_SearchNext"),
-                        std::make_pair(IDC_SWITCH, "Button_Switch"), std::make_pair(IDC_EXIT, "Button_Exit"),
-                        std::make_pair(IDC_SIZE_BUTTON, "Button_Size")})
-    if (p.first == id) return p.second;
-  return "";
-}
-
-// Every visible bitmap button inside the window shows its picture, and the window's own
-// surface shows the skin background.
-TEST_F(LookTest, PictureOfEachSizeShowsTheSkinBackgroundAndEveryButtonsBitmap) {
-  Open(SF_EXPANDED);
-  const ts::SkinTable& skin = ts::GetSkinTable();
-  struct Case {
-    int mode;
-    const char* name;
-  } cases[] = {{0, "look_320"}, {1, "look_640"}, {2, "look_640ex"}};
-  for (const Case& c : cases) {
-    dlg->SetSizeMode(c.mode);
-    tstest::PumpMessages(50);
-    tstest::WindowPicture pic;
-    ASSERT_TRUE(tstest::CaptureWindow(g_hSearchWnd, &pic));
-    tstest::SavePicturePng(pic, c.name);
-    RECT client;
-    GetClientRect(g_hSearchWnd, &client);
-    int checked = 0;
-    for (int id : kBitmapButtons) {
-      HWND h = Item(id);
-      const RECT rc = Place(id);
-      if (!IsWindowVisible(h) || rc.right > client.right || rc.bottom > client.bottom) continue;
-      const ts::SkinEntry& e = skin.Entry(EntryOf(id));
-      ASSERT_TRUE(e.bUsable && e.bHasBitmap) << EntryOf(id);
-      const std::vector<COLORREF> want = SkinCell(e.strBitmap, ShownState(h, dlg->SkinButton(id)), e.szState,
-                                                  e.bHasKeyColor, e.crKey);
-      ASSERT_FALSE(want.empty()) << e.strBitmap;
-      EXPECT_GE(Matching(pic, rc, want, e.szState), 0.98) << EntryOf(id) << " at size mode " << c.mode;
-      ++checked;
-    }
-    EXPECT_GE(checked, 27) << c.mode;
-    // The background where no control lies.
-    const int pass = dlg->LayoutPass();
-    ts::SkinDib back;
-    ASSERT_TRUE(ts::LoadSkinDib(skin.strMainSkin[pass], &back));
-    HBITMAP hBack = ts::SkinDibToBitmap(back, 0, back.Width(), back.Height());
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(hdc, hBack);
-    int samples = 0, same = 0;
-    for (int y = 2; y < client.bottom; y += 7)
-      for (int x = 2; x < client.right; x += 7) {
-        POINT pt{x, y};
-        if (ChildWindowFromPointEx(g_hSearchWnd, pt, CWP_SKIPINVISIBLE) != g_hSearchWnd) continue;
-        ++samples;
-        if (pic.At(x, y) == GetPixel(hdc, x, y)) ++same;
-      }
-    SelectObject(hdc, old);
-    DeleteDC(hdc);
-    DeleteObject(hBack);
-    EXPECT_GT(samples, 500) << c.mode;
-    EXPECT_EQ(samples, same) << "background at size mode " << c.mode;
-  }
-}
-
-// Without a skin the buttons show the built-in state pictures; the time-step buttons are
-// not covered by the seek panel behind them.
-TEST_F(LookTest, PictureWithoutASkinShowsTheBuiltInButtonPictures) {
-  UseSkin(false);
-  Open(SF_EXPANDED);
-  tstest::PumpMessages(50);
-  tstest::WindowPicture pic;
-  ASSERT_TRUE(tstest::CaptureWindow(g_hSearchWnd, &pic));
-  tstest::SavePicturePng(pic, "look_builtin");
-  RECT client;
-  GetClientRect(g_hSearchWnd, &client);
-  int checked = 0;
-  for (int id : kBitmapButtons) {
-    HWND h = Item(id);
-    const RECT rc = Place(id);
-    if (!IsWindowVisible(h) || rc.right > client.right || rc.bottom > client.bottom) continue;
-    char name[32] = {};
-    GetWindowTextA(h, name, sizeof(name));
-    static const char kSuffix[] = {'U', 'D', 'F', 'X'};
-    const std::string res = std::string(name) + kSuffix[ShownState(h, dlg->SkinButton(id))];
-    HBITMAP hb = static_cast<HBITMAP>(LoadImageA(ui::ResourceModule(), res.c_str(), IMAGE_BITMAP, 0, 0, 0));
-    ASSERT_NE(nullptr, hb) << res;
-    SIZE size{};
-    const std::vector<COLORREF> want = BitmapPixels(hb, &size, RGB(255, 0, 0));
-    DeleteObject(hb);
-    EXPECT_EQ(size.cx, Width(rc)) << res;
-    EXPECT_GE(Matching(pic, rc, want, size), 0.98) << res;
-    ++checked;
-  }
-  EXPECT_GE(checked, 27);
 }
 
 // Background pixels at points of the window's own surface that differ from the picture
@@ -803,6 +678,111 @@ int BackgroundMismatches(HWND hWnd, const tstest::WindowPicture& pic, const std:
   DeleteDC(hdc);
   *pSamples = samples;
   return bad;
+}
+
+// Which picture a skinned button shows now.
+int ShownState(HWND h, const ts::CSkinButton* b) {
+  if (!IsWindowEnabled(h)) return ts::SBS_DISABLED;
+  if (GetFocus() == h || (b && b->IsHover())) return ts::SBS_FOCUS;
+  return ts::SBS_UP;
+}
+
+// The bitmap buttons and their skin entries.
+const struct {
+  int nId;
+  const char* pszEntry;
+} kBitmapButtons[] = {
+    {IDC_PREV_FRAME, "Button_Per1"},       {IDC_NEXT_FRAME, "Button_Next1"},        {IDC_PREV_10FRAMES, "Button_Per10"},
+    {IDC_NEXT_10FRAMES, "Button_Next10"},  {IDC_PREV_SEC, "Button_PreSec1"},        {IDC_NEXT_SEC, "Button_NextSec1"},
+    {IDC_PREV_10SEC, "Button_PreSec10"},   {IDC_NEXT_10SEC, "Button_NextSec10"},    {IDC_PREV_MIN, "Button_PreMin1"},
+    {IDC_NEXT_MIN, "Button_NextMin1"},     {IDC_PREV_10MIN, "Button_PreMin10"},     {IDC_NEXT_10MIN, "Button_NextMin10"},
+    {IDC_PREV_HOUR, "Button_PreHour"},     {IDC_NEXT_HOUR, "Button_NextHour"},      {IDC_PREV_DAY, "Button_PreDay"},
+    {IDC_NEXT_DAY, "Button_NextDay"},      {IDC_REPLEX, "Button_Replex"},           {IDC_PAUSE, "Button_Pause"},
+    {IDC_PLAY, "Button_Play"},             {IDC_PREV_TRAN, "Button_PreTran"},       {IDC_NEXT_TRAN, "Button_NextTran"},
+    {IDC_PREV_VOID, "Button_PreVoid"},     {IDC_NEXT_VOID, "Button_NextVoid"},      {IDC_FIND_COND, "Button_Search"},
+    {IDC_FIND_PREV, "Button_SearchPre"},   {IDC_FIND_NEXT, "Button_SearchNext"},    {IDC_SWITCH, "Button_Switch"},
+    {IDC_EXIT, "Button_Exit"},             {IDC_SIZE_BUTTON, "Button_Size"},
+};
+
+// Every visible bitmap button inside the window shows its picture, and the window's own
+// surface shows the skin background.
+TEST_F(LookTest, PictureOfEachSizeShowsTheSkinBackgroundAndEveryButtonsBitmap) {
+  Open(SF_EXPANDED);
+  const ts::SkinTable& skin = ts::GetSkinTable();
+  struct Case {
+    int mode;
+    const char* name;
+  } cases[] = {{0, "look_320"}, {1, "look_640"}, {2, "look_640ex"}};
+  for (const Case& c : cases) {
+    dlg->SetSizeMode(c.mode);
+    tstest::PumpMessages(50);
+    tstest::WindowPicture pic;
+    ASSERT_TRUE(tstest::CaptureWindow(g_hSearchWnd, &pic));
+    tstest::SavePicturePng(pic, c.name);
+    RECT client;
+    GetClientRect(g_hSearchWnd, &client);
+    int checked = 0;
+    for (const auto& b : kBitmapButtons) {
+      HWND h = Item(b.nId);
+      const RECT rc = Place(b.nId);
+      if (!IsWindowVisible(h) || rc.right > client.right || rc.bottom > client.bottom) continue;
+      const ts::SkinEntry& e = skin.Entry(b.pszEntry);
+      ASSERT_TRUE(e.bUsable && e.bHasBitmap) << b.pszEntry;
+      const std::vector<COLORREF> want = SkinCell(e.strBitmap, ShownState(h, dlg->SkinButton(b.nId)), e.szState,
+                                                  e.bHasKeyColor, e.crKey);
+      ASSERT_FALSE(want.empty()) << e.strBitmap;
+      EXPECT_GE(Matching(pic, rc, want, e.szState), 0.98) << b.pszEntry << " at size mode " << c.mode;
+      ++checked;
+    }
+    EXPECT_GE(checked, 27) << c.mode;
+    // The background where no control lies.
+    ts::SkinDib back;
+    ASSERT_TRUE(ts::LoadSkinDib(skin.strMainSkin[dlg->LayoutPass()], &back));
+    HBITMAP hBack = ts::SkinDibToBitmap(back, 0, back.Width(), back.Height());
+    int samples = 0;
+    const int bad = BackgroundMismatches(g_hSearchWnd, pic, [hBack](HDC hdc, RECT rc) {
+      HDC src = CreateCompatibleDC(hdc);
+      HGDIOBJ old = SelectObject(src, hBack);
+      BitBlt(hdc, 0, 0, rc.right, rc.bottom, src, 0, 0, SRCCOPY);
+      SelectObject(src, old);
+      DeleteDC(src);
+    }, &samples);
+    DeleteObject(hBack);
+    EXPECT_GT(samples, 500) << c.mode;
+    EXPECT_EQ(0, bad) << "background at size mode " << c.mode;
+  }
+}
+
+// Without a skin the buttons show the built-in state pictures; the time-step buttons are
+// not covered by the seek panel behind them.
+TEST_F(LookTest, PictureWithoutASkinShowsTheBuiltInButtonPictures) {
+  UseSkin(false);
+  Open(SF_EXPANDED);
+  tstest::PumpMessages(50);
+  tstest::WindowPicture pic;
+  ASSERT_TRUE(tstest::CaptureWindow(g_hSearchWnd, &pic));
+  tstest::SavePicturePng(pic, "look_builtin");
+  RECT client;
+  GetClientRect(g_hSearchWnd, &client);
+  int checked = 0;
+  for (const auto& b : kBitmapButtons) {
+    HWND h = Item(b.nId);
+    const RECT rc = Place(b.nId);
+    if (!IsWindowVisible(h) || rc.right > client.right || rc.bottom > client.bottom) continue;
+    char name[32] = {};
+    GetWindowTextA(h, name, sizeof(name));
+    static const char kSuffix[] = {'U', 'D', 'F', 'X'};
+    const std::string res = std::string(name) + kSuffix[ShownState(h, dlg->SkinButton(b.nId))];
+    HBITMAP hb = static_cast<HBITMAP>(LoadImageA(ui::ResourceModule(), res.c_str(), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(nullptr, hb) << res;
+    SIZE size{};
+    const std::vector<COLORREF> want = BitmapPixels(hb, &size, RGB(255, 0, 0));
+    DeleteObject(hb);
+    EXPECT_EQ(size.cx, Width(rc)) << res;
+    EXPECT_GE(Matching(pic, rc, want, size), 0.98) << res;
+    ++checked;
+  }
+  EXPECT_GE(checked, 27);
 }
 
 TEST_F(LookTest, SkinWithoutThe640BackgroundStretchesTheBuiltInOneInEverySize) {

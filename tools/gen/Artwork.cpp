@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+
+#include "tools/gen/Generator.h"
 
 namespace tsgen {
 
 namespace {
 
 const int kSamples = 4;  // per axis
-
-bool WriteBytes(const std::string& path, const std::vector<BYTE>& data) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  return fclose(f) == 0 && ok;
-}
 
 bool InRoundRect(double px, double py, double x, double y, double w, double h, double r) {
   if (px < x || py < y || px > x + w || py > y + h) return false;
@@ -171,7 +165,7 @@ bool Canvas::SavePart(const std::string& path, int x0, int w) const {
       row[x * 3 + 2] = GetRValue(c);
     }
   }
-  return WriteBytes(path, data);
+  return WriteFileBytes(path, data.data(), data.size());
 }
 
 bool Canvas::Save(const std::string& path) const { return SavePart(path, 0, m_w); }

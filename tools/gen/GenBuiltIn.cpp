@@ -2,7 +2,6 @@
 // res/AdvSearch.rc): what the quick search and advanced search windows show without a skin,
 // and the hand cursors. The buttons are drawn
 // with the skin's look and the built-in key colour, pure red.
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -122,10 +121,7 @@ bool WriteCursor(const std::string& path, const char* const rows[16], int hotX, 
   put32(0xFFFFFF);  // white
   file.insert(file.end(), xorMask.begin(), xorMask.end());
   file.insert(file.end(), andMask.begin(), andMask.end());
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(file.data(), 1, file.size(), f) == file.size();
-  return fclose(f) == 0 && ok;
+  return WriteFileBytes(path, file.data(), file.size());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 // TalMulti.INI names cameras 1..nCameras (64 in local database mode at most).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,13 +38,6 @@ void MakeDirs(const std::string& dir) {
   for (size_t i = 3; i < dir.size(); ++i) {
     if (dir[i] == '\\') CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
   }
-}
-
-bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
 }
 
 // INI text in the order the sections and keys were added.
@@ -77,182 +71,60 @@ std::string Rgb(int r, int g, int b) {
   return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
 }
 
-// 24-bit picture, rows top-down, written as a bottom-up Windows bitmap.
-class Image {
- public:
-  Image(int w, int h) : m_w(w), m_h(h), m_px(static_cast<size_t>(w) * h, 0) {}
-  int Width() const { return m_w; }
-  int Height() const { return m_h; }
-  void Set(int x, int y, COLORREF c) {
-    if (x >= 0 && y >= 0 && x < m_w && y < m_h) m_px[static_cast<size_t>(y) * m_w + x] = c;
-  }
-  void Fill(int x, int y, int w, int h, COLORREF c) {
-    for (int j = y; j < y + h; ++j)
-      for (int i = x; i < x + w; ++i) Set(i, j, c);
-  }
-  void Frame(int x, int y, int w, int h, COLORREF c) {
-    Fill(x, y, w, 1, c);
-    Fill(x, y + h - 1, w, 1, c);
-    Fill(x, y, 1, h, c);
-    Fill(x + w - 1, y, 1, h, c);
-  }
-  bool Save(const std::string& path) const {
-    const int stride = (m_w * 3 + 3) & ~3;
-    const DWORD bits = static_cast<DWORD>(stride) * m_h;
-    BITMAPFILEHEADER fh = {};
-    BITMAPINFOHEADER ih = {};
-    fh.bfType = 0x4D42;  // "BM"
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + bits;
-    ih.biSize = sizeof(ih);
-    ih.biWidth = m_w;
-    ih.biHeight = m_h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    ih.biCompression = BI_RGB;
-    ih.biSizeImage = bits;
-    std::vector<BYTE> data(fh.bfSize, 0);
-    memcpy(data.data(), &fh, sizeof(fh));
-    memcpy(data.data() + sizeof(fh), &ih, sizeof(ih));
-    for (int y = 0; y < m_h; ++y) {
-      BYTE* row = data.data() + fh.bfOffBits + static_cast<size_t>(m_h - 1 - y) * stride;
-      for (int x = 0; x < m_w; ++x) {
-        const COLORREF c = m_px[static_cast<size_t>(y) * m_w + x];
-        row[x * 3 + 0] = GetBValue(c);
-        row[x * 3 + 1] = GetGValue(c);
-        row[x * 3 + 2] = GetRValue(c);
-      }
-    }
-    return WriteFileBytes(path, data.data(), data.size());
-  }
-
- private:
-  int m_w, m_h;
-  std::vector<COLORREF> m_px;
-};
-
 // ---- Button pictures ---------------------------------------------------------------
 
 const COLORREF kKey = RGB(255, 0, 255);  // transparent key colour of the buttons
 
-enum Glyph { G_LEFT, G_RIGHT, G_LEFT2, G_RIGHT2, G_PLAY, G_PAUSE, G_CROSS, G_BOX, G_DOT, G_CHECK,
-             G_EXPAND, G_SEARCH, G_REPLEX, G_SIZE, G_SWITCH, G_SEARCHPRE, G_SEARCHNEXT };
-
-Art ArtOf(Glyph g) {
-  switch (g) {
-    case G_LEFT: return Art::Left;
-    case G_RIGHT: return Art::Right;
-    case G_LEFT2: return Art::Left2;
-    case G_RIGHT2: return Art::Right2;
-    case G_PLAY: return Art::Play;
-    case G_PAUSE: return Art::Pause;
-    case G_CROSS: return Art::Exit;
-    case G_BOX: return Art::Box;
-    case G_DOT: return Art::Dot;
-    case G_CHECK: return Art::Check;
-    case G_EXPAND: return Art::Expand;
-    case G_SEARCH: return Art::Search;
-    case G_REPLEX: return Art::Replex;
-    case G_SIZE: return Art::Size;
-    case G_SWITCH: return Art::Switch;
-    case G_SEARCHPRE: return Art::SearchPrev;
-    case G_SEARCHNEXT: return Art::SearchNext;
-  }
-  return Art::Box;
-}
-
-// Triangles of r + 1 columns around the row cy, pointing right or left.
-void TriangleRight(Image& im, int x0, int cy, int r, COLORREF c) {
-  for (int i = 0; i <= r; ++i) im.Fill(x0 + i, cy - (r - i) / 2, 1, (r - i) / 2 * 2 + 1, c);
-}
-void TriangleLeft(Image& im, int x0, int cy, int r, COLORREF c) {
-  for (int i = 0; i <= r; ++i) im.Fill(x0 + i, cy - i / 2, 1, i / 2 * 2 + 1, c);
-}
-
-void DrawGlyph(Image& im, int ox, int w, int h, Glyph g, COLORREF c) {
-  const int cx = ox + w / 2, cy = h / 2;
-  const int r = (h < w ? h : w) / 3;
-  switch (g) {
-    case G_RIGHT: TriangleRight(im, cx - r / 2, cy, r, c); break;
-    case G_LEFT: TriangleLeft(im, cx - r / 2, cy, r, c); break;
-    case G_RIGHT2:
-      TriangleRight(im, cx - r, cy, r, c);
-      TriangleRight(im, cx, cy, r, c);
-      break;
-    case G_LEFT2:
-      TriangleLeft(im, cx - r, cy, r, c);
-      TriangleLeft(im, cx, cy, r, c);
-      break;
-    case G_PLAY: TriangleRight(im, cx - r / 2, cy, r + 1, c); break;
-    case G_PAUSE:
-      im.Fill(cx - r, cy - r, r * 2 / 3 + 1, 2 * r, c);
-      im.Fill(cx + r / 3, cy - r, r * 2 / 3 + 1, 2 * r, c);
-      break;
-    case G_CROSS:
-      for (int i = -r; i <= r; ++i) {
-        im.Fill(cx + i, cy + i, 2, 1, c);
-        im.Fill(cx + i, cy - i, 2, 1, c);
-      }
-      break;
-    case G_BOX: im.Frame(cx - r, cy - r, 2 * r + 1, 2 * r + 1, c); break;
-    case G_DOT: im.Fill(cx - r / 2, cy - r / 2, r + 1, r + 1, c); break;
-    case G_CHECK:
-      for (int i = 0; i <= r; ++i) im.Fill(cx - r + i, cy + i / 2, 1, 2, c);
-      for (int i = 0; i <= r; ++i) im.Fill(cx + i, cy + r / 2 - i, 1, 2, c);
-      break;
-    case G_EXPAND:
-      im.Frame(cx - r, cy - r, 2 * r + 1, 2 * r + 1, c);
-      im.Fill(cx - r, cy - r, r + 1, r + 1, c);
-      break;
-    case G_SEARCH:
-      im.Frame(cx - r, cy - r, r + 2, r + 2, c);
-      for (int i = 0; i < r; ++i) im.Fill(cx + 1 + i, cy + 1 + i, 2, 2, c);
-      break;
-  }
-}
-
 // Four states side by side: up, down, focus, disabled; key colour in the corners.
-bool WriteButtonBitmap(const std::string& path, int w, int h, Glyph g, COLORREF base) {
+bool WriteButtonBitmap(const std::string& path, int w, int h, Art art, COLORREF base) {
   ButtonLook look;
   look.crBackdrop = Shade(base, -30);
-  if (g == G_PLAY) look.crGlyph = RGB(150, 240, 160);
-  if (g == G_CROSS) look.crGlyph = RGB(255, 160, 150);
-  return ButtonStrip(w, h, ArtOf(g), look).Save(path);
+  if (art == Art::Play) look.crGlyph = RGB(150, 240, 160);
+  if (art == Art::Exit) look.crGlyph = RGB(255, 160, 150);
+  return ButtonStrip(w, h, art, look).Save(path);
+}
+
+void Frame(Canvas& c, int x, int y, int w, int h, COLORREF col) {
+  c.FillRect(x, y, w, 1, col);
+  c.FillRect(x, y + h - 1, w, 1, col);
+  c.FillRect(x, y, 1, h, col);
+  c.FillRect(x + w - 1, y, 1, h, col);
 }
 
 // A check button of the advanced search window: an empty box, checked only in the pressed
 // (down) state, so that the operator sees whether the condition is on.
 bool WriteCheckBitmap(const std::string& path, int w, int h) {
-  Image im(4 * w, h);
+  Canvas c(4 * w, h);
   const COLORREF faces[4] = {RGB(250, 250, 250), RGB(250, 250, 250), RGB(255, 255, 225), RGB(190, 190, 190)};
   for (int s = 0; s < 4; ++s) {
     const int ox = s * w;
-    im.Fill(ox, 0, w, h, faces[s]);
-    im.Frame(ox, 0, w, h, RGB(70, 80, 100));
-    im.Frame(ox + 1, 1, w - 2, h - 2, RGB(160, 170, 185));
+    c.FillRect(ox, 0, w, h, faces[s]);
+    Frame(c, ox, 0, w, h, RGB(70, 80, 100));
+    Frame(c, ox + 1, 1, w - 2, h - 2, RGB(160, 170, 185));
     for (int cx : {0, w - 1})
-      for (int cy : {0, h - 1}) im.Set(ox + cx, cy, kKey);
-    if (s == 1) DrawGlyph(im, ox, w, h, G_CHECK, RGB(20, 60, 150));  // the down state
+      for (int cy : {0, h - 1}) c.Set(ox + cx, cy, kKey);
+    if (s == 1) {
+      // The check mark of the down state, two pixels thick.
+      const COLORREF mark = RGB(20, 60, 150);
+      const int cx = ox + w / 2, cy = h / 2, r = std::min(w, h) / 3;
+      for (int i = 0; i <= r; ++i) c.FillRect(cx - r + i, cy + i / 2, 1, 2, mark);
+      for (int i = 0; i <= r; ++i) c.FillRect(cx + i, cy + r / 2 - i, 1, 2, mark);
+    }
   }
-  return im.Save(path);
+  return c.Save(path);
 }
 
-// Background: vertical gradient with darker panels behind the given rectangles.
-bool WriteBackground(const std::string& path, int w, int h, COLORREF top, COLORREF bottom,
-                     const std::vector<RECT>& panels) {
-  Image im(w, h);
+// Background of a dialog: a plain vertical gradient.
+bool WriteBackground(const std::string& path, int w, int h, COLORREF top, COLORREF bottom) {
+  Canvas c(w, h);
   for (int y = 0; y < h; ++y) {
     const int t = h > 1 ? y * 256 / (h - 1) : 0;
     auto mix = [t](int a, int b) { return a + (b - a) * t / 256; };
-    im.Fill(0, y, w, 1,
-            RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
-                mix(GetBValue(top), GetBValue(bottom))));
+    c.FillRect(0, y, w, 1,
+               RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                   mix(GetBValue(top), GetBValue(bottom))));
   }
-  for (const RECT& r : panels) {
-    im.Fill(r.left, r.top, r.right - r.left, r.bottom - r.top, RGB(36, 40, 48));
-    im.Frame(r.left - 1, r.top - 1, r.right - r.left + 2, r.bottom - r.top + 2, RGB(150, 160, 175));
-  }
-  return im.Save(path);
+  return c.Save(path);
 }
 
 // ---- Skin layout -----------------------------------------------------------------------
@@ -265,7 +137,7 @@ struct ButtonDef {
   const char* name;  // section
   const char* file;
   int w, h;
-  Glyph glyph;
+  Art art;
   const char* tip;
   Box at[kSizes];  // position per size (w, h unused)
 };
@@ -422,10 +294,6 @@ QuickGeometry Quick(int s) {
   return g;
 }
 
-Canvas QuickBackground(const QuickGeometry& q) { return WindowBackground(q.expand.cx, q.expand.cy, q.raised, q.sunk); }
-Canvas TimePanelPicture(int w, int h) { return LcdPanel(w, h); }
-Canvas SeekPanelPicture(int w, int h) { return SeekPanel(w, h); }
-
 Box QuickBox(int s, const char* name) {
   static const QuickGeometry g[kSizes] = {Quick(0), Quick(1), Quick(2)};
   auto it = g[s].box.find(name);
@@ -453,88 +321,88 @@ AdvGeometry Adv(int s) {
 
 std::vector<ButtonDef> Buttons() {
   std::vector<ButtonDef> b;
-  auto add = [&b](const char* name, const char* file, int w, int h, Glyph g, const char* tip,
+  auto add = [&b](const char* name, const char* file, int w, int h, Art g, const char* tip,
                   Box a0, Box a1, Box a2) { b.push_back({name, file, w, h, g, tip, {a0, a1, a2}}); };
   // The quick search window's buttons, placed by its geometry.
   const struct {
     const char* name;
     const char* file;
-    Glyph glyph;
+    Art art;
     const char* tip;
   } quick[] = {
-      {"Button_Exit", "Exit.bmp", G_CROSS, "Exit"},
-      {"Button_Per10", "Per10.bmp", G_LEFT2, "Previous Ten Frames"},
-      {"Button_Per1", "Per1.bmp", G_LEFT, "Previous Frame"},
-      {"Button_Play", "Play.bmp", G_PLAY, "Play"},
-      {"Button_Pause", "Pause.bmp", G_PAUSE, "Pause"},
-      {"Button_Next1", "Next1.bmp", G_RIGHT, "Next Frame"},
-      {"Button_Next10", "Next10.bmp", G_RIGHT2, "Next Ten Frames"},
-      {"Button_Replex", "Replex.bmp", G_REPLEX, "View by Replex"},
+      {"Button_Exit", "Exit.bmp", Art::Exit, "Exit"},
+      {"Button_Per10", "Per10.bmp", Art::Left2, "Previous Ten Frames"},
+      {"Button_Per1", "Per1.bmp", Art::Left, "Previous Frame"},
+      {"Button_Play", "Play.bmp", Art::Play, "Play"},
+      {"Button_Pause", "Pause.bmp", Art::Pause, "Pause"},
+      {"Button_Next1", "Next1.bmp", Art::Right, "Next Frame"},
+      {"Button_Next10", "Next10.bmp", Art::Right2, "Next Ten Frames"},
+      {"Button_Replex", "Replex.bmp", Art::Replex, "View by Replex"},
       // Time buttons inside the seek panel: Next in the upper row, Previous in the lower.
-      {"Button_NextDay", "NextDay.bmp", G_RIGHT2, "Next Day"},
-      {"Button_PreDay", "PreDay.bmp", G_LEFT2, "Previous Day"},
-      {"Button_NextHour", "NextHour.bmp", G_RIGHT, "Next Hour"},
-      {"Button_PreHour", "PreHour.bmp", G_LEFT, "Previous Hour"},
-      {"Button_NextMin10", "NextMin10.bmp", G_RIGHT2, "Next Ten Minutes"},
-      {"Button_PreMin10", "PreMin10.bmp", G_LEFT2, "Previous Ten Minutes"},
-      {"Button_NextMin1", "NextMin1.bmp", G_RIGHT, "Next Minute"},
-      {"Button_PreMin1", "PreMin1.bmp", G_LEFT, "Previous Minute"},
-      {"Button_NextSec10", "NextSec10.bmp", G_RIGHT2, "Next Ten Seconds"},
-      {"Button_PreSec10", "PreSec10.bmp", G_LEFT2, "Previous Ten Seconds"},
-      {"Button_NextSec1", "NextSec1.bmp", G_RIGHT, "Next Second"},
-      {"Button_PreSec1", "PreSec1.bmp", G_LEFT, "Previous Second"},
-      {"Button_Size", "Size.bmp", G_SIZE, "320 <-> 640"},
-      {"Button_Switch", "Switch.bmp", G_SWITCH, "Expand/shrink Dialog"},
-      {"Button_Search", "Search.bmp", G_SEARCH, "Find Condition"},
-      {"Button_SearchPre", "SearchPre.bmp", G_SEARCHPRE, "Find Previous"},
-      {"Button_SearchNext", "SearchNext.bmp", G_SEARCHNEXT, "Find Next"},
-      {"Button_PreTran", "PreTran.bmp", G_LEFT, "Previous Transaction"},
-      {"Button_NextTran", "NextTran.bmp", G_RIGHT, "Next Transaction"},
-      {"Button_PreVoid", "PreVoid.bmp", G_LEFT, "Previous Void"},
-      {"Button_NextVoid", "NextVoid.bmp", G_RIGHT, "Next Void"},
+      {"Button_NextDay", "NextDay.bmp", Art::Right2, "Next Day"},
+      {"Button_PreDay", "PreDay.bmp", Art::Left2, "Previous Day"},
+      {"Button_NextHour", "NextHour.bmp", Art::Right, "Next Hour"},
+      {"Button_PreHour", "PreHour.bmp", Art::Left, "Previous Hour"},
+      {"Button_NextMin10", "NextMin10.bmp", Art::Right2, "Next Ten Minutes"},
+      {"Button_PreMin10", "PreMin10.bmp", Art::Left2, "Previous Ten Minutes"},
+      {"Button_NextMin1", "NextMin1.bmp", Art::Right, "Next Minute"},
+      {"Button_PreMin1", "PreMin1.bmp", Art::Left, "Previous Minute"},
+      {"Button_NextSec10", "NextSec10.bmp", Art::Right2, "Next Ten Seconds"},
+      {"Button_PreSec10", "PreSec10.bmp", Art::Left2, "Previous Ten Seconds"},
+      {"Button_NextSec1", "NextSec1.bmp", Art::Right, "Next Second"},
+      {"Button_PreSec1", "PreSec1.bmp", Art::Left, "Previous Second"},
+      {"Button_Size", "Size.bmp", Art::Size, "320 <-> 640"},
+      {"Button_Switch", "Switch.bmp", Art::Switch, "Expand/shrink Dialog"},
+      {"Button_Search", "Search.bmp", Art::Search, "Find Condition"},
+      {"Button_SearchPre", "SearchPre.bmp", Art::SearchPrev, "Find Previous"},
+      {"Button_SearchNext", "SearchNext.bmp", Art::SearchNext, "Find Next"},
+      {"Button_PreTran", "PreTran.bmp", Art::Left, "Previous Transaction"},
+      {"Button_NextTran", "NextTran.bmp", Art::Right, "Next Transaction"},
+      {"Button_PreVoid", "PreVoid.bmp", Art::Left, "Previous Void"},
+      {"Button_NextVoid", "NextVoid.bmp", Art::Right, "Next Void"},
   };
   for (const auto& q : quick) {
     const Box a0 = QuickBox(0, q.name), a1 = QuickBox(1, q.name), a2 = QuickBox(2, q.name);
-    add(q.name, q.file, a0.w, a0.h, q.glyph, q.tip, a0, a1, a2);
+    add(q.name, q.file, a0.w, a0.h, q.art, q.tip, a0, a1, a2);
   }
 
   // Advanced search window.
   auto adv = [](int s, int dx, int y) { return Box{Adv(s).groupX + dx, y, 0, 0}; };
-  auto advButton = [&](const char* name, const char* file, int w, int h, Glyph g, const char* tip,
+  auto advButton = [&](const char* name, const char* file, int w, int h, Art g, const char* tip,
                        int dx, int y) {
     add(name, file, w, h, g, tip, adv(0, dx, y), adv(1, dx, y), adv(2, dx, y));
   };
-  advButton("Button_AdvSearch", "AdvSearch.bmp", 28, 24, G_SEARCH, "Search", 0, 4);
-  advButton("Button_AdvSearch_Stop", "AdvSearch_Stop.bmp", 28, 24, G_BOX, "Stop Search", 30, 4);
-  advButton("Button_AdvSearch_Setting", "AdvSearch_Setting.bmp", 28, 24, G_DOT, "Preferences", 60, 4);
-  advButton("Button_AdvSearch_Exit", "AdvSearch_Exit.bmp", 28, 24, G_CROSS, "Exit", 90, 4);
-  advButton("Button_AdvSearch_Condition", "AdvSearch_Condition.bmp", 28, 24, G_CHECK, "Search Condition",
+  advButton("Button_AdvSearch", "AdvSearch.bmp", 28, 24, Art::Search, "Search", 0, 4);
+  advButton("Button_AdvSearch_Stop", "AdvSearch_Stop.bmp", 28, 24, Art::Box, "Stop Search", 30, 4);
+  advButton("Button_AdvSearch_Setting", "AdvSearch_Setting.bmp", 28, 24, Art::Dot, "Preferences", 60, 4);
+  advButton("Button_AdvSearch_Exit", "AdvSearch_Exit.bmp", 28, 24, Art::Exit, "Exit", 90, 4);
+  advButton("Button_AdvSearch_Condition", "AdvSearch_Condition.bmp", 28, 24, Art::Check, "Search Condition",
             0, 34);
-  advButton("Button_AdvSearch_Result", "AdvSearch_Result.bmp", 28, 24, G_EXPAND, "Search Result", 30,
+  advButton("Button_AdvSearch_Result", "AdvSearch_Result.bmp", 28, 24, Art::Expand, "Search Result", 30,
             34);
-  advButton("Button_ADVSearch_Replex", "ADVSearch_Replex.bmp", 28, 24, G_BOX, "View by Replex", 60, 34);
+  advButton("Button_ADVSearch_Replex", "ADVSearch_Replex.bmp", 28, 24, Art::Box, "View by Replex", 60, 34);
   // The easy panel: one row from the group's left edge; two rows at size 320, whose group is narrow.
-  auto easy = [&](const char* name, const char* file, Glyph g, const char* tip, int k) {
+  auto easy = [&](const char* name, const char* file, Art g, const char* tip, int k) {
     auto at = [k](int s) {
       if (s == 0) return Box{Adv(0).groupX + (k % 4) * 26, k < 4 ? 64 : 90, 0, 0};
       return Box{Adv(s).groupX + k * 26, 70, 0, 0};
     };
     add(name, file, 24, 20, g, tip, at(0), at(1), at(2));
   };
-  easy("Button_ADVSearch_Pre10Frame", "ADVSearch_Pre10Frame.bmp", G_LEFT2, "Previous Ten Frames", 0);
-  easy("Button_ADVSearch_Pre1Frame", "ADVSearch_Pre1Frame.bmp", G_LEFT, "Previous Frame", 1);
-  easy("Button_ADVSearch_Play", "ADVSearch_Play.bmp", G_PLAY, "Play", 2);
-  easy("Button_ADVSearch_Pause", "ADVSearch_Pause.bmp", G_PAUSE, "Pause", 2);
-  easy("Button_ADVSearch_Next1Frame", "ADVSearch_Next1Frame.bmp", G_RIGHT, "Next Frame", 3);
-  easy("Button_ADVSearch_Next10Frame", "ADVSearch_Next10Frame.bmp", G_RIGHT2, "Next Ten Frames", 4);
-  easy("Button_ADVSearch_Size", "ADVSearch_Size.bmp", G_EXPAND, "320 <-> 640", 5);
-  easy("Button_ADVSearch_Switch", "ADVSearch_Switch.bmp", G_RIGHT2, "Expand/shrink Dialog", 6);
+  easy("Button_ADVSearch_Pre10Frame", "ADVSearch_Pre10Frame.bmp", Art::Left2, "Previous Ten Frames", 0);
+  easy("Button_ADVSearch_Pre1Frame", "ADVSearch_Pre1Frame.bmp", Art::Left, "Previous Frame", 1);
+  easy("Button_ADVSearch_Play", "ADVSearch_Play.bmp", Art::Play, "Play", 2);
+  easy("Button_ADVSearch_Pause", "ADVSearch_Pause.bmp", Art::Pause, "Pause", 2);
+  easy("Button_ADVSearch_Next1Frame", "ADVSearch_Next1Frame.bmp", Art::Right, "Next Frame", 3);
+  easy("Button_ADVSearch_Next10Frame", "ADVSearch_Next10Frame.bmp", Art::Right2, "Next Ten Frames", 4);
+  easy("Button_ADVSearch_Size", "ADVSearch_Size.bmp", Art::Expand, "320 <-> 640", 5);
+  easy("Button_ADVSearch_Switch", "ADVSearch_Switch.bmp", Art::Right2, "Expand/shrink Dialog", 6);
 
   // Check buttons in front of the condition labels.
   auto check = [](int, bool event) { return event ? Box{206, 57, 0, 0} : Box{8, 86, 0, 0}; };
-  add("Button_ADVSearch_Check_Text", "ADVSearch_Check_Text.bmp", 16, 16, G_CHECK, "", check(0, false),
+  add("Button_ADVSearch_Check_Text", "ADVSearch_Check_Text.bmp", 16, 16, Art::Check, "", check(0, false),
       check(1, false), check(2, false));
-  add("Button_ADVSearch_Check_Event", "ADVSearch_Check_Event.bmp", 16, 16, G_CHECK, "", check(0, true),
+  add("Button_ADVSearch_Check_Event", "ADVSearch_Check_Event.bmp", 16, 16, Art::Check, "", check(0, true),
       check(1, true), check(2, true));
   return b;
 }
@@ -542,7 +410,6 @@ std::vector<ButtonDef> Buttons() {
 std::vector<AreaDef> Areas() {
   std::vector<AreaDef> a;
   auto same = [&a](const char* name, Box b) { a.push_back({name, {b, b, b}}); };
-  auto quick = [&a](const char* name, Box (*f)(int)) { a.push_back({name, {f(0), f(1), f(2)}}); };
   same("ADVSearch_Period_StartDate", {8, 26, 100, 22});
   same("ADVSearch_Period_StartTime", {112, 26, 80, 22});
   same("ADVSearch_Period_FromTo", {196, 26, 14, 22});
@@ -607,14 +474,14 @@ bool WriteSkin(const std::string& root, std::string* pError) {
   for (int s = 0; s < kSizes; ++s) {
     const std::string file = std::string("Back") + kSuffix[s] + ".bmp";
     const QuickGeometry q = Quick(s);
-    if (!QuickBackground(q).Save(folder + file)) return Fail(pError, "cannot write " + folder + file);
+    if (!WindowBackground(q.expand.cx, q.expand.cy, q.raised, q.sunk).Save(folder + file)) return Fail(pError, "cannot write " + folder + file);
     ini.Section(std::string("Main_") + kSuffix[s])
         .Set("Skin", file)
         .Set("SizeExpand", Pair(q.expand.cx, q.expand.cy))
         .Set("SizeUnExpand", Pair(q.unexpand.cx, q.unexpand.cy));
   }
 
-  if (!WriteBackground(folder + "SearchSet.bmp", 400, 300, RGB(230, 230, 215), RGB(200, 200, 185), {}))
+  if (!WriteBackground(folder + "SearchSet.bmp", 400, 300, RGB(230, 230, 215), RGB(200, 200, 185)))
     return Fail(pError, "cannot write " + folder + "SearchSet.bmp");
   ini.Section("SearchSetDlg").Set("Skin", "SearchSet.bmp").Set("TextBKColor", Rgb(240, 240, 210));
 
@@ -631,7 +498,7 @@ bool WriteSkin(const std::string& root, std::string* pError) {
   for (int s = 0; s < kSizes; ++s) {
     const AdvGeometry a = Adv(s);
     const std::string file = std::string("AdvBack") + kSuffix[s] + ".bmp";
-    if (!WriteBackground(folder + file, a.w, a.h, RGB(80, 88, 100), RGB(48, 52, 60), {}))
+    if (!WriteBackground(folder + file, a.w, a.h, RGB(80, 88, 100), RGB(48, 52, 60)))
       return Fail(pError, "cannot write " + folder + file);
     ini.Section(std::string("ADVSearchDlg_") + kSuffix[s])
         .Set("Skin", file)
@@ -652,7 +519,7 @@ bool WriteSkin(const std::string& root, std::string* pError) {
   const COLORREF buttonFace = RGB(70, 90, 120);
   for (const ButtonDef& b : Buttons()) {
     const bool check = strncmp(b.name, "Button_ADVSearch_Check_", 23) == 0;
-    if (!(check ? WriteCheckBitmap(folder + b.file, b.w, b.h) : WriteButtonBitmap(folder + b.file, b.w, b.h, b.glyph, buttonFace)))
+    if (!(check ? WriteCheckBitmap(folder + b.file, b.w, b.h) : WriteButtonBitmap(folder + b.file, b.w, b.h, b.art, buttonFace)))
       return Fail(pError, std::string("cannot write ") + folder + b.file);
     ini.Section(b.name)
         .Set("Skin", std::to_string(b.w) + "," + std::to_string(b.h) + "," + b.file)
@@ -680,7 +547,7 @@ bool WriteSkin(const std::string& root, std::string* pError) {
     const Box b = QuickBox(0, name);
     const bool lcd = std::string(name) == "DateTimeLCD";
     const std::string file = std::string(name) + ".bmp";
-    if (!(lcd ? TimePanelPicture(b.w, b.h) : SeekPanelPicture(b.w, b.h)).Save(folder + file))
+    if (!(lcd ? LcdPanel(b.w, b.h) : SeekPanel(b.w, b.h)).Save(folder + file))
       return Fail(pError, "cannot write " + folder + file);
     Box at[kSizes];
     for (int s = 0; s < kSizes; ++s) at[s] = QuickBox(s, name);
@@ -708,6 +575,13 @@ const char* const kCameraNames[] = {"Entrance", "Till 1 Overview", "Till 2 Overv
                                     "Back Door", "Car Park", "Office", "Deli Counter"};
 
 }  // namespace
+
+bool WriteFileBytes(const std::string& path, const void* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(data, 1, size, f) == size;
+  return fclose(f) == 0 && ok;
+}
 
 bool GenIniFiles(const GenOptions& opt, std::string* pError) {
   if (opt.root.empty()) return Fail(pError, "no installation folder given");

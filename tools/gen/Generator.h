@@ -50,6 +50,9 @@ bool GenBuiltInBitmaps(const std::string& folder, std::string* pError);
 // Users and rights read by the user/rights stand-in.
 bool GenUsers(const GenOptions& opt, std::string* pError);
 
+// Writes the bytes as the whole file; false when it cannot be written completely.
+bool WriteFileBytes(const std::string& path, const void* data, size_t size);
+
 // ---- Calendar of the generated installation (shared by every part) -------------------
 
 // The installation's clock follows the European rule: forward 02:00 -> 03:00 on the last
