@@ -87,12 +87,6 @@ CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYST
   return OpenTable(path, pszTable, bSortById);
 }
 
-CTalDB* ProbeDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
-                      const char* pszTable, bool bSortById) {
-  std::string path = ResolveDayFilePath(root, FormatDayFileName(pszPattern, day), wMode);
-  return ProbeTable(path, pszTable, bSortById);
-}
-
 namespace {
 
 struct Builder {

@@ -10,7 +10,7 @@ class RecordAccess;
 
 struct DayDbEntry {
   SYSTEMTIME Day{};       // date of the day (time of day zero)
-  CTalDB* pDb = nullptr;  // the day's table, opened once to prove it exists, then closed; owned
+  CTalDB* pDb = nullptr;  // the day's table, closed (ProbeTable found a record in it); owned
   std::string Path;       // the day's file and table (what pDb opens)
   std::string Table;
 };
@@ -66,13 +66,10 @@ std::string ResolveDayFilePath(const std::string& root, const std::string& fileN
 // Opens the table of a day's file (OpenTable: null unless it opens and holds a record).
 CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
                      const char* pszTable, bool bSortById);
-// The probe of the day lists: the same answer, the object closed, without reading the table.
-CTalDB* ProbeDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
-                      const char* pszTable, bool bSortById);
 
 // Brings a list up to date for the dates [from, to]: rebuilt from scratch when bRebuild is
 // set, otherwise trimmed and extended at both ends or, for a disjoint period, refilled
-// reusing the existing entries. Days are probed with ProbeDayTable under GetDBRoot() (or
+// reusing the existing entries. Days are probed with ProbeTable under GetDBRoot() (or
 // GetAppPath() when the root is empty); in live mode today is never probed.
 // pAccess is the record access of the window (may be null): its date of today is used,
 // and its cursor is closed and reset when it is on the list being changed. Without it the

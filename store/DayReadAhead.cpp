@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
 
 // Locked with an SRW lock: nothing to create or close.
@@ -35,12 +36,6 @@ struct DayReadAhead::State {
 
 namespace {
 
-double Ms(const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
-  LARGE_INTEGER f;
-  QueryPerformanceFrequency(&f);
-  return static_cast<double>(b.QuadPart - a.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
-
 // The whole day, as RecordAccess::Scan looks at it from its first (last) record.
 DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d, long* pPos) {
   CTalDB db;
@@ -49,13 +44,10 @@ DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d
   if (s.Aborted() || !db.OpenEx(nullptr, 1, 1) || db.GetRecordCount() == 0) return DayReadAhead::kUnknown;
   if (s.bForward) db.MoveFirst();
   else db.MoveLast();
-  long chunk = 256;
+  ScanChunk chunk(0.5);  // about a millisecond: an abort is seen soon, the cost of a query is spread
   for (;;) {
     if (s.Aborted()) return DayReadAhead::kUnknown;
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
-    const int r = db.SearchText(s.field.c_str(), s.text.c_str(), s.bForward, chunk, 1);
-    QueryPerformanceCounter(&t1);
+    const int r = chunk.Timed([&] { return db.SearchText(s.field.c_str(), s.text.c_str(), s.bForward, chunk.Size(), 1); });
     if (r < 0) return DayReadAhead::kUnknown;
     if (r == 1) {
       *pPos = db.GetAbsolutePosition();
@@ -68,10 +60,6 @@ DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d
       if (db.GetAbsolutePosition() <= 1) return DayReadAhead::kNone;
       db.MovePrevious();
     }
-    // Chunks of about a millisecond: an abort is seen soon, the cost of a query is spread.
-    const double ms = Ms(t0, t1);
-    if (ms < 0.5 && chunk < (1 << 16)) chunk *= 2;
-    else if (ms > 1.0 && chunk > 16) chunk /= 2;
   }
 }
 

@@ -5,21 +5,13 @@
 #include "base/CsLock.h"
 #include "module/Globals.h"
 #include "skin/TimeOps.h"
+#include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
 #include "video/RecordingIndex.h"
 
 namespace {
 
 bool StopSet(HANDLE h) { return h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
-
-double TicksPerSecond() {
-  static const double f = [] {
-    LARGE_INTEGER x;
-    QueryPerformanceFrequency(&x);
-    return static_cast<double>(x.QuadPart);
-  }();
-  return f;
-}
 
 // Waits at least ms milliseconds on the stop event; true when it is signalled.
 bool WaitStop(HANDLE h, DWORD ms) {
@@ -671,7 +663,7 @@ bool RecordAccess::Scan() {
   const bool bQuery = !m_Find.Mutex;
   const bool bText = m_Find.Mode == FindState::kText;
   StopPoll& stop = Poll();
-  long chunk = kScanFirstChunk;
+  ScanChunk chunk(bQuery && bText ? 1.5 : 0.5);  // values are looked at record by record
   long visited = 0;
   for (;;) {
     if (visited > 0 && visited % kScanYieldRecords == 0 && m_Find.Mutex) {
@@ -686,14 +678,13 @@ bool RecordAccess::Scan() {
       db->SetAbsolutePosition(pos);
     }
     if (stop.Stopped()) return false;
-    long n = chunk;
+    long n = chunk.Size();
     if (m_Find.Mutex) n = std::min(n, kScanYieldRecords - visited % kScanYieldRecords);
     const int from = db->GetAbsolutePosition();
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
-    int r = bText ? db->SearchText(m_Find.Field.c_str(), m_Find.Text.c_str(), m_Find.bForward, n, bQuery)
-                  : db->SearchValue(m_Find.Field.c_str(), m_Find.Value, m_Find.bForward, n);
-    QueryPerformanceCounter(&t1);
+    const int r = chunk.Timed([&] {
+      return bText ? db->SearchText(m_Find.Field.c_str(), m_Find.Text.c_str(), m_Find.bForward, n, bQuery)
+                   : db->SearchValue(m_Find.Field.c_str(), m_Find.Value, m_Find.bForward, n);
+    });
     if (r < 0) return false;
     const int pos = db->GetAbsolutePosition();
     m_Find.Position = pos;
@@ -710,11 +701,5 @@ bool RecordAccess::Scan() {
       db->MovePrevious();
     }
     m_Find.Position = db->GetAbsolutePosition();
-    // Chunks of a millisecond or two: a stop is still seen within a few, and the fixed cost
-    // of each call (about 0.2 ms for a query on a day table) is spread over many records.
-    const double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / TicksPerSecond();
-    const double low = bQuery && bText ? 1.5 : 0.5;  // values are looked at record by record
-    if (ms < low && chunk < kScanMaxChunk) chunk *= 2;
-    else if (ms > 2 * low && chunk > kScanMinChunk) chunk /= 2;
   }
 }

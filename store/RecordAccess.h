@@ -249,11 +249,11 @@ class RecordAccess {
   bool FindText(const char* pszField, const char* pszText, CTalDB* pDb, HANDLE hMutex, bool bForward);
   // The field as a 32-bit integer equal to the value.
   bool FindValue(const char* pszField, int nValue, CTalDB* pDb, HANDLE hMutex, bool bForward);
-  // Continues the last successful scan past the record it found.
+  // Continues the last successful scan past the record it found. Scans hand the records to
+  // the table in chunks (ScanChunk) and test the stop event between them; on a host table
+  // they give up the mutex for kScanYieldMs every kScanYieldRecords records.
   bool FindAgain();
   enum { kScanYieldRecords = 5000, kScanYieldMs = 10 };
-  // Records a scan hands to the table at a time (the stop event is tested between them).
-  enum { kScanFirstChunk = 256, kScanMinChunk = 16, kScanMaxChunk = 1 << 16 };
 
   // ---- Searches across days (each takes the host mutex of the table it is on) ----------
   // Opens the day of t in the direction and moves to the first record at or after t (last

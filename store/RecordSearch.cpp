@@ -68,16 +68,10 @@ void RecordAccess::StartReadAhead(bool bForward, const Matcher& m) {
   const int n = m_pDayList->Count();
   std::vector<DayReadAhead::Day> days;
   // The days MoveToNextDay (MoveToPreviousDay) passes to, in that order.
-  if (bForward) {
-    for (int i = k < 0 ? n : k + 1; i < n; ++i) {
-      const DayDbEntry& e = m_pDayList->Days[i];
-      if (e.pDb && !e.Path.empty()) days.push_back(DayReadAhead::Day{i, e.Path, e.Table});
-    }
-  } else {
-    for (int i = (k < 0 ? n : k) - 1; i >= 0; --i) {
-      const DayDbEntry& e = m_pDayList->Days[i];
-      if (e.pDb && !e.Path.empty()) days.push_back(DayReadAhead::Day{i, e.Path, e.Table});
-    }
+  const int step = bForward ? 1 : -1;
+  for (int i = k < 0 ? (bForward ? n : n - 1) : k + step; i >= 0 && i < n; i += step) {
+    const DayDbEntry& e = m_pDayList->Days[i];
+    if (e.pDb && !e.Path.empty()) days.push_back(DayReadAhead::Day{i, e.Path, e.Table});
   }
   if (!days.empty()) m_ReadAhead.Start(days, "CONTENT", m.strText, bForward, m_nReadAheadWorkers);
 }

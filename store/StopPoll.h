@@ -23,7 +23,6 @@ class StopPoll {
       m_calls = kCallsPerClock;
     }
   }
-  HANDLE Handle() const { return m_h; }
 
   bool Stopped() {
     if (!m_h) return false;

@@ -81,9 +81,9 @@ ConnectionSettings ReadSettingsFile(const std::wstring& ini) {
 
 ConnectionSettings ReadConnectionSettings() {
   // The file is read again only when it changed (each read costs about 0.1 ms).
-  static CRITICAL_SECTION cs = [] {
-    CRITICAL_SECTION c;
-    InitializeCriticalSection(&c);
+  static CRITICAL_SECTION* cs = [] {
+    auto* c = new CRITICAL_SECTION;  // never destroyed: used until the process ends
+    InitializeCriticalSection(c);
     return c;
   }();
   static bool bRead = false;
@@ -92,7 +92,7 @@ ConnectionSettings ReadConnectionSettings() {
   const std::wstring ini = ModuleDir() + L"TalDBPlus.ini";
   WIN32_FILE_ATTRIBUTE_DATA now{};
   if (!GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &now)) now = WIN32_FILE_ATTRIBUTE_DATA{};
-  CsLock l(cs);
+  CsLock l(*cs);
   if (!bRead || memcmp(&now, &seen, sizeof now) != 0) {
     cached = ReadSettingsFile(ini);
     seen = now;

@@ -68,26 +68,43 @@ void ReleaseResult(TalDBImpl* p) {
   p->conn.reset();
 }
 
-// Runs the query on conn (or on a new connection to the object's file) and takes the rows.
-bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string& sql) {
-  std::string err;
+// The connection for an open: the owner's, or a new one to the object's file.
+std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> conn) {
   if (!conn) {
+    std::string err;
     conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
     if (!conn) {
       p->strError = err;
-      return false;
+      return nullptr;
     }
   }
+  CsLock l(p->csConn);
+  p->conn = conn;
+  return conn;
+}
+
+// The object is open on the result of sql (its rows, or a keyed result's count), on the first record.
+void MarkOpen(TalDBImpl* p, Connection& conn, const std::string& sql) {
+  // Callers keep pointers to the table of a closed object (rows read before a close);
+  // reopening the same database must not rewrite it under them.
+  if (memcmp(&p->keywords, &conn.Keywords(), sizeof p->keywords) != 0) p->keywords = conn.Keywords();
+  p->nCur = p->rs.rows > 0 ? 0 : -1;
+  p->strError.clear();
+  p->strOpenSql = sql;
+  p->bOpen = true;
+}
+
+// Runs the query on conn (or on a new connection to the object's file) and takes the rows.
+bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string& sql) {
+  conn = Connect(p, std::move(conn));
+  if (!conn) return false;
   if (!taldb::IsPlainSelect(sql)) {
     // It may write or leave state on the connection.
     conn->MarkNotReusable();
     taldb::ForgetFacts(conn->PoolKey());
   }
-  {
-    CsLock l(p->csConn);
-    p->conn = conn;
-  }
   RowSet rs;
+  std::string err;
   if (!taldb::RunStatement(*conn, sql, &rs, &p->cancel, err)) {
     p->strError = err;
     CsLock l(p->csConn);
@@ -95,13 +112,7 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
     return false;
   }
   p->rs = std::move(rs);
-  // Callers keep pointers to the table of a closed object (rows read before a close);
-  // reopening the same database must not rewrite it under them.
-  if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
-  p->nCur = p->rs.rows > 0 ? 0 : -1;
-  p->strError.clear();
-  p->strOpenSql = sql;
-  p->bOpen = true;
+  MarkOpen(p, *conn, sql);
   return true;
 }
 
@@ -116,26 +127,36 @@ DWORD WINAPI QueryWorker(void* arg) {
   return 0;
 }
 
-
 // ---- Keyed results -------------------------------------------------------------------
 
 const long kMaxSegmentRows = 256;  // about a millisecond to read
 
 std::string KeyedSelect(const TalDBImpl* p) { return "SELECT * FROM [" + p->strTable + "]"; }
 
+// After the result was read anew: the cursor on the same position, or the end when fewer rows remain.
+void ClampCursor(TalDBImpl* p) {
+  if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
+  if (p->rs.rows == 0) p->nCur = -1;
+}
+
+// The open query's result read as a whole on conn, in place of the current one.
+bool ReadWhole(TalDBImpl* p, Connection& conn, std::string& err) {
+  RowSet rs;
+  if (!taldb::RunStatement(conn, p->strOpenSql, &rs, nullptr, err)) return false;
+  DropKeyed(p);
+  p->rs = std::move(rs);
+  ClampCursor(p);
+  return true;
+}
+
 // The plain result of the table: every row read at once.
 bool Materialize(TalDBImpl* p) {
   std::shared_ptr<Connection> conn = ConnectionOf(p);
-  RowSet rs;
   std::string err;
-  if (!conn || !taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
+  if (!conn || !ReadWhole(p, *conn, err)) {
     p->strError = err.empty() ? "no connection" : err;
     return false;
   }
-  DropKeyed(p);
-  p->rs = std::move(rs);
-  if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
-  if (p->rs.rows == 0) p->nCur = -1;
   return true;
 }
 
@@ -202,25 +223,27 @@ void AppendRows(RowSet& dst, const RowSet& src) {
   dst.rows += src.rows;
 }
 
+// Index of the first segment starting after row r (segs.size() when none does).
+size_t SegmentAfter(const TalDBImpl* p, long r) {
+  size_t lo = 0, hi = p->segs.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (p->segs[mid].first <= r) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 // Index of the segment holding row r, or segs.size().
 size_t SegmentOf(const TalDBImpl* p, long r) {
   if (p->lastSeg < p->segs.size()) {  // most reads are in the segment read last
     const Segment& g = p->segs[p->lastSeg];
     if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
   }
-  if (p->lastSeg < p->segs.size()) {
-    const Segment& g = p->segs[p->lastSeg];
-    if (r >= g.first && r < g.first + g.rs.rows) return p->lastSeg;
-  }
-  size_t lo = 0, hi = p->segs.size();
-  while (lo < hi) {  // first segment starting after r
-    size_t mid = (lo + hi) / 2;
-    if (p->segs[mid].first <= r) lo = mid + 1;
-    else hi = mid;
-  }
-  if (lo > 0) {
-    const Segment& g = p->segs[lo - 1];
-    if (r < g.first + g.rs.rows) return lo - 1;
+  const size_t after = SegmentAfter(p, r);
+  if (after > 0) {
+    const Segment& g = p->segs[after - 1];
+    if (r < g.first + g.rs.rows) return after - 1;
   }
   return p->segs.size();
 }
@@ -228,12 +251,7 @@ size_t SegmentOf(const TalDBImpl* p, long r) {
 // Reads the rows around r into a new segment: one row for a jump, a run that doubles for
 // reading on from the rows read before. False when the table no longer matches the keys.
 bool LoadSegment(TalDBImpl* p, long r) {
-  size_t after = 0, end = p->segs.size();  // first segment starting after r
-  while (after < end) {
-    size_t mid = (after + end) / 2;
-    if (p->segs[mid].first <= r) after = mid + 1;
-    else end = mid;
-  }
+  const size_t after = SegmentAfter(p, r);
   long from = after > 0 ? p->segs[after - 1].first + p->segs[after - 1].rs.rows : 0;
   long to = after < p->segs.size() ? p->segs[after].first : p->rs.rows;  // free rows [from, to)
   long first = r, last = r;
@@ -317,21 +335,6 @@ bool SingleAscendingKey(const std::string& sort, std::string* pKey) {
   if (!taldb::IsSqlIdentifier(item)) return false;
   *pKey = item;
   return true;
-}
-
-// The connection for an open: the owner's, or a new one to the object's file.
-std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> conn) {
-  if (!conn) {
-    std::string err;
-    conn = taldb::AcquireConnection(taldb::Widen(p->strPath.c_str()), err);
-    if (!conn) {
-      p->strError = err;
-      return nullptr;
-    }
-  }
-  CsLock l(p->csConn);
-  p->conn = conn;
-  return conn;
 }
 
 // Text of field c of result row r; false when the row cannot be read.
@@ -489,11 +492,7 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
   conn = Connect(p, conn);
   if (!conn) return 0;
   if (!OpenKeyed(p, *conn, key, true)) return OpenQuery(p, conn, sql) ? 1 : 0;
-  if (memcmp(&p->keywords, &conn->Keywords(), sizeof p->keywords) != 0) p->keywords = conn->Keywords();
-  p->nCur = 0;
-  p->strError.clear();
-  p->strOpenSql = sql;
-  p->bOpen = true;
+  MarkOpen(p, *conn, sql);
   return 1;
 }
 
@@ -733,18 +732,11 @@ int CTalDB::Execute(const char* pszSql) {
   if (p->bOpen && !p->strOpenSql.empty()) {
     const std::string key = p->keyName;
     if (p->bKeyed && OpenKeyed(p, *conn, key, false)) {
-      // Rows are read again when they are needed.
-    } else {
-      RowSet rs;
-      if (!taldb::RunStatement(*conn, p->strOpenSql, &rs, nullptr, err)) {
-        p->strError = "statement done, result not read again: " + err;
-        return 1;
-      }
-      DropKeyed(p);
-      p->rs = std::move(rs);
+      ClampCursor(p);  // rows are read again when they are needed
+    } else if (!ReadWhole(p, *conn, err)) {
+      p->strError = "statement done, result not read again: " + err;
+      return 1;
     }
-    if (p->nCur > p->rs.rows) p->nCur = p->rs.rows;
-    if (p->rs.rows == 0) p->nCur = -1;
   }
   return 1;
 }

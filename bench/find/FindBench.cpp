@@ -41,11 +41,13 @@
 #include "tools/gen/SqliteFile.h"
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainOdbc.h"
 
 namespace {
 
 using bench::ExeDir;
 using bench::Now;
+using bench::PlainOdbc;
 
 const int kDays = 30;
 const char kTable[] = "DATA_REGISTER01";
@@ -217,92 +219,42 @@ double RunFindDay(void* p) {
   return t;
 }
 
-// Plain ODBC on a connection of its own, as a hand-written program would do it.
-struct Plain {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  explicit Plain(const std::string& path) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
-    std::vector<SQLWCHAR> w(cs.begin(), cs.end());
-    w.push_back(0);
-    SQLWCHAR out[1024];
-    SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT))) {
-      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-      dbc = SQL_NULL_HDBC;
-    }
-  }
-  ~Plain() {
-    if (dbc) {
-      SQLDisconnect(dbc);
-      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-  }
-  // Runs the query and reads every column of every row; the row count.
-  int Rows(const std::string& sql) {
-    if (!dbc) return -1;
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    std::vector<SQLWCHAR> w(sql.begin(), sql.end());
-    w.push_back(0);
-    int n = -1;
-    if (SQL_SUCCEEDED(SQLExecDirectW(st, w.data(), SQL_NTS))) {
-      SQLSMALLINT cols = 0;
-      SQLNumResultCols(st, &cols);
-      n = 0;
-      while (SQL_SUCCEEDED(SQLFetch(st))) {
-        wchar_t buf[512];
-        SQLLEN ind;
-        for (SQLUSMALLINT k = 1; k <= cols; ++k) SQLGetData(st, k, SQL_C_WCHAR, buf, sizeof buf, &ind);
-        ++n;
-      }
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return n;
-  }
-};
-
 double RunPlainDayList(void* p) {
   Ctx& c = *static_cast<Ctx*>(p);
   double t0 = Now();
   for (int n = 0; n < kDays; ++n) {
-    Plain db(DayPath(c.root, n));
+    PlainOdbc db(DayPath(c.root, n));
     if (db.Rows(std::string("SELECT ID FROM ") + kTable + " LIMIT 1") != 1) c.ok = false;
   }
   return Now() - t0;
 }
 
-SYSTEMTIME ShowTarget(const std::string& day, int k) {
-  (void)day;
-  SYSTEMTIME t = ts::MakeTime(2024, 1, 1, (k * 7) % 24, (k * 13) % 60, (k * 29) % 60);
-  return t;
-}
-
 // The generated day's date (all 30 names hold it).
 SYSTEMTIME g_DataDay{};
 
+// The k-th time an "open and show" seeks to on the generated day.
+SYSTEMTIME ShowTarget(int k) {
+  return ts::MakeTime(g_DataDay.wYear, g_DataDay.wMonth, g_DataDay.wDay, (k * 7) % 24, (k * 13) % 60, (k * 29) % 60);
+}
+
+// OpenTable, seek to the k-th target and read the 20 records from there.
+void OpenAndShow(Ctx& c, int k) {
+  CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
+  StopPoll stop(c.stop);
+  int n = 0;
+  if (db && SeekFirstAtOrAfterMs(db, ShowTarget(k), true, true, stop)) {
+    PosRecord r;
+    for (; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
+  }
+  if (n == 0) c.ok = false;
+  delete db;
+}
 
 double RunShow(void* p) {
   Ctx& c = *static_cast<Ctx*>(p);
   const int kTargets = 20;
   double t0 = Now();
-  for (int k = 0; k < kTargets; ++k) {
-    SYSTEMTIME t = ShowTarget("", k);
-    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
-    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
-    StopPoll stop(c.stop);
-    int n = 0;
-    if (db && SeekFirstAtOrAfterMs(db, t, true, true, stop)) {
-      PosRecord r;
-      for (; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
-    }
-    if (n == 0) c.ok = false;
-    delete db;
-  }
+  for (int k = 0; k < kTargets; ++k) OpenAndShow(c, k);
   return (Now() - t0) / kTargets;
 }
 
@@ -313,18 +265,8 @@ double ShowWithout(Ctx& c, bool bForget) {
   for (int k = 0; k < kTargets; ++k) {
     CTalDB::CloseIdleConnections();
     if (bForget) CTalDB::ForgetTableFacts();
-    SYSTEMTIME t = ShowTarget("", k);
-    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
     double t0 = Now();
-    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
-    StopPoll stop(c.stop);
-    int n = 0;
-    if (db && SeekFirstAtOrAfterMs(db, t, true, true, stop)) {
-      PosRecord r;
-      for (; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
-    }
-    if (n == 0) c.ok = false;
-    delete db;
+    OpenAndShow(c, k);
     total += Now() - t0;
   }
   return total / kTargets;
@@ -337,11 +279,11 @@ double RunPlainShow(void* p) {
   const int kTargets = 20;
   double t0 = Now();
   for (int k = 0; k < kTargets; ++k) {
-    SYSTEMTIME t = ShowTarget("", k);
+    SYSTEMTIME t = ShowTarget(k);
     char when[40];
     snprintf(when, sizeof when, "'%04d-%02d-%02d %02d:%02d:%02d'", g_DataDay.wYear, g_DataDay.wMonth, g_DataDay.wDay,
              t.wHour, t.wMinute, t.wSecond);
-    Plain db(DayPath(c.root, k % kDays));
+    PlainOdbc db(DayPath(c.root, k % kDays));
     if (db.Rows(std::string("SELECT * FROM ") + kTable + " WHERE TIME >= " + when + " ORDER BY TIME, ID LIMIT 20") < 1)
       c.ok = false;
   }
@@ -372,25 +314,10 @@ struct StepTimes {
   double open = 0, seek = 0, read = 0, close = 0;
 };
 
-double Exec(SQLHDBC dbc, const std::string& sql, int* pRows) {
+// Seconds to run the query and read every row.
+double Exec(SQLHDBC dbc, const std::string& sql) {
   double t0 = Now();
-  SQLHSTMT st;
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-  std::vector<SQLWCHAR> w(sql.begin(), sql.end());
-  w.push_back(0);
-  int n = 0;
-  if (SQL_SUCCEEDED(SQLExecDirectW(st, w.data(), SQL_NTS))) {
-    SQLSMALLINT cols = 0;
-    SQLNumResultCols(st, &cols);
-    while (SQL_SUCCEEDED(SQLFetch(st))) {
-      wchar_t buf[512];
-      SQLLEN ind;
-      for (SQLUSMALLINT k = 1; k <= cols; ++k) SQLGetData(st, k, SQL_C_WCHAR, buf, sizeof buf, &ind);
-      ++n;
-    }
-  } else n = -1;
-  SQLFreeHandle(SQL_HANDLE_STMT, st);
-  if (pRows) *pRows = n;
+  bench::ReadAllRows(dbc, sql);
   return Now() - t0;
 }
 
@@ -401,39 +328,27 @@ void Steps(Ctx& c) {
   for (int k = 0; k < kRounds; ++k) {
     const std::string path = DayPath(c.root, k % kDays);
     double t0 = Now();
-    SQLHENV env;
-    SQLHDBC dbc;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
-    std::vector<SQLWCHAR> w(cs.begin(), cs.end());
-    w.push_back(0);
-    SQLWCHAR out[1024];
-    SQLSMALLINT len = 0;
-    SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT);
+    PlainOdbc db;
+    db.Open(path);
     s.connect += Now() - t0;
-    int n = 0;
-    s.shape += Exec(dbc, "SELECT * FROM [" + T + "] WHERE 1=0", &n);
-    s.count += Exec(dbc, "SELECT COUNT(*) FROM [" + T + "]", &n);
-    s.minmax += Exec(dbc, "SELECT MIN([ID]) FROM [" + T + "]", &n);
-    s.minmax += Exec(dbc, "SELECT MAX([ID]) FROM [" + T + "]", &n);
-    s.keywords += Exec(dbc, "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] ORDER BY [KEYNO], [KEYORDER]", &n);
+    const SQLHDBC dbc = db.dbc;
+    s.shape += Exec(dbc, "SELECT * FROM [" + T + "] WHERE 1=0");
+    s.count += Exec(dbc, "SELECT COUNT(*) FROM [" + T + "]");
+    s.minmax += Exec(dbc, "SELECT MIN([ID]) FROM [" + T + "]");
+    s.minmax += Exec(dbc, "SELECT MAX([ID]) FROM [" + T + "]");
+    s.keywords += Exec(dbc, "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] ORDER BY [KEYNO], [KEYORDER]");
     for (int j = 0; j < 17; ++j) {
       long id = 1 + (c.rows >> (j + 1)) + k;
       s.rows17 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " +
-                               std::to_string(id) + " ORDER BY [ID]", &n);
+                               std::to_string(id) + " ORDER BY [ID]");
     }
-    s.rows20 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= 5000 AND [ID] <= 5019 ORDER BY [ID]", &n);
+    s.rows20 += Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= 5000 AND [ID] <= 5019 ORDER BY [ID]");
     t0 = Now();
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    db.Close();
     s.disconnect += Now() - t0;
   }
   for (int k = 0; k < kRounds; ++k) {
-    SYSTEMTIME t = ShowTarget("", k);
-    t.wYear = g_DataDay.wYear, t.wMonth = g_DataDay.wMonth, t.wDay = g_DataDay.wDay;
+    SYSTEMTIME t = ShowTarget(k);
     double t0 = Now();
     CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
     double t1 = Now();
@@ -455,31 +370,20 @@ void Steps(Ctx& c) {
 
 // Single-row reads three ways on one connection: direct text, prepared once, block-bound.
 void RowReads(Ctx& c) {
-  const std::string path = DayPath(c.root, 0);
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string cs = "Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;";
-  std::vector<SQLWCHAR> w(cs.begin(), cs.end());
-  w.push_back(0);
-  SQLWCHAR out[1024];
-  SQLSMALLINT len = 0;
-  SQLDriverConnectW(dbc, nullptr, w.data(), SQL_NTS, out, 1024, &len, SQL_DRIVER_NOPROMPT);
+  PlainOdbc db(DayPath(c.root, 0));
+  const SQLHDBC dbc = db.dbc;
   const int kN = 500;
   const std::string T = kTable;
   double t0 = Now();
   for (int k = 0; k < kN; ++k) {
     long id = 1 + (k * 7919) % c.rows;
-    Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " + std::to_string(id) + " ORDER BY [ID]", nullptr);
+    Exec(dbc, "SELECT * FROM [" + T + "] WHERE [ID] >= " + std::to_string(id) + " AND [ID] <= " + std::to_string(id) + " ORDER BY [ID]");
   }
   double direct = (Now() - t0) / kN;
   SQLHSTMT st;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
   std::string q = "SELECT * FROM [" + T + "] WHERE [ID] >= ? AND [ID] <= ? ORDER BY [ID]";
-  std::vector<SQLWCHAR> qw(q.begin(), q.end());
-  qw.push_back(0);
+  std::vector<SQLWCHAR> qw = bench::Wide(q);
   SQLPrepareW(st, qw.data(), SQL_NTS);
   SQLBIGINT lo = 0, hi = 0;
   SQLLEN li = 0, hi2 = 0;
@@ -527,9 +431,6 @@ void RowReads(Ctx& c) {
   }
   double bound256 = (Now() - t0) / kN;
   SQLFreeHandle(SQL_HANDLE_STMT, st);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   printf("  one row (us): direct %.1f  prepared %.1f  prepared+bound %.1f; 256 rows prepared+bound %.1f\n", direct * 1e6,
          prepared * 1e6, bound * 1e6, bound256 * 1e6);
 }

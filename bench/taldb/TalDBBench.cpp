@@ -19,19 +19,20 @@
 #include "tools/gen/SqliteFile.h"
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainOdbc.h"
 
 namespace {
 
 using bench::ExeDir;
 using bench::Now;
+using bench::PlainOdbc;
+using bench::Wide;
 
 const int kRows = 100000;
 const int kRounds = 3;  // best of three, alternating
 const char* const kFields[] = {"ID", "TIME", "TIME_MS", "DST", "EVENT", "DEVICE", "CAMERA", "CONTENT", "NOTE",
                                "COLORKEY01_32"};
 const char kTable[] = "DATA_REGISTER01";
-
-
 
 // 86400 s spread over the rows: TIME runs through one day in order of ID.
 void RowTime(int i, int& sec, int& ms) {
@@ -68,34 +69,6 @@ bool WriteTable(const std::string& path, std::string& err) {
   return true;
 }
 
-std::vector<SQLWCHAR> Wide(const std::string& s) {
-  std::vector<SQLWCHAR> w(s.begin(), s.end());
-  w.push_back(0);
-  return w;
-}
-
-// A plain ODBC connection to the file, as the component's default template builds it.
-struct PlainDb {
-  SQLHENV env = SQL_NULL_HENV;
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  bool Open(const std::string& path) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::vector<SQLWCHAR> cs = Wide("Driver={SQLite3};Database=" + tsgen::DriverPath(path) + ";NoCreat=1;");
-    SQLWCHAR out[1024];
-    SQLSMALLINT outLen;
-    return SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, cs.data(), SQL_NTS, out, 1024, &outLen, SQL_DRIVER_NOPROMPT));
-  }
-  ~PlainDb() {
-    if (dbc) {
-      SQLDisconnect(dbc);
-      SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    }
-    if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
-  }
-};
-
 const char kSelect[] = "SELECT * FROM [DATA_REGISTER01] ORDER BY [ID]";
 
 // Reads every column of the current row once with SQLGetData.
@@ -121,7 +94,7 @@ void ReadPlainRow(SQLHSTMT st, long long& check) {
 // Plain ODBC: connect, execute, every column of every row read once.
 double PlainFetch(const std::string& path, long& rows, long long& check) {
   double t0 = Now();
-  PlainDb db;
+  PlainOdbc db;
   if (!db.Open(path)) return -1;
   SQLHSTMT st;
   SQLAllocHandle(SQL_HANDLE_STMT, db.dbc, &st);
@@ -192,7 +165,7 @@ double StoreJumps(CTalDB& db, const std::vector<int>& targets, long long& check)
 
 // The same jumps through a static ODBC cursor (the result already executed). -1: no such cursor.
 double PlainJumps(const std::string& path, const std::vector<int>& targets, long long& check) {
-  PlainDb db;
+  PlainOdbc db;
   if (!db.Open(path)) return -1;
   SQLHSTMT st;
   SQLAllocHandle(SQL_HANDLE_STMT, db.dbc, &st);

@@ -331,13 +331,22 @@ TEST(GenPosDensity, BusyDaysReachTheLinesAskedForWithWellFormedReceipts) {
     EXPECT_EQ(0u, bad);
     EXPECT_FALSE(bOpen);
   }
-  // A counter's pace below the register's capacity: the same lines as ever for the seed.
+  // A counter's pace below the register's capacity: the same lines as ever for the seed,
+  // every receipt's first item at least 2 s after its start, as at a counter.
   GenOptions a = Options("C:\\unused\\", ts::MakeTime(2024, 5, 8), ts::MakeTime(2024, 5, 8));
   a.nLinesPerDay = 400;
   const std::vector<tsgen::GenPosLine> quiet = tsgen::GenRegisterLines(a, a.from, 0);
   ASSERT_FALSE(quiet.empty());
   EXPECT_GT(quiet.back().time.wHour * 3600 + quiet.back().time.wMinute * 60 - quiet.front().time.wHour * 3600, 3600 * 12)
       << "spread over the day";
+  int starts = 0, hurried = 0;
+  for (size_t i = 0; i + 1 < quiet.size(); ++i) {
+    if (quiet[i].nEvent != tsgen::kEvStart) continue;
+    ++starts;
+    if (ts::DiffMilliseconds(quiet[i + 1].time, quiet[i].time) < 2000) ++hurried;
+  }
+  EXPECT_GT(starts, 20);
+  EXPECT_EQ(0, hurried) << "receipts of a quiet day keep a counter's pace";
 }
 
 TEST_F(GenPosTest, RepeatedHourIsOnTimelineOne) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <oleauto.h>
 
 #include "module/Globals.h"
 #include "store/DayDbList.h"
@@ -63,18 +62,6 @@ class ReadAheadTest : public ::testing::Test {
              content == o.content;
     }
   };
-  static std::string Content(CTalDB* db) {
-    VARIANT v;
-    VariantInit(&v);
-    std::string s;
-    if (db && db->GetFieldValue("CONTENT", &v) && v.vt == VT_BSTR) {
-      char buf[256] = {};
-      WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
-      s = buf;
-    }
-    VariantClear(&v);
-    return s;
-  }
   // A find from a time, and the find after it from the record found (as the window repeats).
   std::vector<End> Run(int workers, const SYSTEMTIME& from, bool forward, const Matcher& m) {
     // Nothing known of the files: every probe of the day list connects and leaves its
@@ -97,14 +84,15 @@ class ReadAheadTest : public ::testing::Test {
       e.day = access.m_Cursor.Day.wDay;
       e.position = db ? db->GetAbsolutePosition() : -1;
       e.findPosition = access.m_Find.Position;
-      e.content = Content(db);
+      e.content = ContentOf(db);
       // A find that passes on from its first day to a further one reads ahead, and its end
       // leaves no connection open but the cursor's. A find that ends on its first day
       // leaves the pool alone (the probes' connections wait for their opens).
       const bool passedOn = !e.found || access.m_Cursor.DayIndex != startDay;
       const bool furtherDay = forward ? startDay + 1 < list.Count() : startDay > 0;
-      if (workers > 0 && passedOn && furtherDay)
+      if (workers > 0 && passedOn && furtherDay) {
         EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "connections left idle after a find that read ahead";
+      }
       ends.push_back(e);
       if (!e.found) break;
     }
@@ -151,7 +139,9 @@ TEST_F(ReadAheadTest, FindsWhatAFindDayByDayFinds) {
     const std::vector<End> ahead = Run(3, c.from, c.forward, c.m);
     ASSERT_FALSE(dayByDay.empty());
     EXPECT_EQ(c.first[0] != 0, dayByDay[0].found);
-    if (c.first[0]) EXPECT_EQ(c.first, dayByDay[0].content);
+    if (c.first[0]) {
+      EXPECT_EQ(c.first, dayByDay[0].content);
+    }
     ASSERT_EQ(dayByDay.size(), ahead.size());
     for (size_t i = 0; i < ahead.size(); ++i) {
       SCOPED_TRACE("find " + std::to_string(i + 1));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <oleauto.h>
 
 #include "module/Globals.h"
 #include "store/DayDbList.h"
@@ -54,19 +53,7 @@ class SearchTest : public ::testing::Test {
     access.SetDayList(&list);
   }
   // CONTENT of the cursor's record ("" off a record).
-  std::string Current() {
-    CTalDB* db = access.m_Cursor.Db;
-    VARIANT v;
-    VariantInit(&v);
-    std::string s;
-    if (db && db->GetFieldValue("CONTENT", &v) && v.vt == VT_BSTR) {
-      char buf[256] = {};
-      WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
-      s = buf;
-    }
-    VariantClear(&v);
-    return s;
-  }
+  std::string Current() { return ContentOf(access.m_Cursor.Db); }
   static Matcher Text(const char* t) {
     Matcher m;
     m.bText = true;

@@ -1,6 +1,7 @@
 #include "tests/store/StoreFixture.h"
 
 #include <gtest/gtest.h>
+#include <oleauto.h>
 
 #include <cstdio>
 
@@ -135,6 +136,19 @@ bool HostTable::Open(const std::string& path, const char* table) {
   pair.pDb = pDb;
   pair.hMutex = hMutex;
   return pDb->OpenEx(nullptr, 1, 1) != 0;
+}
+
+std::string ContentOf(CTalDB* db) {
+  VARIANT v;
+  VariantInit(&v);
+  std::string s;
+  if (db && db->GetFieldValue("CONTENT", &v) && v.vt == VT_BSTR) {
+    char buf[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
+    s = buf;
+  }
+  VariantClear(&v);
+  return s;
 }
 
 double NowMs() {

@@ -65,6 +65,9 @@ struct HostTable {
   HostDBPair pair;
 };
 
+// CONTENT of the table's current record ("" off a record, without a table or a text).
+std::string ContentOf(CTalDB* db);
+
 // Milliseconds on the performance counter: one clock for every thread of the process.
 double NowMs();
 
