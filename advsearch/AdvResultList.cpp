@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "advsearch/AdvFields.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
 #include "quicksearch/HighlightTextDrawer.h"
@@ -165,7 +164,7 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
         r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
         if (!r.bHasTime) r.Time = SYSTEMTIME{};
         r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
-        r.strContent = AdvFieldText(db, "CONTENT");
+        r.strContent = ReadTextField(db, "CONTENT");
         int code = 0;
         if (ReadIntField(db, "EVENT", &code)) {
           CsLock e(g_mtxEventTables);
@@ -181,7 +180,7 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
           r.nDevice = -1;
           r.strDevice.clear();
         }
-        r.strNote = AdvFieldText(db, "NOTE");
+        r.strNote = ReadTextField(db, "NOTE");
         if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
         r.pKeywords = keywords;
         if (!ReadIntField(db, "DST", &code)) code = 0;

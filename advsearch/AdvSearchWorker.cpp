@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "advsearch/AdvDayOrder.h"
-#include "advsearch/AdvFields.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
 #include "store/DayDbList.h"
@@ -286,7 +285,7 @@ AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents) {
     int code = 0;
     if (!ReadIntField(pDb, codeField, &code)) continue;
     t->codes.push_back(code);
-    t->names.push_back(AdvFieldText(pDb, nameField));
+    t->names.push_back(ReadTextField(pDb, nameField));
   }
   return t;
 }

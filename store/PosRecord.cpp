@@ -18,12 +18,14 @@ int ReadInt(CTalDB* pDb, const char* pszField) {
   return n;
 }
 
-std::string ReadText(CTalDB* pDb, const char* pszField) {
+}  // namespace
+
+std::string ReadTextField(CTalDB* pDb, const char* pszField) {
   VARIANT v;
   VariantInit(&v);
   std::string s;
-  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
-      SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) && v.bstrVal) {
+  if (pDb && pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
+      (v.vt == VT_BSTR || SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR))) && v.bstrVal) {
     int len = static_cast<int>(SysStringLen(v.bstrVal));
     int n = WideCharToMultiByte(CP_ACP, 0, v.bstrVal, len, nullptr, 0, nullptr, nullptr);
     s.assign(n, '\0');
@@ -32,8 +34,6 @@ std::string ReadText(CTalDB* pDb, const char* pszField) {
   VariantClear(&v);
   return s;
 }
-
-}  // namespace
 
 bool ReadPosRecord(CTalDB* pDb, PosRecord* pOut) {
   if (!pDb || !pOut) return false;
@@ -44,8 +44,8 @@ bool ReadPosRecord(CTalDB* pDb, PosRecord* pOut) {
   r.Event = ReadInt(pDb, "EVENT");
   r.Device = ReadInt(pDb, "DEVICE");
   r.Camera = ReadInt(pDb, "CAMERA");
-  r.Content = ReadText(pDb, "CONTENT");
-  r.Note = ReadText(pDb, "NOTE");
+  r.Content = ReadTextField(pDb, "CONTENT");
+  r.Note = ReadTextField(pDb, "NOTE");
   r.ColorKey = ReadInt(pDb, "COLORKEY01_32");
   VARIANT b;
   VariantInit(&b);

@@ -112,6 +112,9 @@ bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs = true);
 // The field of the current record as an integer; false when it is missing, null, empty or
 // not a number.
 bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut);
+// The field of the current record as text in the ANSI code page; empty when it is missing,
+// null or unreadable.
+std::string ReadTextField(CTalDB* pDb, const char* pszField);
 // A found record's time and time line: false unless both TIME and TIME_MS have a value;
 // DST reads as 0 when it has none.
 bool ReadFoundRecord(CTalDB* pDb, SYSTEMTIME* pTime, int* pDst);
