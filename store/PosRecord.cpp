@@ -7,15 +7,10 @@
 
 namespace {
 
+// 0 when the field is missing, null or not a number.
 int ReadInt(CTalDB* pDb, const char* pszField) {
-  VARIANT v;
-  VariantInit(&v);
   int n = 0;
-  if (pDb->GetFieldValue(pszField, &v) && v.vt != VT_NULL && v.vt != VT_EMPTY &&
-      SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)))
-    n = v.lVal;
-  VariantClear(&v);
-  return n;
+  return ReadIntField(pDb, pszField, &n) ? n : 0;
 }
 
 }  // namespace
