@@ -58,13 +58,8 @@ bool Exists(const std::string& p) { return GetFileAttributesA(p.c_str()) != INVA
 // waited for through its handle). Seconds taken, negative on failure.
 double RunShell(const std::string& line, const std::string& marker) {
   DeleteFileA(marker.c_str());
-  std::string cmd = "Z:\\bin\\sh -c \"" + line + "; touch '" + tsgen::DriverPath(marker) + "'\"";
-  STARTUPINFOA si{sizeof(si)};
-  PROCESS_INFORMATION pi{};
   const double t0 = Now();
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (!tsgen::StartUnixShell(line + "; touch '" + tsgen::DriverPath(marker) + "'")) return -1;
   while (!Exists(marker)) {
     if (Now() - t0 > 3600) return -1;
     Sleep(2);

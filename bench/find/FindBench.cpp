@@ -95,19 +95,9 @@ double SqliteTool(const std::string& script, int* pStatements) {
   const std::string in = dir + "find_bench.sql", out = dir + "find_bench.out";
   std::ofstream(in) << ".timer on\n" << script;
   DeleteFileA(out.c_str());
-  std::string cmd = "/bin/sh -c \"sqlite3 -batch < '" + tsgen::DriverPath(in) + "' > '" + tsgen::DriverPath(out) + "'\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  // Wine starts a Unix program without a process handle and leaves hThread holding whatever
-  // handle it made last (closing it closed the stop event): use the handles only with a process.
-  if (pi.hProcess) {
-    WaitForSingleObject(pi.hProcess, 600000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  // Wine may report the end of a Unix process before it has written everything.
+  if (!tsgen::StartUnixShell("sqlite3 -batch < '" + tsgen::DriverPath(in) + "' > '" + tsgen::DriverPath(out) + "'"))
+    return -1;
+  // The report is complete when every statement has given its time.
   double total = 0;
   int n = 0;
   for (int tries = 0; tries < 30000; ++tries) {

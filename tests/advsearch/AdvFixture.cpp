@@ -147,14 +147,10 @@ bool RunSqlite(const std::string& dbPath, const std::string& sql, std::string* p
   DeleteFileA((base + ".txt").c_str());
   const std::string db = tsgen::DriverPath(dbPath), script = tsgen::DriverPath(base + ".sql"),
                     tmp = tsgen::DriverPath(base + ".tmp"), out = tsgen::DriverPath(base + ".txt");
-  std::string cmd = "Z:\\bin\\sh -c \"/usr/bin/sqlite3 -batch '" + db + "' < '" + script + "' > '" + tmp +
-                    "' 2>&1; mv '" + tmp + "' '" + out + "'\"";
-  STARTUPINFOA si{sizeof(si)};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  // A Unix child is not waited for through its handle: its output file appears when it ends.
+  if (!tsgen::StartUnixShell("/usr/bin/sqlite3 -batch '" + db + "' < '" + script + "' > '" + tmp + "' 2>&1; mv '" +
+                             tmp + "' '" + out + "'"))
+    return false;
+  // Its output file appears when it ends.
   for (int i = 0; i < 600; ++i) {
     FILE* f = fopen((base + ".txt").c_str(), "rb");
     if (f) {

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
+#include "tools/gen/SqliteFile.h"
 #include "skin/TimeOps.h"
 #include "video/RecordingFile.h"
 
@@ -343,32 +344,14 @@ TEST_F(RecordingFileTest, WriterOutputReadByFfprobe) {
   o.width = 32;
   o.height = 16;
   const std::string p = Write(o);
-  char unixPath[MAX_PATH] = {};
-  typedef char*(__cdecl * PFN)(const WCHAR*);
-  PFN toUnix = reinterpret_cast<PFN>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!toUnix) GTEST_SKIP() << "not under Wine";
-  WCHAR wpath[MAX_PATH];
-  MultiByteToWideChar(CP_ACP, 0, p.c_str(), -1, wpath, MAX_PATH);
-  char* u = toUnix(wpath);
-  ASSERT_NE(nullptr, u);
-  lstrcpynA(unixPath, u, MAX_PATH);
-  HeapFree(GetProcessHeap(), 0, u);
   // Run ffprobe through the Unix shell; its report goes to a file beside the recording.
   const std::string out = p + ".txt";
-  char unixOut[MAX_PATH];
-  lstrcpynA(unixOut, (std::string(unixPath) + ".txt").c_str(), MAX_PATH);
-  std::string cmd = std::string("Z:\\bin\\sh -c \"/usr/bin/ffprobe -v error -count_frames -show_entries "
-                                "stream=codec_type,width,height,nb_read_frames -of compact '") +
-                    unixPath + "' > '" + unixOut + "' 2>&1\"";
-  STARTUPINFOA si{sizeof(si)};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  const std::string unixPath = tsgen::DriverPath(p);
+  if (!tsgen::StartUnixShell("/usr/bin/ffprobe -v error -count_frames -show_entries "
+                             "stream=codec_type,width,height,nb_read_frames -of compact '" +
+                             unixPath + "' > '" + unixPath + ".txt' 2>&1"))
     GTEST_SKIP() << "cannot start a Unix program";
-  WaitForSingleObject(pi.hProcess, 30000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  // A Unix child is not waited for through its handle: wait for its report instead.
+  // Wait for its report.
   std::string report;
   for (int i = 0; i < 300 && report.find("subtitle") == std::string::npos && report.find("rror") == std::string::npos;
        ++i) {

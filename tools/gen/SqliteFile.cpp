@@ -34,6 +34,19 @@ std::string Diag(SQLSMALLINT type, SQLHANDLE h) {
 
 }  // namespace
 
+bool StartUnixShell(const std::string& line) {
+  std::string cmd = "Z:\\bin\\sh -c \"" + line + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  if (pi.hProcess) {  // a Windows program after all
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  return true;
+}
+
 std::string DriverPath(const std::string& winPath) {
   typedef char*(__cdecl * PFN)(const wchar_t*);
   static PFN pfn = reinterpret_cast<PFN>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));

@@ -28,6 +28,10 @@ class SqliteFile {
 
 // Windows path to the path a Unix ODBC driver needs under Wine (unchanged elsewhere).
 std::string DriverPath(const std::string& winPath);
+// Starts "/bin/sh -c line" as a Unix child of Wine and returns at once. Wine gives such a
+// child no process handle (and leaves in the thread handle a handle of this process that is
+// not the caller's to close): the caller waits for a file the command writes.
+bool StartUnixShell(const std::string& line);
 // SQL text literal with quotes doubled.
 std::string SqlQuote(const std::string& s);
 
