@@ -8,5 +8,6 @@ build=${TS_BUILD_DIR:-$root/build}
 source "$root/tools/wineenv.sh" "$build"
 ts_wine_prefix null
 ts_wine_start
+ts_wine_hold_desktop "$build/bin/desktop_hold.exe"
 cd "$build"
 ctest --output-on-failure -j "${TS_TEST_JOBS:-4}" "$@"

@@ -55,6 +55,22 @@ ts_wine_start() {
   trap ts_wine_stop EXIT
 }
 
+# Starts the desktop from a holder program without output before any test makes a window:
+# otherwise the desktop process inherits the first test's output and CTest waits for it
+# until every window-making test of the run has ended.
+ts_wine_hold_desktop() {
+  local exe="$1"
+  [ -f "$exe" ] || return 0
+  wine "$exe" </dev/null >/dev/null 2>&1 &
+  local i p
+  for i in $(seq 1 100); do
+    for p in $(pgrep -f 'explorer.exe /desktop'); do
+      if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then return 0; fi
+    done
+    sleep 0.1
+  done
+}
+
 ts_wine_stop() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
