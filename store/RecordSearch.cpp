@@ -90,17 +90,18 @@ void RecordAccess::UseReadAhead(bool bForward, DayReadAhead::Outcome o, long pos
 }
 
 namespace {
-// Ends the reading ahead of a find, whichever way the find ends: the idle connections are
-// closed while the workers end (a disconnect costs up to half a millisecond), then those
-// the workers gave back.
+// Ends the reading ahead of a find, whichever way the find ends. After a hit or the end of
+// the list the days' connections wait idle for the next find over the period (the record
+// store bounds how many and how long). After a stop they are closed, on the record store's
+// own thread (a disconnect costs up to half a millisecond), once the workers have ended.
 struct ReadAheadEnd {
   DayReadAhead& ahead;
+  HANDLE hStop;
   ~ReadAheadEnd() {
     if (!ahead.Started()) return;
     ahead.Abort();
-    CTalDB::CloseIdleConnections();
     ahead.Stop();
-    CTalDB::CloseIdleConnections();
+    if (hStop && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0) CTalDB::CloseIdleConnectionsSoon();
   }
 };
 }  // namespace
@@ -109,7 +110,7 @@ bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
   RecordCursor& c = m_Cursor;
   bool first = true;
   if (Poll().StoppedNow()) return false;  // a stop just before the search began counts
-  ReadAheadEnd end{m_ReadAhead};
+  ReadAheadEnd end{m_ReadAhead, StopEvent()};
   for (;;) {
     if (Stopped() || !c.Db) return false;
     {

@@ -83,11 +83,13 @@ FileStamp StampOf(const std::wstring& path);
 
 // Connections by file. Acquire gives an idle connection to the file when there is one
 // (same file state and setting), else a new one. The last user's release gives a
-// reusable connection back; idle connections are closed after kIdleMs, by
-// CloseIdleConnections, or when more than kMaxIdle wait.
-enum { kIdleMs = 2000, kMaxIdle = 32 };
+// reusable connection back; idle connections are closed after kIdleMs (kClosedIdleMs for
+// a closed file: not written for kClosedAgeMs), by CloseIdleConnections, or, the oldest
+// first, when more than kMaxIdle wait.
+enum { kIdleMs = 2000, kClosedIdleMs = 30000, kClosedAgeMs = 60000, kMaxIdle = 64 };
 std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::string& err);
-void CloseIdleConnections();
+// bWait false: the closing thread disconnects them (none is idle when this returns).
+void CloseIdleConnections(bool bWait = true);
 int IdleConnectionCount();
 
 // The statement currently running for one record set, so that another thread can cancel it.
@@ -155,6 +157,9 @@ bool RunPrepared(Connection& conn, const std::string& jetSql, const std::vector<
 // *pNull set when there is no row or the value is NULL. bPrepared: through RunPrepared.
 bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, bool* pNull, std::string& err,
                const std::vector<Param>* params = nullptr, bool bPrepared = false);
+
+// The first row's field col as a 64-bit integer; false when there is no row or the value is NULL.
+bool IntegerOf(const RowSet& rs, size_t col, long long* pValue);
 
 // What an open of a table sorted by one key learnt of it, kept while the file's stamp stays:
 // its columns, whether it has rows at all, and, for an integer key without gaps, the count

@@ -334,7 +334,7 @@ bool UseBlocks(SQLHSTMT st) {
 // Column arrays of a block fetch (bound after UseBlocks), kept with a prepared statement.
 struct BlockBinding {
   struct Col {
-    std::vector<char> buf;
+    std::unique_ptr<char[]> buf;  // not cleared: a block of long texts is megabytes, most never touched
     std::vector<SQLLEN> ind;
     SQLLEN width = 0;  // bytes per cell
   };
@@ -346,7 +346,8 @@ struct BlockBinding {
 // Binds the result's columns (described in rs) to block arrays; false when the driver refuses.
 bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
   b.status.assign(kBlockRows, 0);
-  b.cols.assign(rs.cols.size(), BlockBinding::Col());
+  b.cols.clear();
+  b.cols.resize(rs.cols.size());
   SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &b.fetched, 0);
   SQLSetStmtAttrW(st, SQL_ATTR_ROW_STATUS_PTR, b.status.data(), 0);
   for (size_t c = 0; c < rs.cols.size(); ++c) {
@@ -364,9 +365,9 @@ bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
         bc.width = (chars + 1) * sizeof(wchar_t);
       }
     }
-    bc.buf.resize(bc.width * kBlockRows);
+    bc.buf.reset(new char[bc.width * kBlockRows]);
     bc.ind.resize(kBlockRows);
-    if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, bc.buf.data(), bc.width, bc.ind.data()))) return false;
+    if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, bc.buf.get(), bc.width, bc.ind.data()))) return false;
   }
   return true;
 }
@@ -394,7 +395,7 @@ int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, s
         const BlockBinding::Col& bc = b.cols[c];
         SQLLEN ind = bc.ind[r];
         bool isNull = ind == SQL_NULL_DATA;
-        const char* cell = bc.buf.data() + r * bc.width;
+        const char* cell = bc.buf.get() + r * bc.width;
         switch (col.kind) {
           case kColInt: {
             int64_t v = 0;
@@ -652,10 +653,14 @@ bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, b
   if (bPrepared ? !RunPrepared(conn, jetSql, params ? *params : kNone, &rs, err)
                 : !RunStatement(conn, jetSql, &rs, nullptr, err, params))
     return false;
-  *pNull = rs.rows < 1 || rs.cols.empty() || rs.cols[0].nulls[0];
+  *pNull = !IntegerOf(rs, 0, pValue);
+  return true;
+}
+
+bool IntegerOf(const RowSet& rs, size_t col, long long* pValue) {
   *pValue = 0;
-  if (*pNull) return true;
-  const Column& c = rs.cols[0];
+  if (rs.rows < 1 || col >= rs.cols.size() || rs.cols[col].nulls[0]) return false;
+  const Column& c = rs.cols[col];
   if (c.kind == kColInt) {
     *pValue = c.ints[0];
   } else if (c.kind == kColReal) {
@@ -664,7 +669,7 @@ bool RunScalar(Connection& conn, const std::string& jetSql, long long* pValue, b
     std::wstring t(c.text.data() + c.offsets[0], c.offsets[1] - c.offsets[0]);
     *pValue = _wtoi64(t.c_str());
   } else {
-    *pNull = true;
+    return false;
   }
   return true;
 }

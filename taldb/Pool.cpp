@@ -2,10 +2,12 @@
 //
 // Connections: the last user of a connection gives it back here instead of disconnecting;
 // the next open of the same file (same file state, same setting) takes it instead of
-// connecting anew (about 1.3 ms under Wine). Idle connections are closed after kIdleMs by a
-// thread that lives only while some wait, by CloseIdleConnections (every day-list rebuild)
-// and when more than kMaxIdle wait, so an old day file is held at most a few seconds after
-// its last use and the recorder can delete it.
+// connecting anew (about 1.3 ms under Wine). Idle connections are closed by a thread that
+// lives only while some wait: after kIdleMs, or kClosedIdleMs for a file nobody has
+// written for kClosedAgeMs (a past day: consecutive finds over a period reuse its
+// connections); also by CloseIdleConnections (every day-list rebuild) and when more than
+// kMaxIdle wait, so an old day file is held at most half a minute after its last use and
+// the recorder can delete it.
 #include <windows.h>
 
 #include <algorithm>
@@ -64,11 +66,27 @@ struct Idle {
   Connection* conn;
   FileStamp stamp;   // of the file when it was given back
   ULONGLONG since;   // GetTickCount64 then
+  ULONGLONG limit;   // milliseconds it may wait
 };
+
+// How long a connection to the file may wait idle: longer when the file is closed (its
+// last write, and its log's, lie kClosedAgeMs back).
+ULONGLONG IdleLimit(const FileStamp& s) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ms = [](const FILETIME& f) { return ((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000; };
+  const ULONGLONG t = ms(now), last = std::max(ms(s.write), ms(s.walWrite));
+  return last <= t && t - last >= kClosedAgeMs ? kClosedIdleMs : kIdleMs;
+}
 
 // Under Lock(). Heap objects, never destroyed: at process exit the system closes the files.
 std::vector<Idle>& IdleList() {
   static auto* v = new std::vector<Idle>;
+  return *v;
+}
+// Under Lock(): taken from the idle list, for the closing thread to disconnect.
+std::vector<Connection*>& Doomed() {
+  static auto* v = new std::vector<Connection*>;
   return *v;
 }
 HANDLE g_hWake = nullptr;      // wakes the closing thread
@@ -87,12 +105,13 @@ DWORD WINAPI CloserMain(void* module) {
       CsLock l(Lock());
       const ULONGLONG now = GetTickCount64();
       std::vector<Idle>& list = IdleList();
+      expired.swap(Doomed());
       for (size_t i = 0; i < list.size();) {
-        if (now - list[i].since >= kIdleMs) {
+        if (now - list[i].since >= list[i].limit) {
           expired.push_back(list[i].conn);
           list.erase(list.begin() + i);
         } else {
-          wait = std::min<DWORD>(wait, static_cast<DWORD>(kIdleMs - (now - list[i].since)) + 1);
+          wait = std::min<DWORD>(wait, static_cast<DWORD>(list[i].limit - (now - list[i].since)) + 1);
           ++i;
         }
       }
@@ -110,8 +129,12 @@ DWORD WINAPI CloserMain(void* module) {
 }
 
 // Under Lock(): makes sure the closing thread runs; false when it cannot be started.
-bool EnsureCloser() {
-  if (g_bCloserRunning) return true;  // a new entry expires last: no need to wake it
+// bSooner: the new entry may expire before those that wait already.
+bool EnsureCloser(bool bSooner) {
+  if (g_bCloserRunning) {
+    if (bSooner) SetEvent(g_hWake);  // it waits for a later expiry: let it count again
+    return true;
+  }
   if (!g_hWake) g_hWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HMODULE self = nullptr;
   if (!g_hWake || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CloserMain),
@@ -134,12 +157,21 @@ void GiveBack(Connection* c) {
     delete c;
     return;
   }
-  Idle e{c, StampOf(c->PoolKey()), GetTickCount64()};
+  if (!c->IsAccess()) {
+    // The pages SQLite cached for the last user go back to the heap: the memory of a find
+    // over many days stays that of the days being read, not that of every day kept idle.
+    std::string err;
+    RunStatement(*c, "PRAGMA shrink_memory", nullptr, nullptr, err);
+  }
+  Idle e{c, StampOf(c->PoolKey()), GetTickCount64(), kIdleMs};
+  e.limit = IdleLimit(e.stamp);
   std::vector<Connection*> drop;
   {
     CsLock l(Lock());
     std::vector<Idle>& list = IdleList();
-    if (e.stamp.bValid && EnsureCloser()) {
+    const bool sooner = e.limit < kClosedIdleMs &&
+                        std::any_of(list.begin(), list.end(), [](const Idle& i) { return i.limit >= kClosedIdleMs; });
+    if (e.stamp.bValid && EnsureCloser(sooner)) {
       list.push_back(e);
       while (list.size() > kMaxIdle) {
         drop.push_back(list.front().conn);
@@ -184,12 +216,16 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
   return std::shared_ptr<Connection>(c.release(), GiveBack);
 }
 
-void CloseIdleConnections() {
+void CloseIdleConnections(bool bWait) {
   std::vector<Connection*> all;
   {
     CsLock l(Lock());
     for (const Idle& e : IdleList()) all.push_back(e.conn);
     IdleList().clear();
+    if (!bWait && !all.empty() && EnsureCloser(true)) {
+      Doomed().insert(Doomed().end(), all.begin(), all.end());
+      all.clear();
+    }
   }
   Disconnect(all);
 }

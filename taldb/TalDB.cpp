@@ -171,13 +171,28 @@ bool LearnFacts(TalDBImpl* p, Connection& conn, const std::string& key, taldb::T
   long long count = 0, lo = 0, hi = 0;
   bool nCount = true, nLo = true, nHi = true;
   const std::string from = " FROM [" + p->strTable + "]";
-  if (!taldb::RunScalar(conn, "SELECT COUNT(*)" + from, &count, &nCount, err) || nCount) return false;
+  if (!conn.IsAccess()) {
+    // One round trip; each subquery keeps its own shortcut (counted pages, the key's ends).
+    RowSet r;
+    if (!taldb::RunStatement(conn, "SELECT (SELECT COUNT(*)" + from + "), (SELECT MIN([" + key + "])" + from +
+                                       "), (SELECT MAX([" + key + "])" + from + ")",
+                             &r, nullptr, err) ||
+        !taldb::IntegerOf(r, 0, &count))
+      return false;
+    nLo = !taldb::IntegerOf(r, 1, &lo);
+    nHi = !taldb::IntegerOf(r, 2, &hi);
+  } else if (!taldb::RunScalar(conn, "SELECT COUNT(*)" + from, &count, &nCount, err) || nCount) {
+    return false;
+  }
   f->shape = std::move(shape.cols);
   f->count = count;
   f->bKeyed = false;
   if (count < 1 || count > LONG_MAX / 2) return true;
-  if (!taldb::RunScalar(conn, "SELECT MIN([" + key + "])" + from, &lo, &nLo, err) || nLo) return false;
-  if (!taldb::RunScalar(conn, "SELECT MAX([" + key + "])" + from, &hi, &nHi, err) || nHi) return false;
+  if (conn.IsAccess()) {
+    if (!taldb::RunScalar(conn, "SELECT MIN([" + key + "])" + from, &lo, &nLo, err) || nLo) return false;
+    if (!taldb::RunScalar(conn, "SELECT MAX([" + key + "])" + from, &hi, &nHi, err) || nHi) return false;
+  }
+  if (nLo || nHi) return false;
   f->bKeyed = hi - lo + 1 == count;  // gaps or repeated keys: positions need every key
   f->keyMin = lo;
   return true;
@@ -742,6 +757,8 @@ int CTalDB::Execute(const char* pszSql) {
 }
 
 void CTalDB::CloseIdleConnections() { taldb::CloseIdleConnections(); }
+
+void CTalDB::CloseIdleConnectionsSoon() { taldb::CloseIdleConnections(false); }
 
 int CTalDB::GetIdleConnectionCount() { return taldb::IdleConnectionCount(); }
 

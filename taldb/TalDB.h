@@ -89,6 +89,9 @@ class TALDB_API CTalDB {
   // Connections no open object uses wait a few seconds for the next open of the same file;
   // this closes them now (before the recorder may delete old day files).
   static void CloseIdleConnections();
+  // The same without waiting: none waits idle any more when it returns, the component's
+  // closing thread disconnects them (up to half a millisecond each) meanwhile.
+  static void CloseIdleConnectionsSoon();
   // Connections waiting so (diagnostics).
   static int GetIdleConnectionCount();
   // Forgets what opens learnt of tables, so that the next opens ask the databases again.

@@ -20,9 +20,11 @@
 // --workers: read-ahead threads of the find (0: none); --steps: what an open and show costs
 // step by step with plain ODBC, and one-row reads direct, prepared and bound.
 #include <windows.h>
+#include <psapi.h>
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +33,16 @@
 #include <string>
 #include <vector>
 
+#include "advsearch/AdvQuery.h"
+#include "advsearch/AdvResultStore.h"
+#include "advsearch/AdvSearchWorker.h"
+#include "base/CsLock.h"
 #include "module/Globals.h"
 #include "skin/TimeOps.h"
 #include "store/DayDbList.h"
 #include "store/PosRecord.h"
 #include "store/RecordAccess.h"
+#include "taldb/JetDialect.h"
 #include "taldb/TalDB.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
@@ -49,9 +56,12 @@ using bench::ExeDir;
 using bench::Now;
 using bench::PlainOdbc;
 
-const int kDays = 30;
+// Days of the period (30; 365 with --year).
+int kDays = 30;
 const char kTable[] = "DATA_REGISTER01";
 const char kAbsent[] = "zzq";
+// Put into one line in the middle of the last day (a copy of the generated day, not a link).
+const char kPresent[] = "qxj";
 // Read-ahead workers of the multi-day find (-1: the machine's default).
 int g_nWorkers = -1;
 
@@ -59,6 +69,20 @@ SYSTEMTIME DayN(int n) {
   SYSTEMTIME d = ts::MakeTime(2024, 3, 1);
   ts::AddDays(d, n);
   return d;
+}
+
+// The needle into the middle line of a day file (once: a marker beside it says so).
+bool PutNeedle(const std::string& path, std::string& err) {
+  const std::string marker = path + ".ready";
+  if (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  tsgen::SqliteFile f;
+  if (!f.Create(path, false) ||
+      !f.Exec(std::string("UPDATE ") + kTable + " SET CONTENT = CONTENT || ' " + kPresent +
+              "' WHERE ID = (SELECT (MIN(ID) + MAX(ID)) / 2 FROM " + kTable + ")"))
+    return err = "cannot write the needle: " + f.Error(), false;
+  FILE* m = fopen(marker.c_str(), "wb");
+  if (m) fclose(m);
+  return true;
 }
 
 // One generated day for register 1, linked under the names of 30 days.
@@ -74,7 +98,7 @@ bool MakeDays(const std::string& root, int lines, std::string& err) {
   o.from = o.to = day;
   const std::string source = tsgen::GenDayFilePath(o, day, false);
   if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES && !tsgen::GenPosData(o, &err)) return false;
-  for (int n = 0; n < kDays; ++n) {
+  for (int n = 0; n < kDays - 1; ++n) {
     const std::string name = root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
     if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     if (!CreateHardLinkA(name.c_str(), source.c_str(), nullptr) && !CopyFileA(source.c_str(), name.c_str(), TRUE)) {
@@ -82,15 +106,55 @@ bool MakeDays(const std::string& root, int lines, std::string& err) {
       return false;
     }
   }
-  return true;
+  // The last day: a copy whose middle line holds the needle of the finds that hit.
+  const std::string last = root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(kDays - 1));
+  if (GetFileAttributesA((last + ".ready").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    DeleteFileA(last.c_str());
+    if (!CopyFileA(source.c_str(), last.c_str(), FALSE)) return err = "cannot copy " + last, false;
+  }
+  return PutNeedle(last, err);
+}
+
+// A year of generated days (the generator leaves about one day in ten without files), the
+// needle in the middle line of the last day that has a file.
+bool MakeYear(const std::string& root, int lines, std::string& err) {
+  tsgen::GenOptions o;
+  o.root = root;
+  o.nCameras = 1;
+  o.nLinesPerDay = lines;
+  o.wDBMode = 2;
+  o.from = DayN(0);
+  o.to = DayN(kDays - 1);
+  const std::string marker = root + "year.ready";
+  if (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!tsgen::GenPosData(o, &err)) return false;
+    FILE* m = fopen(marker.c_str(), "wb");
+    if (m) fclose(m);
+  }
+  for (int n = kDays - 1; n >= 0; --n) {
+    const std::string path = root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return PutNeedle(path, err);
+  }
+  return err = "no day written", false;
 }
 
 std::string DayPath(const std::string& root, int n) {
   return root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
 }
 
-// Runs the sqlite3 tool on a script; the sum of the statements' "Run Time: real" seconds.
+double SqliteToolOnce(const std::string& script, int* pStatements);
+
+// Runs the sqlite3 tool on a script twice (the first run may meet files the system has not
+// cached yet); the smaller sum of the statements' "Run Time: real" seconds.
 double SqliteTool(const std::string& script, int* pStatements) {
+  const int n = *pStatements;
+  const double a = SqliteToolOnce(script, pStatements);
+  *pStatements = n;
+  const double b = SqliteToolOnce(script, pStatements);
+  return a < 0 ? b : b < 0 ? a : std::min(a, b);
+}
+
+double SqliteToolOnce(const std::string& script, int* pStatements) {
   const std::string dir = ExeDir();
   const std::string in = dir + "find_bench.sql", out = dir + "find_bench.out";
   std::ofstream(in) << ".timer on\n" << script;
@@ -117,12 +181,19 @@ double SqliteTool(const std::string& script, int* pStatements) {
   return complete ? total : -1;
 }
 
-std::string LikeStatements(const std::string& root, int days) {
+std::string LikeStatements(const std::string& root, int days, const char* needle = kAbsent) {
   std::string s;
   for (int n = 0; n < days; ++n)
-    s += ".open '" + tsgen::DriverPath(DayPath(root, n)) + "'\nSELECT ID FROM " + kTable + " WHERE CONTENT LIKE '%" +
-         kAbsent + "%';\n";
+    if (GetFileAttributesA(DayPath(root, n).c_str()) != INVALID_FILE_ATTRIBUTES)
+      s += ".open '" + tsgen::DriverPath(DayPath(root, n)) + "'\nSELECT ID FROM " + kTable + " WHERE CONTENT LIKE '%" +
+           needle + "%';\n";
   return s;
+}
+
+int ExistingDays(const std::string& root) {
+  int n = 0;
+  for (int d = 0; d < kDays; ++d) n += GetFileAttributesA(DayPath(root, d).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return n;
 }
 
 double Best(int rounds, double (*run)(void*), void* arg) {
@@ -140,6 +211,9 @@ struct Ctx {
   long rows = 0;
   HANDLE stop = nullptr;
   bool ok = true;
+  // The multi-day find: its text, and whether it hits (the middle line of the last day).
+  const char* needle = kAbsent;
+  bool bHit = false;
 };
 
 RecordAccess* NewAccess(Ctx& c, DayDbList& list) {
@@ -165,28 +239,57 @@ double RunDayList(void* p) {
   return t;
 }
 
-double RunFind30(void* p) {
-  Ctx& c = *static_cast<Ctx*>(p);
-  DayDbList list;
-  RecordAccess* a = NewAccess(c, list);
+// The find of the search buttons over the whole list: from the first record of the first day.
+bool FindOverList(Ctx& c, RecordAccess* a) {
   Matcher m;
   m.bText = true;
-  m.strText = kAbsent;
-  double t0 = Now();
-  bool found = a->PositionAtListEnd(true) && a->ScanDays(true, m, false);
-  double t = Now() - t0;
-  if (found || a->m_Cursor.DayIndex != kDays - 1) {
-    fprintf(stderr, "30-day find: found %d, ended on day %d\n", found ? 1 : 0, a->m_Cursor.DayIndex);
-    c.ok = false;
+  m.strText = c.needle;
+  return a->PositionAtListEnd(true) && a->ScanDays(true, m, false);
+}
+
+// Whether a find ended where it must: on the needle's line of the last day, or (no hit) on the last day.
+bool FindEndedRight(Ctx& c, RecordAccess* a, bool found) {
+  bool right = found == c.bHit && a->CurrentDayList() && a->m_Cursor.DayIndex == a->CurrentDayList()->Count() - 1;
+  if (right && found) right = ReadTextField(a->m_Cursor.Db, "CONTENT").find(c.needle) != std::string::npos;
+  if (!right) fprintf(stderr, "%d-day find: found %d, ended on day %d\n", kDays, found ? 1 : 0, a->m_Cursor.DayIndex);
+  return right;
+}
+
+// Consecutive finds over the period, as the window repeats them: one record access whose
+// day list was built once.
+double RunFind30(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  static DayDbList* s_list = nullptr;
+  static RecordAccess* s_access = nullptr;
+  static std::string s_root;
+  if (s_root != c.root) {
+    delete s_access;
+    delete s_list;
+    s_list = new DayDbList;
+    s_access = NewAccess(c, *s_list);
+    s_root = c.root;
   }
-  delete a;
+  double t0 = Now();
+  bool found = FindOverList(c, s_access);
+  double t = Now() - t0;
+  if (getenv("FIND_BENCH_ROUNDS")) fprintf(stderr, "    round %.3f s\n", t);
+  if (!FindEndedRight(c, s_access, found)) c.ok = false;
   return t;
 }
 
+// A find with nothing known of the files and no idle connection.
 double RunFind30First(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  DayDbList list;
+  RecordAccess* a = NewAccess(c, list);
   CTalDB::CloseIdleConnections();
   CTalDB::ForgetTableFacts();
-  return RunFind30(p);
+  double t0 = Now();
+  bool found = FindOverList(c, a);
+  double t = Now() - t0;
+  if (!FindEndedRight(c, a, found)) c.ok = false;
+  delete a;
+  return t;
 }
 
 double RunDayListFirst(void* p) {
@@ -356,6 +459,17 @@ void Steps(Ctx& c) {
   printf("  plain ODBC steps (ms): connect %.3f  shape %.3f  count %.3f  min+max %.3f  keywords %.3f  17 single rows %.3f  20 rows %.3f  disconnect %.3f\n",
          s.connect * f, s.shape * f, s.count * f, s.minmax * f, s.keywords * f, s.rows17 * f, s.rows20 * f, s.disconnect * f);
   printf("  ours (ms): OpenTable %.3f  seek %.3f  read 20 %.3f  close %.3f\n", s.open * f, s.seek * f, s.read * f, s.close * f);
+  // A probe on a new connection (the table's count known): the connect and one row.
+  double probe = 0;
+  for (int k = 0; k < kRounds; ++k) {
+    CTalDB::CloseIdleConnections();
+    CTalDB db;
+    db.SetAccessProvider(DayPath(c.root, k % kDays).c_str(), kTable, "");
+    double t0 = Now();
+    db.HasRecords();
+    probe += Now() - t0;
+  }
+  printf("  ours (ms): connect and one row %.3f\n", probe * f);
 }
 
 // Single-row reads three ways on one connection: direct text, prepared once, block-bound.
@@ -425,6 +539,150 @@ void RowReads(Ctx& c) {
          prepared * 1e6, bound * 1e6, bound256 * 1e6);
 }
 
+// ---- A year (--year) --------------------------------------------------------------------
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return pmc.WorkingSetSize;
+}
+
+struct FindRun {
+  Ctx* c;
+  RecordAccess* a;
+  bool found = false;
+  double tEnd = 0;
+};
+
+DWORD WINAPI FindThread(void* p) {
+  FindRun& r = *static_cast<FindRun*>(p);
+  r.found = FindOverList(*r.c, r.a);
+  r.tEnd = Now();
+  return 0;
+}
+
+// From setting the stop event to the end of the find (its read-ahead workers ended), for
+// stops at different moments of a find over the list.
+void StopLatency(Ctx& c) {
+  std::vector<double> ms;
+  for (int k = 0; k < 9; ++k) {
+    DayDbList list;
+    RecordAccess* a = NewAccess(c, list);
+    FindRun r{&c, a};
+    ResetEvent(c.stop);
+    HANDLE t = CreateThread(nullptr, 0, FindThread, &r, 0, nullptr);
+    Sleep(20 + 45 * k);
+    const double t0 = Now();
+    SetEvent(c.stop);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    if (r.tEnd > t0 && !r.found) ms.push_back((r.tEnd - t0) * 1e3);
+    ResetEvent(c.stop);
+    delete a;
+  }
+  if (ms.empty()) {
+    printf("  stop             (every find ended before its stop)\n");
+    return;
+  }
+  printf("  stop to end      min %.2f ms  median %.2f ms  max %.2f ms  (%u stops during the find; goal 5 ms)\n",
+         *std::min_element(ms.begin(), ms.end()), Median(ms), *std::max_element(ms.begin(), ms.end()),
+         static_cast<unsigned>(ms.size()));
+}
+
+struct Sampler {
+  volatile LONG bStop = 0;
+  size_t peak = 0;
+};
+
+DWORD WINAPI SampleThread(void* p) {
+  Sampler& s = *static_cast<Sampler*>(p);
+  while (!InterlockedCompareExchange(&s.bStop, 0, 0)) {
+    s.peak = std::max(s.peak, WorkingSet());
+    Sleep(5);
+  }
+  return 0;
+}
+
+// The working set over consecutive finds through the whole list: before, peak during and
+// after each, and once the idle connections are closed.
+void WorkingSetOverFinds(Ctx& c) {
+  DayDbList list;
+  RecordAccess* a = NewAccess(c, list);
+  const size_t before = WorkingSet();
+  printf("  working set      before %.1f MB;", before / 1048576.0);
+  for (int k = 0; k < 3; ++k) {
+    Sampler s;
+    s.peak = WorkingSet();
+    HANDLE t = CreateThread(nullptr, 0, SampleThread, &s, 0, nullptr);
+    bool found = FindOverList(c, a);
+    InterlockedExchange(&s.bStop, 1);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    if (!FindEndedRight(c, a, found)) c.ok = false;
+    printf(" find %d: peak %.1f, after %.1f;", k + 1, s.peak / 1048576.0, WorkingSet() / 1048576.0);
+  }
+  delete a;
+  CTalDB::CloseIdleConnections();
+  printf(" idle closed %.1f MB\n", WorkingSet() / 1048576.0);
+}
+
+struct QuietProgress : IAdvSearchProgress {
+  bool StopRequested() override { return false; }
+  void StopHandled() override {}
+  void RowsAdded(int) override {}
+};
+
+SYSTEMTIME PeriodEnd() {
+  SYSTEMTIME to = DayN(kDays - 1);
+  to.wHour = 23;
+  to.wMinute = to.wSecond = 59;
+  return to;
+}
+
+// The advanced search worker over the period on register 1, for the text; rows found.
+double AdvancedSearch(Ctx& c, const char* text, long* pRows) {
+  {
+    CsLock lock(g_mtxSearchParams);
+    g_AdvSearchParams.PeriodStart = DayN(0);
+    g_AdvSearchParams.PeriodEnd = PeriodEnd();
+    g_AdvSearchParams.strTextClause = BuildTextClause(text);
+    g_AdvSearchParams.strEventClause.clear();
+    g_AdvSearchParams.RegisterMask.assign(1, 1u);
+  }
+  QuietProgress q;
+  const double t0 = Now();
+  RunAdvSearchWorker(c.root, 2, q, 0);
+  const double t = Now() - t0;
+  CsLock lock(g_mtxResultStore);
+  *pRows = g_AdvResultStore.NextRow();
+  g_AdvResultStore.Clear();
+  return t;
+}
+
+// The hourly counts of that search in one sqlite3 process, day file after day file.
+std::string AdvancedStatements(Ctx& c, const char* text, int* pStatements) {
+  std::vector<DWORD> mask(1, 1u);
+  const std::string extra = BuildExtraConditions("", BuildTextClause(text));
+  std::string s;
+  *pStatements = 0;
+  for (int n = 0; n < kDays; ++n) {
+    if (GetFileAttributesA(DayPath(c.root, n).c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // .open would create it
+    s += ".open '" + tsgen::DriverPath(DayPath(c.root, n)) + "'\n";
+    for (const AdvSlot& slot : DaySlots(DayN(n), DayN(0), PeriodEnd())) {
+      s += taldb::RewriteJetDates(BuildSlotCountSql(mask, slot, extra)) + ";\n";
+      ++*pStatements;
+    }
+  }
+  return s;
+}
+
 void Print(const char* what, double ours, double base, const char* unit, double scale) {
   printf("  %-16s %10.3f %s   baseline %10.3f %s   ratio %6.2f\n", what, ours * scale, unit, base * scale, unit,
          base > 0 ? ours / base : 0.0);
@@ -434,23 +692,25 @@ void Print(const char* what, double ours, double base, const char* unit, double 
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
-  bool steps = false;
+  bool steps = false, year = false;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--steps") == 0) steps = true;
+    else if (strcmp(argv[i], "--year") == 0) year = true;
     else if (strcmp(argv[i], "--workers") == 0 && i + 1 < argc) g_nWorkers = atoi(argv[++i]);
     else sizes.push_back(atoi(argv[i]));
   }
-  if (sizes.empty()) sizes = {10000, 100000, 1000000};
+  if (year) kDays = 365;
+  if (sizes.empty()) sizes = year ? std::vector<int>{20000} : std::vector<int>{10000, 100000, 1000000};
   g_wDBMode = 2;
   bool allOk = true;
   for (int lines : sizes) {
     Ctx c;
     c.lines = lines;
-    c.root = ExeDir() + "find_bench_" + std::to_string(lines) + "\\";
+    c.root = ExeDir() + (year ? "find_bench_year_" : "find_bench_") + std::to_string(lines) + "\\";
     CreateDirectoryA(c.root.c_str(), nullptr);
     std::string err;
     double g0 = Now();
-    if (!MakeDays(c.root, lines, err)) {
+    if (!(year ? MakeYear(c.root, lines, err) : MakeDays(c.root, lines, err))) {
       fprintf(stderr, "cannot write the days: %s\n", err.c_str());
       return 1;
     }
@@ -458,17 +718,21 @@ int main(int argc, char** argv) {
     g_strDBRoot = c.root;
     c.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     {
-      CTalDB* db = OpenTable(DayPath(c.root, 0), kTable, true);
+      int d0 = 0;
+      while (d0 + 1 < kDays && GetFileAttributesA(DayPath(c.root, d0).c_str()) == INVALID_FILE_ATTRIBUTES) ++d0;
+      CTalDB* db = OpenTable(DayPath(c.root, d0), kTable, true);
       SYSTEMTIME t{};
       if (!db || !ReadRecordTime(db, &t)) {
-        fprintf(stderr, "no records in %s\n", DayPath(c.root, 0).c_str());
+        fprintf(stderr, "no records in %s\n", DayPath(c.root, d0).c_str());
         return 1;
       }
       g_DataDay = ts::DateOf(t);
       c.rows = db->GetRecordCount();
       delete db;
     }
-    printf("== %d lines asked, %ld rows a day, %d days (written in %.1f s)\n", lines, c.rows, kDays, gen);
+    const int files = ExistingDays(c.root);
+    printf("== %d lines asked, %ld rows a day, %d days, %d day files (written in %.1f s)\n", lines, c.rows, kDays,
+           files, gen);
     const int rounds = lines >= 1000000 ? 2 : 3;
     if (steps) {
       Steps(c);
@@ -476,14 +740,44 @@ int main(int argc, char** argv) {
       continue;
     }
 
-    int statements = kDays;
-    double tool30 = SqliteTool(LikeStatements(c.root, kDays), &statements);
-    double find30 = Best(rounds, RunFind30, &c);
-    Print("30-day find", find30, tool30, "s ", 1);
-    double find30First = Best(rounds, RunFind30First, &c);
-    Print("  first find", find30First, tool30, "s ", 1);
-    statements = 1;
-    double tool1 = SqliteTool(LikeStatements(c.root, 1), &statements);
+    // The finds over the period: the text on no day, and in one line of the last day.
+    double tool30 = -1, tool1 = -1;
+    for (bool hit : {false, true}) {
+      c.needle = hit ? kPresent : kAbsent;
+      c.bHit = hit;
+      int statements = files;
+      const double tool = SqliteTool(LikeStatements(c.root, kDays, c.needle), &statements);
+      if (!hit) tool30 = tool;
+      const double find = Best(rounds, RunFind30, &c);
+      const std::string what = std::to_string(kDays) + "-day find" + (hit ? ", hit" : "");
+      Print(what.c_str(), find, tool, "s ", 1);
+      const double first = Best(rounds, RunFind30First, &c);
+      Print("  first find", first, tool, "s ", 1);
+    }
+    c.needle = kAbsent;
+    c.bHit = false;
+    if (year) {
+      StopLatency(c);
+      WorkingSetOverFinds(c);
+      for (const char* text : {kPresent, "VOID"}) {
+        int statements = 0;
+        const std::string script = AdvancedStatements(c, text, &statements);
+        const double tool = SqliteTool(script, &statements);
+        long rows = 0;
+        double adv = 1e9;
+        for (int r = 0; r < rounds; ++r) adv = std::min(adv, AdvancedSearch(c, text, &rows));
+        const std::string what = std::string("advanced \"") + text + "\" (" + std::to_string(rows) + " rows)";
+        Print(what.c_str(), adv, tool, "s ", 1);
+      }
+      if (!c.ok) {
+        printf("  RESULTS DIFFER FROM WHAT WAS EXPECTED\n");
+        allOk = false;
+      }
+      CloseHandle(c.stop);
+      continue;
+    }
+    int statements = 1;
+    tool1 = SqliteTool(LikeStatements(c.root, 1), &statements);
     double find1 = Best(rounds, RunFindDay, &c);
     Print("one day", find1, tool1, "ms", 1e3);
     double list = Best(rounds, RunDayList, &c);

@@ -72,27 +72,21 @@ class ReadAheadTest : public ::testing::Test {
     access.SetToday(Day(20));
     access.SetCamera(0);
     access.SetReadAheadWorkers(workers);
-    BuildRegisterDayList(list, Day(1), Day(7), 0, &access);
+    BuildRegisterDayList(list, listFrom, listTo, 0, &access);
     access.SetDayList(&list);
     std::vector<End> ends;
     if (!access.PositionSearchAt(from, forward)) return ends;
     for (int round = 0; round < 2; ++round) {
       End e{};
-      const int startDay = access.m_Cursor.DayIndex;
       e.found = access.ScanDays(forward, m, round > 0);
       CTalDB* db = access.m_Cursor.Db;
       e.day = access.m_Cursor.Day.wDay;
       e.position = db ? db->GetAbsolutePosition() : -1;
       e.findPosition = access.m_Find.Position;
       e.content = ContentOf(db);
-      // A find that passes on from its first day to a further one reads ahead, and its end
-      // leaves no connection open but the cursor's. A find that ends on its first day
-      // leaves the pool alone (the probes' connections wait for their opens).
-      const bool passedOn = !e.found || access.m_Cursor.DayIndex != startDay;
-      const bool furtherDay = forward ? startDay + 1 < list.Count() : startDay > 0;
-      if (workers > 0 && passedOn && furtherDay) {
-        EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "connections left idle after a find that read ahead";
-      }
+      // The connections of the days a find read wait idle for the next find: at most one
+      // per day of the list (the cursor holds its own).
+      EXPECT_LE(CTalDB::GetIdleConnectionCount(), list.Count()) << "connections left idle after a find";
       ends.push_back(e);
       if (!e.found) break;
     }
@@ -106,8 +100,29 @@ class ReadAheadTest : public ::testing::Test {
     m.nEvent = event;
     return m;
   }
+  // Compares a find day by day with finds reading ahead, the second of them right after
+  // the first (the days' connections and counts known from it).
+  void ExpectSameEnds(const SYSTEMTIME& from, bool forward, const Matcher& m, const char* first) {
+    const std::vector<End> dayByDay = Run(0, from, forward, m);
+    ASSERT_FALSE(dayByDay.empty());
+    EXPECT_EQ(first[0] != 0, dayByDay[0].found);
+    if (first[0]) {
+      EXPECT_EQ(first, dayByDay[0].content);
+    }
+    for (int again = 0; again < 2; ++again) {
+      const std::vector<End> ahead = Run(3, from, forward, m);
+      ASSERT_EQ(dayByDay.size(), ahead.size());
+      for (size_t i = 0; i < ahead.size(); ++i) {
+        SCOPED_TRACE("find " + std::to_string(i + 1) + (again ? ", read ahead again" : ""));
+        EXPECT_TRUE(dayByDay[i] == ahead[i]) << "day by day: " << dayByDay[i].day << " " << dayByDay[i].position
+                                             << " " << dayByDay[i].content << "; read ahead: " << ahead[i].day << " "
+                                             << ahead[i].position << " " << ahead[i].content;
+      }
+    }
+  }
   ModuleState saved;
   std::string dir;
+  SYSTEMTIME listFrom = Day(1), listTo = Day(7);
 };
 
 TEST_F(ReadAheadTest, FindsWhatAFindDayByDayFinds) {
@@ -135,20 +150,63 @@ TEST_F(ReadAheadTest, FindsWhatAFindDayByDayFinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(ts::TimeKey(c.from) + (c.forward ? " forward " : " backward ") + c.m.strText + " " +
                  std::to_string(c.m.bEvent ? c.m.nEvent : -1));
-    const std::vector<End> dayByDay = Run(0, c.from, c.forward, c.m);
-    const std::vector<End> ahead = Run(3, c.from, c.forward, c.m);
-    ASSERT_FALSE(dayByDay.empty());
-    EXPECT_EQ(c.first[0] != 0, dayByDay[0].found);
-    if (c.first[0]) {
-      EXPECT_EQ(c.first, dayByDay[0].content);
+    ExpectSameEnds(c.from, c.forward, c.m, c.first);
+  }
+}
+
+// A year of small days, every other day with a file: more days than the record store keeps
+// idle connections for, so consecutive finds reuse some and connect again for others.
+// "kiwi" on 11 January and on the last day, "plum" on the last day only (events 9, 2).
+class ReadAheadYearTest : public ReadAheadTest {
+ protected:
+  static SYSTEMTIME YearDay(int n) {
+    SYSTEMTIME d = ts::MakeTime(2024, 1, 1);
+    ts::AddDays(d, n);
+    return d;
+  }
+  void SetUp() override {
+    dir = tstest::FreshDir("store_readahead_year");
+    const std::string db = dir + "DataBase\\";
+    CreateDirectoryA(db.c_str(), nullptr);
+    for (int n = 0; n < 366; n += 2) {
+      std::vector<Line> lines;
+      for (int i = 0; i < 20; ++i) {
+        const char* text = "item";
+        int event = 9;
+        if (n == 10 && i == 5) text = "KIWI one";
+        if (n == 364 && i == 15) text = "kiwi two", event = 2;
+        if (n == 364 && i == 3) text = "a plum";
+        lines.push_back(storetest::At(YearDay(n), 9, i, 0, 0, text, event));
+      }
+      std::string err;
+      ASSERT_TRUE(WriteDayFile(db + PosName(YearDay(n)), {"DATA_REGISTER01"}, lines, &err)) << err;
     }
-    ASSERT_EQ(dayByDay.size(), ahead.size());
-    for (size_t i = 0; i < ahead.size(); ++i) {
-      SCOPED_TRACE("find " + std::to_string(i + 1));
-      EXPECT_TRUE(dayByDay[i] == ahead[i]) << "day by day: " << dayByDay[i].day << " " << dayByDay[i].position << " "
-                                           << dayByDay[i].content << "; read ahead: " << ahead[i].day << " "
-                                           << ahead[i].position << " " << ahead[i].content;
-    }
+    g_strDBRoot = dir;
+    g_wDBMode = 2;
+    listFrom = YearDay(0);
+    listTo = YearDay(365);
+  }
+};
+
+TEST_F(ReadAheadYearTest, FindsWhatAFindDayByDayFinds) {
+  struct Case {
+    SYSTEMTIME from;
+    bool forward;
+    Matcher m;
+    const char* first;
+  } cases[] = {
+      {YearDay(0), true, Text("kiwi"), "KIWI one"},
+      {YearDay(12), true, Text("kiwi"), "kiwi two"},
+      {YearDay(0), true, Text("kiwi", 2), "kiwi two"},
+      {YearDay(0), true, Text("plum"), "a plum"},
+      {YearDay(0), true, Text("no such text"), ""},
+      {YearDay(365), false, Text("kiwi"), "kiwi two"},
+      {YearDay(300), false, Text("kiwi"), "KIWI one"},
+      {YearDay(365), false, Text("no such text"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ts::TimeKey(c.from) + (c.forward ? " forward " : " backward ") + c.m.strText);
+    ExpectSameEnds(c.from, c.forward, c.m, c.first);
   }
 }
 

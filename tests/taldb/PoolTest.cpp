@@ -84,6 +84,43 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   EXPECT_LE(GetTickCount64() - t0, 3500u);
 }
 
+// A past day's file (not written for minutes) keeps its connection for the next find over
+// the period; a file being written gives it up after the short idle time.
+TEST(TalDBPool, ClosedFileKeepsItsIdleConnectionLongerThanAFileBeingWritten) {
+  const std::string dir = tstest::FreshDir("taldb_pool_closed");
+  const std::string closed = WriteDay(dir + "closed.mdb", 20, "old"), fresh = WriteDay(dir + "fresh.mdb", 20, "new");
+  {
+    HANDLE h = CreateFileA(closed.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 10ULL * 1000 * 1000 * 600;  // ten minutes back
+    FILETIME back{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &back));
+    CloseHandle(h);
+  }
+  CTalDB::CloseIdleConnections();
+  for (const std::string& path : {closed, fresh}) {
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+  }
+  ASSERT_EQ(2, CTalDB::GetIdleConnectionCount());
+  const ULONGLONG t0 = GetTickCount64();
+  while (CTalDB::GetIdleConnectionCount() > 1 && GetTickCount64() - t0 < 10000) Sleep(50);
+  EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "the file being written gave its connection up";
+  CTalDB db;
+  ASSERT_TRUE(Open(db, closed));
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "the closed file's connection was the one waiting";
+  db.MoveLast();
+  EXPECT_EQ("old 20", Content(db));
+  db.Close();
+  CTalDB::CloseIdleConnections();
+}
+
 TEST(TalDBPool, FileWrittenOrReplacedSinceTheLastOpenIsReadAnew) {
   struct Case {
     const char* what;
