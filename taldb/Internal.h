@@ -86,7 +86,7 @@ FileStamp StampOf(const std::wstring& path);
 // reusable connection back; idle connections are closed after kIdleMs (kClosedIdleMs for
 // a closed file: not written for kClosedAgeMs), by CloseIdleConnections, or, the oldest
 // first, when more than kMaxIdle wait.
-enum { kIdleMs = 2000, kClosedIdleMs = 30000, kClosedAgeMs = 60000, kMaxIdle = 64 };
+enum { kIdleMs = 2000, kClosedIdleMs = 30000, kClosedAgeMs = 60000, kMaxIdle = 400 };
 std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::string& err);
 // bWait false: the closing thread disconnects them (none is idle when this returns).
 void CloseIdleConnections(bool bWait = true);

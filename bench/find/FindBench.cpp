@@ -1,9 +1,12 @@
 // Find and day loading benchmark at 10,000, 100,000 and 1,000,000 register lines a day
 // (written by the generator), each figure a ratio against a baseline of the same run, the
 // best of three rounds (two at a million):
-//   30-day find        ScanDays over a day list of 30 days, text not present (the days read
-//                      ahead on worker threads)  vs  the sqlite3 tool: SELECT ... WHERE CONTENT
-//                      LIKE '%x%' on the same 30 files in one process (the statements' own times)
+//   30-day find        ScanDays over a day list of 30 days from the first record, the text on
+//                      no day, and (", hit") in the middle line of the last day; consecutive
+//                      finds on one record access whose list was built once, as the window
+//                      repeats them (the days read ahead on worker threads)  vs  the sqlite3
+//                      tool: SELECT ... WHERE CONTENT LIKE '%x%' on the same 30 files in one
+//                      process (the statements' own times, the better of two runs)
 //   one day            OpenTable + the find over the day  vs  sqlite3 LIKE on that file
 //   day list           BuildRegisterDayList over the 30 days  vs  plain ODBC: connect and read one
 //                      row of each file
@@ -15,10 +18,15 @@
 // change) and may find a file's connection idle, as for days used before in a session; the
 // "first" lines forget both before each find, list build or open, "new connection" only the
 // idle connections.
-// The 30 days are hard links of one generated day. Run by hand under Wine:
-//   wine build/bin/find_bench.exe [--workers N] [--steps] [lines ...]
+// The 30 days are hard links of one generated day (the last day a copy holding the needle).
+// --year: 365 days of 20,000 lines (generated, about one day in ten without a file), the
+// finds as above, the time from a stop to the end of the find (workers ended), the working
+// set over three consecutive finds, and the advanced search worker's text search over the
+// year against the sqlite3 tool running its hourly counts. Run by hand under Wine:
+//   wine build/bin/find_bench.exe [--workers N] [--steps] [--year] [lines ...]
 // --workers: read-ahead threads of the find (0: none); --steps: what an open and show costs
-// step by step with plain ODBC, and one-row reads direct, prepared and bound.
+// step by step with plain ODBC and with the record store, and one-row reads direct, prepared
+// and bound.
 #include <windows.h>
 #include <psapi.h>
 #include <sql.h>
@@ -414,6 +422,26 @@ double Exec(SQLHDBC dbc, const std::string& sql) {
   return Now() - t0;
 }
 
+// Our open and show step by step (bNewConnection: no idle connection for any open).
+void OurSteps(Ctx& c, int rounds, bool bNewConnection, StepTimes& s) {
+  for (int k = 0; k < rounds; ++k) {
+    if (bNewConnection) CTalDB::CloseIdleConnections();
+    SYSTEMTIME t = ShowTarget(k);
+    double t0 = Now();
+    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
+    double t1 = Now();
+    StopPoll stop(c.stop);
+    SeekFirstAtOrAfterMs(db, t, true, true, stop);
+    double t2 = Now();
+    PosRecord r;
+    for (int n = 0; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
+    double t3 = Now();
+    delete db;
+    double t4 = Now();
+    s.open += t1 - t0, s.seek += t2 - t1, s.read += t3 - t2, s.close += t4 - t3;
+  }
+}
+
 void Steps(Ctx& c) {
   const int kRounds = 20;
   StepTimes s;
@@ -440,25 +468,16 @@ void Steps(Ctx& c) {
     db.Close();
     s.disconnect += Now() - t0;
   }
-  for (int k = 0; k < kRounds; ++k) {
-    SYSTEMTIME t = ShowTarget(k);
-    double t0 = Now();
-    CTalDB* db = OpenTable(DayPath(c.root, k % kDays), kTable, true);
-    double t1 = Now();
-    StopPoll stop(c.stop);
-    SeekFirstAtOrAfterMs(db, t, true, true, stop);
-    double t2 = Now();
-    PosRecord r;
-    for (int n = 0; n < 20 && !db->IsEof() && ReadPosRecord(db, &r); db->MoveNext()) ++n;
-    double t3 = Now();
-    delete db;
-    double t4 = Now();
-    s.open += t1 - t0, s.seek += t2 - t1, s.read += t3 - t2, s.close += t4 - t3;
-  }
+  OurSteps(c, kRounds, false, s);
   const double f = 1e3 / kRounds;
   printf("  plain ODBC steps (ms): connect %.3f  shape %.3f  count %.3f  min+max %.3f  keywords %.3f  17 single rows %.3f  20 rows %.3f  disconnect %.3f\n",
          s.connect * f, s.shape * f, s.count * f, s.minmax * f, s.keywords * f, s.rows17 * f, s.rows20 * f, s.disconnect * f);
-  printf("  ours (ms): OpenTable %.3f  seek %.3f  read 20 %.3f  close %.3f\n", s.open * f, s.seek * f, s.read * f, s.close * f);
+  printf("  ours, first open (ms): OpenTable %.3f  seek %.3f  read 20 %.3f  close %.3f\n", s.open * f, s.seek * f,
+         s.read * f, s.close * f);
+  StepTimes n;
+  OurSteps(c, kRounds, true, n);
+  printf("  ours, new connection (ms): OpenTable %.3f  seek %.3f  read 20 %.3f  close %.3f\n", n.open * f,
+         n.seek * f, n.read * f, n.close * f);
   // A probe on a new connection (the table's count known): the connect and one row.
   double probe = 0;
   for (int k = 0; k < kRounds; ++k) {
@@ -470,6 +489,20 @@ void Steps(Ctx& c) {
     probe += Now() - t0;
   }
   printf("  ours (ms): connect and one row %.3f\n", probe * f);
+  {
+    const std::string path = DayPath(c.root, 0);
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    double t0 = Now();
+    for (int k = 0; k < 1000; ++k) GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a);
+    double t1 = Now();
+    for (int k = 0; k < 1000; ++k) GetFileAttributesExA((path + "-wal").c_str(), GetFileExInfoStandard, &a);
+    double t2 = Now();
+    char full[MAX_PATH];
+    for (int k = 0; k < 1000; ++k) GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    double t3 = Now();
+    printf("  file attributes (us): present %.1f  missing %.1f  full path %.1f\n", (t1 - t0) * 1e3, (t2 - t1) * 1e3,
+           (t3 - t2) * 1e3);
+  }
 }
 
 // Single-row reads three ways on one connection: direct text, prepared once, block-bound.
@@ -615,6 +648,7 @@ DWORD WINAPI SampleThread(void* p) {
 void WorkingSetOverFinds(Ctx& c) {
   DayDbList list;
   RecordAccess* a = NewAccess(c, list);
+  CTalDB::CloseIdleConnections();
   const size_t before = WorkingSet();
   printf("  working set      before %.1f MB;", before / 1048576.0);
   for (int k = 0; k < 3; ++k) {
