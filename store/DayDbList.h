@@ -47,9 +47,12 @@ extern const char kPosFilePattern[];      // "pos%.4d%.2d%.2d.mdb"
 extern const char kMonitorFilePattern[];  // "sys%.4d%.2d%.2d.mdb"
 extern const char kMonitorTable[];        // "DATA_MONITOR"
 
-// Seam for the file-exists probe behind the day files (tests count and redirect probes).
+// Seams for tests: the file-exists probe behind the day files (tests count and redirect
+// probes), and a gate a search passes before it moves on to another day.
 struct StoreHooks {
   bool (*fileExists)(const std::string& path);
+  // Called by a search before it passes on to the next (previous) day, with its stop event.
+  void (*beforeNextDay)(HANDLE hStop);
 };
 StoreHooks& GetStoreHooks();
 void ResetStoreHooks();

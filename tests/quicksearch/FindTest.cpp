@@ -9,6 +9,7 @@
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
 #include "skin/TimeOps.h"
+#include "store/DayDbList.h"
 #include "tools/gen/SqliteFile.h"
 
 namespace {
@@ -469,13 +470,41 @@ class LongFindTest : public FindTest {
   LongFindTest() { m_nFiller = 60000; }
 };
 
+// Holds a search before it passes on to its next day until the window's stop event is set:
+// the search is still running when the window closes, however fast the machine.
+struct NextDayGate {
+  NextDayGate() {
+    s_reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    GetStoreHooks().beforeNextDay = &Hold;
+  }
+  ~NextDayGate() {
+    GetStoreHooks().beforeNextDay = nullptr;
+    CloseHandle(s_reached);
+  }
+  bool WaitReached() {
+    for (int i = 0; i < 3000; ++i) {
+      if (WaitForSingleObject(s_reached, 0) == WAIT_OBJECT_0) return true;
+      tstest::PumpMessages(10);
+    }
+    return false;
+  }
+  static void Hold(HANDLE hStop) {
+    SetEvent(s_reached);
+    if (hStop) WaitForSingleObject(hStop, 30000);
+  }
+  static HANDLE s_reached;
+};
+HANDLE NextDayGate::s_reached = nullptr;
+
 TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   UseCondition(true, "nowhere", false, 0);
   GoTo(At(1, 7, 0, 0));
   WaitIdle();
   const std::string before = Now();
+  NextDayGate gate;
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
+  ASSERT_TRUE(gate.WaitReached()) << "the search did not pass on to day 3";
   HANDLE hThread = nullptr;
   ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), dlg->SearchThread(Tillscope_Dlg::kFindNext),
                               GetCurrentProcess(), &hThread, SYNCHRONIZE, FALSE, 0));
@@ -504,8 +533,10 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
   UseCondition(true, "nowhere", false, 0);
   GoTo(At(1, 7, 0, 0));
   WaitIdle();
+  NextDayGate gate;
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
+  ASSERT_TRUE(gate.WaitReached()) << "the search did not pass on to day 3";
   ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
   OwnBoxWatchdog box("Search Dialog", 3000);
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window
