@@ -548,7 +548,9 @@ LRESULT CAdvSearchDlg::OnRButtonUp(WPARAM, LPARAM) {
   menu.InsertItem(0, ID_MENU_LOADUI, "LoadUIini", false);
   POINT pt;
   GetCursorPos(&pt);
+  ui::ModalScope modal(this);
   const UINT cmd = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN);
+  if (!modal.Alive()) return 0;
   if (cmd == ID_MENU_LOADUI) {
     ts::LoadSkin();
     LoadBackgrounds();
@@ -625,14 +627,18 @@ void CAdvSearchDlg::OnSetting() {
   HWND parent = GetParent(m_hWnd);
   if (parent) EnableWindow(parent, FALSE);
   CAdvSearchSettingDlg d(m_hWnd);
-  if (d.DoModal() == IDOK) {
+  ui::ModalScope modal(this);
+  const INT_PTR result = d.DoModal();
+  if (parent && IsWindow(parent)) EnableWindow(parent, TRUE);
+  // Closed under the dialog: nothing of this object is touched.
+  if (!modal.Alive()) return;
+  if (result == IDOK) {
     // The reload reads the recent texts from the file too: the ones searched since the last
     // save would be lost without saving them first.
     SaveSearchWords();
     LoadSearchWords();
     FillTextCombo("");
   }
-  if (parent) EnableWindow(parent, TRUE);
 }
 
 void CAdvSearchDlg::Forward(UINT msg) {
@@ -659,7 +665,9 @@ void CAdvSearchDlg::OnSearch() {
   const SYSTEMTIME start = PeriodTime(d1, t1, false);
   const SYSTEMTIME end = PeriodTime(d2, t2, true);
   if (ts::CompareTime(start, end) > 0) {
+    ui::ModalScope modal(this);
     dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_PERIOD_INVALID));
+    if (!modal.Alive()) return;
     UpdateSearchButton();
     return;
   }
@@ -671,7 +679,9 @@ void CAdvSearchDlg::OnSearch() {
   if (m_bTextCondition) {
     const std::string text = TextComboText();
     if (text.empty()) {
+      ui::ModalScope modal(this);
       dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_TEXT_EMPTY));
+      if (!modal.Alive()) return;
       UpdateSearchButton();
       return;
     }

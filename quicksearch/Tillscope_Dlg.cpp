@@ -762,12 +762,6 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   m_pAdvSearchDlg = nullptr;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
-  if (WaitForSingleObject(g_mtxMessageBox, 0) == WAIT_TIMEOUT) {
-    const std::string caption = ui::LoadResString(IDS_SEARCH_DIALOG);
-    if (HWND hBox = FindWindowA(nullptr, caption.c_str())) ::EndDialog(hBox, 1);
-  } else {
-    ReleaseMutex(g_mtxMessageBox);
-  }
   if (m_hLoaderThread) ui::WaitServingSent(m_hLoaderThread);
   for (HANDLE h : m_hSearchThreads)
     if (h) ui::WaitServingSent(h);
@@ -1104,6 +1098,7 @@ void Tillscope_Dlg::OnFindImage() {
 
 void Tillscope_Dlg::OnReplex() {
   if (IsBusy()) return;
+  ui::ModalScope modal(this);  // the hand-off may ask before it starts the program
   ts::HandOffToReplex(m_hWnd, m_nPos, m_CurTime, m_nTimeline);
 }
 
@@ -1119,7 +1114,8 @@ void Tillscope_Dlg::OnDisplay() {
   dlg.m_nBeginSeconds = m_Display.nBeginSeconds;
   dlg.m_nEndSeconds = m_Display.nEndSeconds;
   dlg.m_nBeginMode = m_Display.nBeginMode;
-  if (dlg.DoModal() != IDOK) return;
+  ui::ModalScope modal(this);
+  if (dlg.DoModal() != IDOK || !modal.Alive()) return;
   m_Display.bBeginTime = dlg.m_bBeginTime;
   m_Display.bEndTime = dlg.m_bEndTime;
   m_Display.nBeginSeconds = dlg.m_nBeginSeconds;
@@ -1159,9 +1155,10 @@ void Tillscope_Dlg::OnFindCondition() {
   // The advanced window cannot be used while the dialog is open.
   HWND hAdv = m_pAdvSearchDlg ? m_pAdvSearchDlg->Hwnd() : nullptr;
   if (hAdv) EnableWindow(hAdv, FALSE);
+  ui::ModalScope modal(this);
   const INT_PTR result = d.DoModal();
   if (hAdv && IsWindow(hAdv)) EnableWindow(hAdv, TRUE);
-  if (result != IDOK) return;
+  if (!modal.Alive() || result != IDOK) return;
   m_Condition = d.m_Condition;
   if (m_Condition.stStart.wYear == 0) GetLocalTime(&m_Condition.stStart);  // accepted: the condition exists
   m_bConditionDefined = true;
@@ -1245,6 +1242,8 @@ void Tillscope_Dlg::RunSearch(int nKind) {
 
 void Tillscope_Dlg::SearchMessage(const std::string& text) {
   if (SearchStopped()) return;
+  // On the search thread: the window's destruction ends the box before it waits for this thread.
+  ui::ModalScope modal(this);
   ShowErrorBox(m_hWnd && IsWindow(m_hWnd) ? m_hWnd : nullptr, text.c_str(),
                ui::LoadResString(IDS_SEARCH_DIALOG).c_str(), MB_ICONEXCLAMATION);
 }

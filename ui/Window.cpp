@@ -52,7 +52,12 @@ ActivationScope::~ActivationScope() {
   if (m_active) DeactivateActCtx(0, m_cookie);
 }
 
-Window::~Window() { Detach(); }
+Window::~Window() {
+  ModalScope::EndLoopsOf(this);
+  for (WindowGuard* g = m_pGuards; g; g = g->m_pNext) g->m_pWindow = nullptr;
+  m_pGuards = nullptr;
+  Detach();
+}
 
 Window* Window::FromHandle(HWND hWnd) {
   return hWnd ? static_cast<Window*>(GetPropA(hWnd, kWindowProp)) : nullptr;
@@ -181,6 +186,8 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARA
   CurrentMsg* prev = self->m_pCurrent;
   self->m_pCurrent = &cur;
   LRESULT r;
+  // Before the window's own handler, which may wait for a thread whose box it owns.
+  if (msg == WM_DESTROY) ModalScope::EndLoopsOf(self);
   if (msg == WM_NCDESTROY) {
     r = self->Default();
     self->m_pCurrent = prev;
@@ -188,8 +195,10 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARA
     self->PostNcDestroy();
     return r;
   }
+  // A handler may destroy the object (a nested loop closed the window).
+  WindowGuard alive(self);
   r = self->WindowProc(msg, wParam, lParam);
-  self->m_pCurrent = prev;
+  if (alive.Alive()) self->m_pCurrent = prev;
   return r;
 }
 

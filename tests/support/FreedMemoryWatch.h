@@ -1,0 +1,24 @@
+// Makes a use of freed memory certain to be seen: while a watch is armed, every allocation
+// of its size comes from pages of its own; deleting such an object frees nothing but makes
+// its pages inaccessible, and the first touch after that is recorded (the pages are then
+// readable again, holding what the object left, so the program goes on as it would).
+// A program that uses it replaces the global operator new and delete (this file's source).
+#pragma once
+#include <cstddef>
+
+namespace tstest {
+
+class FreedMemoryWatch {
+ public:
+  explicit FreedMemoryWatch(size_t nSize);
+  ~FreedMemoryWatch();
+  FreedMemoryWatch(const FreedMemoryWatch&) = delete;
+  FreedMemoryWatch& operator=(const FreedMemoryWatch&) = delete;
+  // Objects of the size allocated / deleted while armed.
+  int Allocated() const;
+  int Freed() const;
+  // Whether freed memory of a watched object was read or written.
+  bool Touched() const;
+};
+
+}  // namespace tstest
