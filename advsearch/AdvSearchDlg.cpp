@@ -711,11 +711,7 @@ void CAdvSearchDlg::OnSearch() {
   m_listResult.SetSearching(true);
   SendMessageA(hList, LVM_ENSUREVISIBLE, 0, FALSE);
   SendMessageA(hList, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
-  m_listResult.ResetCache();
-  {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-  }
+  m_listResult.ClearResults();
   {
     CsLock lock(m_mtxRows);
     m_nTotalRows = 0;
@@ -860,11 +856,7 @@ LRESULT CAdvSearchDlg::OnDestroy(WPARAM, LPARAM) {
     SendMessageA(hList, LVM_ENSUREVISIBLE, 0, FALSE);
     SendMessageA(hList, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
   }
-  m_listResult.ResetCache();
-  {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-  }
+  m_listResult.ClearResults();
   ClearDayNameTables();
   {
     CsLock lock(g_mtxSearchParams);
