@@ -665,8 +665,9 @@ TEST_F(AdvSearchTest, ALoaderPassBegunBeforeANewSearchShowsNoRowOfTheOldOne) {
     SearchAndWait();
     const LONG loads = list.LoadCount();
     SetEvent(gate);
-    ASSERT_TRUE(WaitFor([&] { return list.LoadCount() > loads; }, 20000));
-    tstest::PumpMessages(30);
+    // Not pumping: a paint of the empty list would hide what the pass left.
+    for (DWORD start = GetTickCount(); list.LoadCount() == loads && GetTickCount() - start < 20000;) Sleep(1);
+    ASSERT_GT(list.LoadCount(), loads);
     int first = 0, last = 0;
     list.CacheRange(&first, &last);
     SYSTEMTIME t{};
