@@ -19,6 +19,7 @@
 #include "dialogs/SearchWords.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
+#include "tests/video_leak/ResourceCount.h"
 
 namespace {
 
@@ -683,4 +684,23 @@ TEST_F(AdvSearchTest, ALoaderPassBegunBeforeANewSearchShowsNoRowOfTheOldOne) {
     CloseHandle(reached);
     CloseHandle(gate);
   }
+}
+
+// The POS combo's drop-down tree with its check boxes, made and destroyed with the window.
+TEST_F(AdvSearchTest, WindowsWhosePosTreeWasDroppedLeaveNoGdiObjectsBehind) {
+  auto cycle = [&] {
+    CreateWindowFor(m_hQuick);
+    m_pDlg->PosCombo().ToggleDropDown();
+    ASSERT_TRUE(m_pDlg->PosCombo().IsDropped());
+    m_pDlg->PosCombo().CloseDropDown();
+    delete m_pDlg;
+    m_pDlg = nullptr;
+    tstest::PumpMessages(10);
+  };
+  for (int i = 0; i < 2; ++i) cycle();
+  const int gdi = leak::GdiObjects();
+  const int windows = leak::Windows();
+  for (int i = 0; i < 20; ++i) cycle();
+  EXPECT_LE(leak::GdiObjects() - gdi, 4) << "each tree's check-box images stay behind";
+  EXPECT_EQ(windows, leak::Windows());
 }
