@@ -25,6 +25,19 @@ void WaitServingSent(HANDLE hThread) {
   }
 }
 
+bool WaitServingSent(HANDLE hThread, DWORD dwTimeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= dwTimeoutMs) return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
+    const DWORD r = MsgWaitForMultipleObjects(1, &hThread, FALSE, dwTimeoutMs - spent, QS_SENDMESSAGE);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_OBJECT_0 + 1) return false;
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
 ActivationScope::ActivationScope() {
   HINSTANCE mod = ResourceModule();
   if (g_hActCtxModule != mod) {
