@@ -14,7 +14,7 @@
 #include "skin/Config.h"
 #include "skin/Skin.h"
 #include "skin/TimeOps.h"
-#include "tests/support/FreedMemoryWatch.h"
+#include "tests/support/TestAllocator.h"
 #include "ui/Window.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/FreedMemoryWatch.h"
+#include "tests/support/TestAllocator.h"
 
 #include <windows.h>
 
@@ -21,6 +21,11 @@ volatile LONG g_nFreed = 0;
 LONG g_nFirst = 0;  // first region of the armed watch
 volatile LONG g_bTouched = 0;
 PVOID g_hHandler = nullptr;
+
+volatile size_t g_nCeiling = 0;  // 0: none
+DWORD g_nCeilingExempt = 0;      // the thread the ceiling does not apply to
+volatile size_t g_nLargest = 0;
+volatile LONG g_nRefused = 0;
 
 LONG CALLBACK OnFault(EXCEPTION_POINTERS* e) {
   if (e->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return EXCEPTION_CONTINUE_SEARCH;
@@ -46,6 +51,13 @@ Region* RegionOf(void* p) {
 }  // namespace
 
 void* operator new(size_t n) {
+  if (g_nCeiling && GetCurrentThreadId() != g_nCeilingExempt) {
+    if (n > g_nLargest) g_nLargest = n;
+    if (n >= g_nCeiling) {
+      InterlockedIncrement(&g_nRefused);
+      throw std::bad_alloc();
+    }
+  }
   if (g_nWatchSize && n == g_nWatchSize && g_nRegions < kMaxRegions) {
     if (void* p = VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
       const LONG i = g_nRegions;
@@ -97,5 +109,16 @@ FreedMemoryWatch::~FreedMemoryWatch() {
 int FreedMemoryWatch::Allocated() const { return static_cast<int>(g_nRegions - g_nFirst); }
 int FreedMemoryWatch::Freed() const { return static_cast<int>(g_nFreed); }
 bool FreedMemoryWatch::Touched() const { return g_bTouched != 0; }
+
+AllocationCeiling::AllocationCeiling(size_t nBytes) {
+  g_nLargest = 0;
+  g_nRefused = 0;
+  g_nCeilingExempt = GetCurrentThreadId();
+  g_nCeiling = nBytes;
+}
+
+AllocationCeiling::~AllocationCeiling() { g_nCeiling = 0; }
+size_t AllocationCeiling::Largest() const { return g_nLargest; }
+int AllocationCeiling::Refused() const { return static_cast<int>(g_nRefused); }
 
 }  // namespace tstest
