@@ -108,15 +108,16 @@ CAdvSearchDlg::~CAdvSearchDlg() {
   }
 }
 
-bool CAdvSearchDlg::CreateFor(HWND hQuickWnd) {
+bool CAdvSearchDlg::CreateFor(HWND hQuickWnd, const IQuickSearchHost* pHost) {
   if (!Create(IDD_ADVSEARCH, hQuickWnd)) return false;
   SetQuickSearchWnd(hQuickWnd);
+  m_pQuickHost = pHost;
   return true;
 }
 
-IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd) {
+IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd, const IQuickSearchHost* pHost) {
   CAdvSearchDlg* p = new CAdvSearchDlg;
-  if (!p->CreateFor(hQuickWnd)) {
+  if (!p->CreateFor(hQuickWnd, pHost)) {
     delete p;
     return nullptr;
   }
@@ -447,6 +448,20 @@ void CAdvSearchDlg::MoveBy(int dx, int dy) {
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
   SetWindowPos(m_hWnd, nullptr, rc.left + dx, rc.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CAdvSearchDlg::EnablePlayback(AdvPlayback button, bool bEnable) {
+  static const int kIds[] = {IDC_AS_REPLEX, IDC_AS_PRE1, IDC_AS_PRE10, IDC_AS_PLAY,
+                             IDC_AS_PAUSE,  IDC_AS_NEXT10, IDC_AS_NEXT1};
+  const size_t i = static_cast<size_t>(button);
+  if (i < sizeof kIds / sizeof kIds[0]) EnableItem(kIds[i], bEnable);
+}
+
+void CAdvSearchDlg::ShowPlaying(bool bPlaying, int nViewSize) {
+  if (!m_hWnd || !IsWindowVisible(m_hWnd)) return;
+  if (ts::GetSkinTable().advDlg[ClampViewSize(nViewSize)].nUseEasyPanel == 0) return;
+  ShowItem(IDC_AS_PLAY, !bPlaying);
+  ShowItem(IDC_AS_PAUSE, bPlaying);
 }
 
 void CAdvSearchDlg::SetResultListFont(HFONT hFont) {
@@ -787,7 +802,7 @@ LRESULT CAdvSearchDlg::OnResultDblClk(NMHDR*) {
   g_ForceGoRequest.Time.wDayOfWeek = static_cast<WORD>(w.wDayOfWeek | (timeline << 8));
   g_ForceGoRequest.AbsolutePosition = -1;
   g_ForceGoRequest.Reserved = 0;
-  g_wForceGoFlags = QuickSearchExpanded(m_hQuickWnd) ? SF_EXPANDED : 0;
+  g_wForceGoFlags = m_pQuickHost && m_pQuickHost->Expanded() ? SF_EXPANDED : 0;
   if (m_hQuickWnd) SendMessageA(m_hQuickWnd, WM_SD_FORCEGO, 0, 0);
   return 0;
 }

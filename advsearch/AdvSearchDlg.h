@@ -26,8 +26,9 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   CAdvSearchDlg();
   ~CAdvSearchDlg() override;
 
-  // Creates the window hidden on template 4132 with the quick search window as parent.
-  bool CreateFor(HWND hQuickWnd);
+  // Creates the window hidden on template 4132 with the quick search window as parent;
+  // pHost (may be null) answers for that window.
+  bool CreateFor(HWND hQuickWnd, const IQuickSearchHost* pHost = nullptr);
   void SetQuickSearchWnd(HWND hWnd) { m_hQuickWnd = hWnd; }
 
   // ---- IAdvSearchPanel ------------------------------------------------------------
@@ -41,6 +42,8 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   void FillTextCombo(const std::string& text) override;
   void SetResultListFont(HFONT hFont) override;
   void Close() override { OnClose(0, 0); }
+  void EnablePlayback(AdvPlayback button, bool bEnable) override;
+  void ShowPlaying(bool bPlaying, int nViewSize) override;
 
   void LayoutNormal() { ApplyViewSize(0); }
   void LayoutLarge() { ApplyViewSize(1); }
@@ -145,6 +148,7 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   int m_nTotalRows = 0;  // rows the list was last told of
   std::string m_strPosPrefix;
   HWND m_hQuickWnd = nullptr;
+  const IQuickSearchHost* m_pQuickHost = nullptr;
   bool m_bTextCondition = false;
   bool m_bPeriodCondition = true;
   bool m_bEventCondition = false;
@@ -158,4 +162,4 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
 };
 
 // Factory registered at module start-up (quicksearch/AdvSearchPanel.h).
-IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd);
+IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd, const IQuickSearchHost* pHost);

@@ -261,7 +261,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   }
 
   // 11. The advanced search window, then the first size mode.
-  m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd);
+  m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd, this);
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
@@ -1045,13 +1045,14 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
 
 void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
   for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
-  for (int id : {4184, 4182, 4183, 4185}) EnableAdvItem(id, bEnable);
+  for (AdvPlayback b : {AdvPlayback::Pre1, AdvPlayback::Pre10, AdvPlayback::Next1, AdvPlayback::Next10})
+    EnableAdvTwin(b, bEnable);
 }
 
 void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
   EnableItem(IDC_PLAY, bEnable);
   EnableItem(IDC_PAUSE, bEnable);
-  for (int id : {4180, 4181}) EnableAdvItem(id, bEnable);
+  for (AdvPlayback b : {AdvPlayback::Play, AdvPlayback::Pause}) EnableAdvTwin(b, bEnable);
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
