@@ -5,6 +5,7 @@
 
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
+#include "base/ThreadBody.h"
 #include "quicksearch/HighlightTextDrawer.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
@@ -78,7 +79,8 @@ void CAdvResultList::LoaderLoop() {
   for (;;) {
     const DWORD r = WaitForMultipleObjects(2, h, FALSE, INFINITE);
     if (r != WAIT_OBJECT_0 + 1) return;
-    LoadVisibleRows();
+    // A pass cut short by a failed allocation leaves the cache as it was.
+    RunThreadBody([this] { LoadVisibleRows(); });
   }
 }
 

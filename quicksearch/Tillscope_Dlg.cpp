@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/CsLock.h"
+#include "base/ThreadBody.h"
 #include "dialogs/DisplayTimeDlg.h"
 #include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
@@ -417,7 +418,9 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
 }
 
 DWORD WINAPI Tillscope_Dlg::LoaderThread(void* pParam) {
-  static_cast<Tillscope_Dlg*>(pParam)->RunLoader();
+  Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
+  // A load cut short by a failed allocation still ends as a load.
+  if (RunThreadBody([p] { p->RunLoader(); }) != 0) PostMessageA(p->m_hWnd, WM_SD_LOADDBEND, 0, 0);
   return 0;
 }
 
@@ -1207,7 +1210,8 @@ void Tillscope_Dlg::StartSearch(int nKind) {
 
 DWORD WINAPI Tillscope_Dlg::SearchThreadMain(void* pParam) {
   Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
-  p->RunSearch(p->m_nSearchKind);
+  // A search cut short by a failed allocation ends like a stopped one.
+  if (RunThreadBody([p] { p->RunSearch(p->m_nSearchKind); }) != 0) p->SetSearchingFlag(false);
   return 0;
 }
 
