@@ -10,6 +10,14 @@ namespace {
 // (a search thread's message box owned by the window).
 SRWLOCK g_scopesLock = SRWLOCK_INIT;
 ModalScope* g_pScopes = nullptr;
+std::vector<const Window*>* g_pDying = nullptr;  // windows being destroyed; under g_scopesLock
+
+bool Dying(const Window* w) {
+  if (!g_pDying) return false;
+  for (const Window* d : *g_pDying)
+    if (d == w) return true;
+  return false;
+}
 
 thread_local ModalScope* t_pInner = nullptr;
 thread_local HHOOK t_hHook = nullptr;
@@ -47,6 +55,8 @@ ModalScope::ModalScope(Window* pOwner) : m_pOwner(pOwner), m_nThread(GetCurrentT
     AcquireSRWLockExclusive(&g_scopesLock);
     m_pNext = g_pScopes;
     g_pScopes = this;
+    // A loop asked for while its window is being destroyed never opens.
+    if (Dying(m_pOwner)) m_lAlive = 0;
     ReleaseSRWLockExclusive(&g_scopesLock);
   }
   m_pOuter = t_pInner;
@@ -77,9 +87,14 @@ LRESULT CALLBACK ModalScope::CbtHook(int nCode, WPARAM wParam, LPARAM lParam) {
     bool menu = false;
     if (s && !s->m_hLoop && !(GetWindowLongA(h, GWL_STYLE) & WS_CHILD) && IsLoopClass(h, &menu)) {
       AcquireSRWLockExclusive(&g_scopesLock);
-      s->m_hLoop = h;
-      s->m_bMenu = menu;
+      const bool alive = s->m_lAlive != 0;
+      if (alive) {
+        s->m_hLoop = h;
+        s->m_bMenu = menu;
+      }
       ReleaseSRWLockExclusive(&g_scopesLock);
+      // The window was destroyed before its loop began: the loop's window is not created.
+      if (!alive) return 1;
     }
   }
   return CallNextHookEx(t_hHook, nCode, wParam, lParam);
@@ -93,6 +108,8 @@ void ModalScope::EndLoopsOf(const Window* pOwner) {
   };
   std::vector<Loop> loops;
   AcquireSRWLockExclusive(&g_scopesLock);
+  if (!g_pDying) g_pDying = new std::vector<const Window*>;
+  if (!Dying(pOwner)) g_pDying->push_back(pOwner);
   for (ModalScope* s = g_pScopes; s; s = s->m_pNext) {
     if (s->m_pOwner != pOwner || !s->m_lAlive) continue;
     InterlockedExchange(&s->m_lAlive, 0);
@@ -109,6 +126,19 @@ void ModalScope::EndLoopsOf(const Window* pOwner) {
       EndDialog(l.hWnd, IDCANCEL);
     }
   }
+}
+
+void ModalScope::Forget(const Window* pOwner) {
+  AcquireSRWLockExclusive(&g_scopesLock);
+  if (g_pDying) {
+    for (size_t i = 0; i < g_pDying->size(); ++i) {
+      if ((*g_pDying)[i] == pOwner) {
+        g_pDying->erase(g_pDying->begin() + i);
+        break;
+      }
+    }
+  }
+  ReleaseSRWLockExclusive(&g_scopesLock);
 }
 
 int ModalScope::Running() {

@@ -67,6 +67,7 @@ ActivationScope::~ActivationScope() {
 
 Window::~Window() {
   ModalScope::EndLoopsOf(this);
+  ModalScope::Forget(this);
   for (WindowGuard* g = m_pGuards; g; g = g->m_pNext) g->m_pWindow = nullptr;
   m_pGuards = nullptr;
   Detach();
@@ -78,6 +79,7 @@ Window* Window::FromHandle(HWND hWnd) {
 
 bool Window::Attach(HWND hWnd) {
   if (!hWnd || m_hWnd) return false;
+  ModalScope::Forget(this);
   m_hWnd = hWnd;
   SetPropA(hWnd, kWindowProp, this);
   m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StaticWndProc)));

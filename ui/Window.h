@@ -66,8 +66,11 @@ class ModalScope {
   bool Alive() const { return m_lAlive != 0; }
   HWND LoopWindow() const { return m_hLoop; }
 
-  // Ends the loops registered for the window and marks them gone (its destruction).
+  // Ends the loops registered for the window and marks them gone (its destruction). Scopes
+  // opened for the window after this start gone: their loop windows are not created.
   static void EndLoopsOf(const Window* pOwner);
+  // The object has a window again (Attach) or is gone (its destructor).
+  static void Forget(const Window* pOwner);
   // Loops registered now (tests).
   static int Running();
 

@@ -158,3 +158,27 @@ TEST_F(QuickModalCloseTest, HostCloseUnderEachDialogBoxAndMenuOfBothWindowsEndsI
 }
 
 }  // namespace
+
+namespace {
+
+// The search thread's box ("Search Dialog", owned by the window) open when the host closes it.
+TEST_F(QuickModalCloseTest, HostCloseUnderTheSearchThreadsBoxEndsTheBoxAndTheThread) {
+  Open();
+  SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_NEXT_TRAN, BN_CLICKED), 0);
+  const std::string caption = ui::LoadResString(IDS_SEARCH_DIALOG);
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 30000;) {
+    tstest::PumpMessages(10);
+    box = FindWindowA(nullptr, caption.c_str());
+  }
+  ASSERT_TRUE(box) << "no box of the search thread";
+  ASSERT_NE(GetCurrentThreadId(), GetWindowThreadProcessId(box, nullptr));
+  const DWORD start = GetTickCount();
+  Close();
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(nullptr, g_pSearchDlg);
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_EQ(0, ui::ModalScope::Running());
+}
+
+}  // namespace
