@@ -196,6 +196,10 @@ TEST_F(QuickLockedCloseTest, HostCloseDuringAnAdvancedSearchBehindAWritersLockRe
   for (DWORD start = GetTickCount(); dlg->TotalRows() < 1 && GetTickCount() - start < 30000;) tstest::PumpMessages(10);
   ASSERT_EQ(1, dlg->TotalRows());
   ASSERT_TRUE(dlg->SearchActive());
+  // Exit hides both windows; the search goes on behind the lock.
+  SendMessageA(adv, WM_COMMAND, MAKEWPARAM(IDC_AS_EXIT, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindowVisible(adv));
+  EXPECT_TRUE(dlg->SearchActive());
   const DWORD start = GetTickCount();
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
   EXPECT_LT(GetTickCount() - start, 2000u);

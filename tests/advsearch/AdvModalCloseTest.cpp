@@ -15,6 +15,7 @@
 #include "skin/Skin.h"
 #include "skin/TimeOps.h"
 #include "tests/support/TestAllocator.h"
+#include "tests/video_leak/ResourceCount.h"
 #include "ui/Window.h"
 
 namespace {
@@ -133,6 +134,9 @@ TEST_F(QuickModalCloseTest, HostCloseUnderEachDialogBoxAndMenuOfBothWindowsEndsI
          SendMessageA(adv, WM_COMMAND, MAKEWPARAM(IDC_AS_SETTING, BN_CLICKED), 0);
        }},
   };
+  // Two rounds: the second leaves the process as the first left it.
+  leak::Resources after[2];
+  for (int round = 0; round < 2; ++round) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tstest::FreedMemoryWatch watch(sizeof(Tillscope_Dlg));
@@ -155,6 +159,12 @@ TEST_F(QuickModalCloseTest, HostCloseUnderEachDialogBoxAndMenuOfBothWindowsEndsI
     EXPECT_EQ(0, OpenLoopWindows());
     EXPECT_TRUE(IsWindowEnabled(m_host));
   }
+  tstest::PumpMessages(50);
+  after[round] = leak::Count();
+  }
+  EXPECT_LE(after[1].Handles(), after[0].Handles()) << leak::Describe(after[0]) << " / " << leak::Describe(after[1]);
+  EXPECT_EQ(after[0].nGdi, after[1].nGdi);
+  EXPECT_EQ(after[0].nWindows, after[1].nWindows);
 }
 
 }  // namespace
