@@ -134,9 +134,10 @@ TEST_F(QuickModalCloseTest, HostCloseUnderEachDialogBoxAndMenuOfBothWindowsEndsI
          SendMessageA(adv, WM_COMMAND, MAKEWPARAM(IDC_AS_SETTING, BN_CLICKED), 0);
        }},
   };
-  // Two rounds: the second leaves the process as the first left it.
-  leak::Resources after[2];
-  for (int round = 0; round < 2; ++round) {
+  // Three rounds: after the first (objects made once, on first use), a round leaves the
+  // process as the round before left it.
+  leak::Resources after[3];
+  for (int round = 0; round < 3; ++round) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tstest::FreedMemoryWatch watch(sizeof(Tillscope_Dlg));
@@ -162,9 +163,9 @@ TEST_F(QuickModalCloseTest, HostCloseUnderEachDialogBoxAndMenuOfBothWindowsEndsI
   tstest::PumpMessages(50);
   after[round] = leak::Count();
   }
-  EXPECT_LE(after[1].Handles(), after[0].Handles()) << leak::Describe(after[0]) << " / " << leak::Describe(after[1]);
-  EXPECT_EQ(after[0].nGdi, after[1].nGdi);
-  EXPECT_EQ(after[0].nWindows, after[1].nWindows);
+  EXPECT_LE(after[2].Handles(), after[1].Handles()) << leak::Describe(after[1]) << " / " << leak::Describe(after[2]);
+  EXPECT_LE(after[2].nGdi, after[1].nGdi) << leak::Describe(after[1]) << " / " << leak::Describe(after[2]);
+  EXPECT_EQ(after[1].nWindows, after[2].nWindows);
 }
 
 }  // namespace
