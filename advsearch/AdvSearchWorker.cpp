@@ -364,10 +364,15 @@ AdvSearchJob* AdvSearchJob::Start(const AdvSearchParams& params, const std::stri
   } catch (...) {
     return nullptr;
   }
+  // The thread keeps the library loaded: it may outlive the window and the module's unload.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadProc), &self);
+  job->m_hModule = self;
   InterlockedIncrement(&g_nJobsAlive);
   job->m_hThread = CreateThread(nullptr, 0, &ThreadProc, job, 0, nullptr);
   if (!job->m_hThread) {
     InterlockedDecrement(&g_nJobsAlive);
+    if (self) FreeLibrary(self);
     delete job;
     return nullptr;
   }
@@ -377,8 +382,10 @@ AdvSearchJob* AdvSearchJob::Start(const AdvSearchParams& params, const std::stri
 DWORD WINAPI AdvSearchJob::ThreadProc(void* p) {
   AdvSearchJob* job = static_cast<AdvSearchJob*>(p);
   const DWORD r = RunThreadBody([job] { RunAdvSearchWorker(job->m_params, job->m_root, job->m_wDBMode, *job, job->m_nLanes); });
+  const HMODULE self = job->m_hModule;
   InterlockedDecrement(&g_nJobsAlive);
   job->Release();
+  if (self) FreeLibraryAndExitThread(self, r);
   return r;
 }
 

@@ -83,6 +83,7 @@ class AdvSearchJob final : private IAdvSearchProgress {
   const std::string m_root;
   const WORD m_wDBMode;
   const int m_nLanes;
+  HMODULE m_hModule = nullptr;  // held by the thread
 };
 
 // Codes and names of an open TABLE_EVENT (bEvents) or TABLE_DEVICE store; null when empty.
