@@ -4,6 +4,7 @@
 // whatever order the days end in. No windows and no database here.
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -14,50 +15,66 @@ inline int AdvSearchLanes(int nProcessors) { return nProcessors < 1 ? 1 : (nProc
 template <class T>
 class AdvDayOrder {
  public:
-  explicit AdvDayOrder(int nDays) : m_held(nDays > 0 ? nDays : 0), m_done(m_held.size(), false) {}
+  // Holds only the days from the first open one to the last one touched (a bounded number
+  // when days start through MayStart), however long the period.
+  explicit AdvDayOrder(long long nDays = 0) : m_nDays(nDays > 0 ? nDays : 0) {}
 
-  int Days() const { return static_cast<int>(m_held.size()); }
+  long long Days() const { return m_nDays; }
   // A result of day d; a day's results come in the day's own order.
-  void Add(int d, T item) { m_held[d].push_back(std::move(item)); }
+  void Add(long long d, T item) { Slot(d).items.push_back(std::move(item)); }
   // Day d has no more results.
-  void Finish(int d) { m_done[d] = true; }
-  bool Finished(int d) const { return m_done[d]; }
+  void Finish(long long d) { Slot(d).bDone = true; }
+  bool Finished(long long d) const {
+    if (d < m_first) return true;
+    const size_t i = static_cast<size_t>(d - m_first);
+    return i < m_open.size() && m_open[i].bDone;
+  }
 
   // Moves out every result that may be published now, in order: those of the finished days
   // before the first unfinished day, then those the first unfinished day has so far.
   std::vector<T> TakeReady() {
     std::vector<T> out;
-    while (m_first < Days()) {
-      for (T& t : m_held[m_first]) out.push_back(std::move(t));
-      m_held[m_first].clear();
-      if (!m_done[m_first]) break;
+    while (!m_open.empty()) {
+      for (T& t : m_open.front().items) out.push_back(std::move(t));
+      m_open.front().items.clear();
+      if (!m_open.front().bDone) break;
+      m_open.pop_front();
       ++m_first;
     }
     return out;
   }
   // The first day whose results are not all taken yet (Days() when all are).
-  int FirstOpenDay() const { return m_first; }
+  long long FirstOpenDay() const { return m_first < m_nDays ? m_first : m_nDays; }
   // Whether day d may start while at most nAhead days from the first open day run or wait:
   // the results held back stay bounded.
-  bool MayStart(int d, int nAhead) const { return d < m_first + nAhead; }
+  bool MayStart(long long d, int nAhead) const { return d < m_first + nAhead; }
   // Results not taken yet.
   size_t Held() const {
     size_t n = 0;
-    for (const std::vector<T>& v : m_held) n += v.size();
+    for (const DaySlot& s : m_open) n += s.items.size();
     return n;
   }
   // Moves out every result not taken yet, in order (a stopped search frees them).
   std::vector<T> TakeAll() {
     std::vector<T> out;
-    for (std::vector<T>& v : m_held) {
-      for (T& t : v) out.push_back(std::move(t));
-      v.clear();
+    for (DaySlot& s : m_open) {
+      for (T& t : s.items) out.push_back(std::move(t));
+      s.items.clear();
     }
     return out;
   }
 
  private:
-  std::vector<std::vector<T>> m_held;
-  std::vector<bool> m_done;
-  int m_first = 0;
+  struct DaySlot {
+    std::vector<T> items;
+    bool bDone = false;
+  };
+  DaySlot& Slot(long long d) {
+    const size_t i = static_cast<size_t>(d - m_first);
+    while (m_open.size() <= i) m_open.emplace_back();
+    return m_open[i];
+  }
+  long long m_nDays;
+  long long m_first = 0;
+  std::deque<DaySlot> m_open;  // days m_first, m_first + 1, ...
 };

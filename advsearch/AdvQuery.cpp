@@ -88,11 +88,22 @@ std::vector<AdvSlot> DaySlots(const SYSTEMTIME& day, const SYSTEMTIME& periodSta
   return slots;
 }
 
+long long PeriodDayCount(const SYSTEMTIME& periodStart, const SYSTEMTIME& periodEnd) {
+  if (!ts::IsValidTime(periodStart) || !ts::IsValidTime(periodEnd)) return 0;
+  const long long n = ts::DayNumber(periodEnd) - ts::DayNumber(periodStart) + 1;
+  return n > 0 ? n : 0;
+}
+
+SYSTEMTIME PeriodDay(const SYSTEMTIME& periodStart, long long d) {
+  SYSTEMTIME t = ts::DateOf(periodStart);
+  ts::AddDays(t, d);
+  return t;
+}
+
 std::vector<SYSTEMTIME> PeriodDays(const SYSTEMTIME& periodStart, const SYSTEMTIME& periodEnd) {
   std::vector<SYSTEMTIME> days;
-  if (!ts::IsValidTime(periodStart) || !ts::IsValidTime(periodEnd)) return days;
-  for (SYSTEMTIME d = ts::DateOf(periodStart); ts::CompareTime(d, periodEnd) <= 0; ts::AddDays(d, 1))
-    days.push_back(d);
+  const long long n = PeriodDayCount(periodStart, periodEnd);
+  for (long long d = 0; d < n; ++d) days.push_back(PeriodDay(periodStart, d));
   return days;
 }
 

@@ -48,7 +48,13 @@ struct AdvSlot {
 // The slots of a day (00:00:00-00:59:59 ... 23:00:00-23:59:59) that meet the period,
 // narrowed to it; empty when the day lies outside the period.
 std::vector<AdvSlot> DaySlots(const SYSTEMTIME& day, const SYSTEMTIME& periodStart, const SYSTEMTIME& periodEnd);
-// The days of the period, from the start's date to the end's date (times 00:00:00.000).
+// The number of days of the period, from the start's date to the end's date; 0 when a time
+// is not valid or the end lies before the start's date. The pickers have no range: this may
+// be millions.
+long long PeriodDayCount(const SYSTEMTIME& periodStart, const SYSTEMTIME& periodEnd);
+// Day d (0-based) of the period, time 00:00:00.000.
+SYSTEMTIME PeriodDay(const SYSTEMTIME& periodStart, long long d);
+// The days of the period (short periods: tests and tools).
 std::vector<SYSTEMTIME> PeriodDays(const SYSTEMTIME& periodStart, const SYSTEMTIME& periodEnd);
 
 // The query of one slot: one SELECT per register of the mask joined by UNION ALL, then

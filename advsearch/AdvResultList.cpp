@@ -5,6 +5,7 @@
 
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
+#include "base/ThreadBody.h"
 #include "quicksearch/HighlightTextDrawer.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
@@ -78,7 +79,8 @@ void CAdvResultList::LoaderLoop() {
   for (;;) {
     const DWORD r = WaitForMultipleObjects(2, h, FALSE, INFINITE);
     if (r != WAIT_OBJECT_0 + 1) return;
-    LoadVisibleRows();
+    // A pass cut short by a failed allocation leaves the cache as it was.
+    RunThreadBody([this] { LoadVisibleRows(); });
   }
 }
 
@@ -89,6 +91,17 @@ void CAdvResultList::ResetCache() {
   ++m_nGeneration;
 }
 
+void CAdvResultList::ClearResults() {
+  CsLock store(g_mtxResultStore);
+  g_AdvResultStore.Clear();
+  ResetCache();
+}
+
+void CAdvResultList::SetPassHook(std::function<void()> hook) {
+  CsLock lock(m_mtxRequest);
+  m_passHook = std::move(hook);
+}
+
 void CAdvResultList::CacheRange(int* pFirst, int* pLast) const {
   CsLock lock(m_mtxCache);
   *pFirst = m_nCacheFirst;
@@ -97,26 +110,31 @@ void CAdvResultList::CacheRange(int* pFirst, int* pLast) const {
 
 void CAdvResultList::LoadVisibleRows() {
   int reqFirst, reqLast;
+  std::function<void()> hook;
   {
     CsLock lock(m_mtxRequest);
     if (!m_bRequestPending) return;
     m_bRequestPending = false;
     reqFirst = m_nReqFirst;
     reqLast = m_nReqLast;
+    hook = m_passHook;
   }
-  LONG generation;
+  if (hook) hook();
   {
     CsLock lock(m_mtxCache);
     // An empty cache (first -1) holds no row, not even row 0.
     if (m_nCacheFirst >= 0 && reqFirst >= m_nCacheFirst && reqLast <= m_nCacheLast) return;
-    generation = m_nGeneration;
   }
   int first = 0, last = 0;
-  Refresh_RowHitDB_CopyData(reqFirst, &first, &last);
+  LONG generation = 0;
+  const int copied = Refresh_RowHitDB_CopyData(reqFirst, &first, &last, &generation);
+  // Nothing copied (an empty store): the cache holds no row, not even row 0.
+  if (copied == 0) first = -1, last = 0;
   bool changed;
   {
     CsLock lock(m_mtxCache);
-    if (generation != m_nGeneration) return;  // reset meanwhile: these rows are stale
+    // Reset since the copy took the store: these rows belong to a store that is gone.
+    if (generation != m_nGeneration) return;
     std::vector<AdvResultRow>* t = m_pFront;
     m_pFront = m_pBack;
     m_pBack = t;
@@ -130,7 +148,7 @@ void CAdvResultList::LoadVisibleRows() {
   if (changed && m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast) {
+int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration) {
   OutputDebugStringA("Refresh_RowHitDB_CopyData in\n");
   int start = nRow - kRowsBefore;
   if (start < 0) start = 0;
@@ -140,6 +158,10 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
   std::vector<AdvResultRow>& buf = *m_pBack;
   {
     CsLock lock(g_mtxResultStore);
+    if (pGeneration) {
+      CsLock cache(m_mtxCache);
+      *pGeneration = m_nGeneration;
+    }
     int next = start;
     for (AdvResultChunk* c : g_AdvResultStore.Chunks()) {
       if (c->nRowCount <= 0) continue;
@@ -196,6 +218,7 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
   }
   *pLast = lastFilled < 0 ? 0 : lastFilled;
   OutputDebugStringA("Refresh_RowHitDB_CopyData out\n");
+  return lastFilled < 0 ? 0 : lastFilled - start + 1;
 }
 
 void CAdvResultList::CloseIdleChunks() {

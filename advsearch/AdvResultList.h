@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ class CAdvResultList : public ui::Window {
 
   void SetSearching(bool b) { m_bSearching = b; }
   bool IsSearching() const { return m_bSearching; }
-  // Empties the cache (a new search or the end of the window); copies still running are dropped.
+  // Empties the cache; copies still running are dropped.
   void ResetCache();
+  // Empties the result store and the cache together (a new search, the end of the window):
+  // under the store's lock, so that no copy can take rows of the old store for the new one.
+  void ClearResults();
   // First selected row, -1 when none.
   int GetFirstSelected() const;
   // A row of the cache: its record time and camera (DEVICE - 1); false for rows not cached.
@@ -47,8 +51,11 @@ class CAdvResultList : public ui::Window {
   // loader holds the store at that moment.
   void CloseIdleChunks();
   // Copies the window of rows around nRow into the back buffer; returns the rows copied as
-  // [*pFirst, *pLast] (pLast 0 when none).
-  void Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast);
+  // [*pFirst, *pLast] (pLast 0 when none) and their number. pGeneration (when given) gets the
+  // cache generation the copy belongs to, read under the store's lock.
+  int Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration = nullptr);
+  // Called on the loader thread when a pass begins (tests hold a pass there).
+  void SetPassHook(std::function<void()> hook);
 
   // What the list shows now (tests): the cached text of a cell, false for a row not cached.
   bool CachedCell(int nRow, int nColumn, std::string* pText) const;
@@ -90,5 +97,6 @@ class CAdvResultList : public ui::Window {
   std::vector<AdvResultRow>* m_pFront;
   std::vector<AdvResultRow>* m_pBack;
   volatile LONG m_nLoads = 0;
+  std::function<void()> m_passHook;  // under m_mtxRequest
   std::string m_strLoading, m_strSearchingText, m_strNoItems;
 };

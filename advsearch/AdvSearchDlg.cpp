@@ -26,6 +26,8 @@ namespace {
 // Posted by the worker when the first chunk of a search arrived: the list shows it at once.
 const UINT WM_ADV_FIRSTROWS = WM_APP + 0x60;
 const UINT ID_MENU_LOADUI = 1;
+// How long the window's destruction waits for its worker to end.
+const DWORD kWorkerEndWaitMs = 1000;
 
 // The condition controls that a search disables and the Result tab hides.
 const int kConditionControls[] = {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_END_DATE, IDC_AS_END_TIME,
@@ -91,10 +93,7 @@ UI_MESSAGE(WM_KEYDOWN, OnKeyDown)
 UI_MESSAGE(WM_ADV_FIRSTROWS, OnFirstRows)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
-CAdvSearchDlg::CAdvSearchDlg() : ui::Dialog(IDD_ADVSEARCH, nullptr) {
-  InitializeCriticalSection(&m_mtxRows);
-  m_evRowsChanged = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-}
+CAdvSearchDlg::CAdvSearchDlg() : ui::Dialog(IDD_ADVSEARCH, nullptr) {}
 
 CAdvSearchDlg::~CAdvSearchDlg() {
   if (m_hWnd && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
@@ -103,19 +102,22 @@ CAdvSearchDlg::~CAdvSearchDlg() {
     h = nullptr;
   }
   if (m_hPosImages) ImageList_Destroy(m_hPosImages);
-  if (m_evRowsChanged) CloseHandle(m_evRowsChanged);
-  DeleteCriticalSection(&m_mtxRows);
+  if (m_pJob) {  // destroyed without its window (it never had one)
+    m_pJob->Detach();
+    m_pJob->Release();
+  }
 }
 
-bool CAdvSearchDlg::CreateFor(HWND hQuickWnd) {
+bool CAdvSearchDlg::CreateFor(HWND hQuickWnd, const IQuickSearchHost* pHost) {
   if (!Create(IDD_ADVSEARCH, hQuickWnd)) return false;
   SetQuickSearchWnd(hQuickWnd);
+  m_pQuickHost = pHost;
   return true;
 }
 
-IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd) {
+IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd, const IQuickSearchHost* pHost) {
   CAdvSearchDlg* p = new CAdvSearchDlg;
-  if (!p->CreateFor(hQuickWnd)) {
+  if (!p->CreateFor(hQuickWnd, pHost)) {
     delete p;
     return nullptr;
   }
@@ -174,10 +176,6 @@ BOOL CAdvSearchDlg::OnInitDialog() {
   SendMessageA(m_hEventCombo, CB_SETCURSEL, 0, 0);
 
   SetupLabels();
-
-  if (!m_hStopEvent) m_hStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  else ResetEvent(m_hStopEvent);
-  m_lStopRequested = 0;
 
   m_listResult.Attach(IDC_AS_RESULT, m_hWnd);
   HWND hList = m_listResult.m_hWnd;
@@ -452,6 +450,20 @@ void CAdvSearchDlg::MoveBy(int dx, int dy) {
   SetWindowPos(m_hWnd, nullptr, rc.left + dx, rc.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void CAdvSearchDlg::EnablePlayback(AdvPlayback button, bool bEnable) {
+  static const int kIds[] = {IDC_AS_REPLEX, IDC_AS_PRE1, IDC_AS_PRE10, IDC_AS_PLAY,
+                             IDC_AS_PAUSE,  IDC_AS_NEXT10, IDC_AS_NEXT1};
+  const size_t i = static_cast<size_t>(button);
+  if (i < sizeof kIds / sizeof kIds[0]) EnableItem(kIds[i], bEnable);
+}
+
+void CAdvSearchDlg::ShowPlaying(bool bPlaying, int nViewSize) {
+  if (!m_hWnd || !IsWindowVisible(m_hWnd)) return;
+  if (ts::GetSkinTable().advDlg[ClampViewSize(nViewSize)].nUseEasyPanel == 0) return;
+  ShowItem(IDC_AS_PLAY, !bPlaying);
+  ShowItem(IDC_AS_PAUSE, bPlaying);
+}
+
 void CAdvSearchDlg::SetResultListFont(HFONT hFont) {
   if (m_listResult.m_hWnd) SendMessageA(m_listResult.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), TRUE);
 }
@@ -548,7 +560,9 @@ LRESULT CAdvSearchDlg::OnRButtonUp(WPARAM, LPARAM) {
   menu.InsertItem(0, ID_MENU_LOADUI, "LoadUIini", false);
   POINT pt;
   GetCursorPos(&pt);
+  ui::ModalScope modal(this);
   const UINT cmd = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN);
+  if (!modal.Alive()) return 0;
   if (cmd == ID_MENU_LOADUI) {
     ts::LoadSkin();
     LoadBackgrounds();
@@ -586,12 +600,10 @@ void CAdvSearchDlg::OnTextCheck() {
 
 std::string CAdvSearchDlg::TextComboText() const { return GetItemText(IDC_AS_TEXT); }
 
-bool CAdvSearchDlg::IsSearchRunning() const {
-  return m_hSearchThread && WaitForSingleObject(m_hSearchThread, 0) == WAIT_TIMEOUT;
-}
+bool CAdvSearchDlg::IsSearchRunning() const { return m_pJob && m_pJob->Running(); }
 
 void CAdvSearchDlg::UpdateSearchButton(bool bWithText) {
-  const bool running = m_hSearchThread && WaitForSingleObject(m_hSearchThread, 100) == WAIT_TIMEOUT;
+  const bool running = m_pJob && WaitForSingleObject(m_pJob->Thread(), 100) == WAIT_TIMEOUT;
   const bool text = !bWithText || !TextComboText().empty();
   EnableItem(IDC_AS_SEARCH, SearchButtonEnabled(!m_cbPos.GetCheckedIds().empty(), bWithText && m_bTextCondition,
                                                 text, running));
@@ -625,14 +637,18 @@ void CAdvSearchDlg::OnSetting() {
   HWND parent = GetParent(m_hWnd);
   if (parent) EnableWindow(parent, FALSE);
   CAdvSearchSettingDlg d(m_hWnd);
-  if (d.DoModal() == IDOK) {
+  ui::ModalScope modal(this);
+  const INT_PTR result = d.DoModal();
+  if (parent && IsWindow(parent)) EnableWindow(parent, TRUE);
+  // Closed under the dialog: nothing of this object is touched.
+  if (!modal.Alive()) return;
+  if (result == IDOK) {
     // The reload reads the recent texts from the file too: the ones searched since the last
     // save would be lost without saving them first.
     SaveSearchWords();
     LoadSearchWords();
     FillTextCombo("");
   }
-  if (parent) EnableWindow(parent, TRUE);
 }
 
 void CAdvSearchDlg::Forward(UINT msg) {
@@ -659,40 +675,36 @@ void CAdvSearchDlg::OnSearch() {
   const SYSTEMTIME start = PeriodTime(d1, t1, false);
   const SYSTEMTIME end = PeriodTime(d2, t2, true);
   if (ts::CompareTime(start, end) > 0) {
+    ui::ModalScope modal(this);
     dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_PERIOD_INVALID));
+    if (!modal.Alive()) return;
     UpdateSearchButton();
     return;
   }
-  {
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.PeriodStart = start;
-    g_AdvSearchParams.PeriodEnd = end;
-  }
+  // The request; the worker gets a copy of it when it starts.
+  AdvSearchParams request;
+  request.PeriodStart = start;
+  request.PeriodEnd = end;
   if (m_bTextCondition) {
     const std::string text = TextComboText();
     if (text.empty()) {
+      ui::ModalScope modal(this);
       dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_TEXT_EMPTY));
+      if (!modal.Alive()) return;
       UpdateSearchButton();
       return;
     }
     UpdateRecentTexts(m_psaRecentTexts, *m_psaFavoriteTexts, text, ts::kMaxRecentTexts);
     FillTextCombo(text);
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.strTextClause = BuildTextClause(text);
-  } else {
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.strTextClause.clear();
+    request.strTextClause = BuildTextClause(text);
   }
+  const int sel = static_cast<int>(SendMessageA(m_hEventCombo, CB_GETCURSEL, 0, 0));
+  if (m_bEventCondition) request.strEventClause = BuildEventClause(sel);
+  request.RegisterMask.assign(RegisterMaskWords(m_nPosCount), 0);
+  RegisterMaskFromIds(m_cbPos.GetCheck(-1), m_cbPos.GetCheckedIds(), &request.RegisterMask);
   {
-    const int sel = static_cast<int>(SendMessageA(m_hEventCombo, CB_GETCURSEL, 0, 0));
     CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.strEventClause = m_bEventCondition ? BuildEventClause(sel) : std::string();
-  }
-  {
-    std::vector<DWORD> mask(RegisterMaskWords(m_nPosCount), 0);
-    RegisterMaskFromIds(m_cbPos.GetCheck(-1), m_cbPos.GetCheckedIds(), &mask);
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.RegisterMask = mask;
+    g_AdvSearchParams = request;
   }
 
   EnableItem(IDC_AS_SEARCH, false);
@@ -701,24 +713,18 @@ void CAdvSearchDlg::OnSearch() {
   m_listResult.SetSearching(true);
   SendMessageA(hList, LVM_ENSUREVISIBLE, 0, FALSE);
   SendMessageA(hList, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
-  m_listResult.ResetCache();
-  {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-  }
-  {
-    CsLock lock(m_mtxRows);
-    m_nTotalRows = 0;
-    m_bFirstRowsPosted = false;
-  }
-  ResetEvent(m_evRowsChanged);
-  // A stop request left over from an earlier search does not end this one.
-  ResetEvent(m_hStopEvent);
-  InterlockedExchange(&m_lStopRequested, 0);
+  m_listResult.ClearResults();
+  m_nTotalRows = 0;
 
-  if (m_hSearchThread) CloseHandle(m_hSearchThread);
-  m_hSearchThread = CreateThread(nullptr, 0, &AdvSearchThreadProc, this, 0, nullptr);
-  if (!m_hSearchThread) {
+  // A stop pressed while nothing ran belongs to no search: each search has its own request.
+  std::string root = GetDBRoot();
+  if (root.empty()) root = GetAppPath();
+  if (m_pJob) {  // ended, and timer 3001 has not seen it yet
+    KillTimer(m_hWnd, ID_ADV_SEARCH_END_TIMER);
+    m_pJob->Release();
+  }
+  m_pJob = AdvSearchJob::Start(request, root, g_wDBMode, m_hWnd, WM_ADV_FIRSTROWS);
+  if (!m_pJob) {
     m_listResult.SetSearching(false);
     EnableConditionControls(true);
     UpdateSearchButton();
@@ -730,42 +736,10 @@ void CAdvSearchDlg::OnSearch() {
 }
 
 void CAdvSearchDlg::OnStopSearch() {
-  InterlockedExchange(&m_lStopRequested, 1);
-  if (m_hStopEvent) SetEvent(m_hStopEvent);
+  if (m_pJob) m_pJob->RequestStop();
 }
 
-void CAdvSearchDlg::StopHandled() {
-  if (m_hStopEvent) ResetEvent(m_hStopEvent);
-  InterlockedExchange(&m_lStopRequested, 0);
-}
-
-DWORD WINAPI CAdvSearchDlg::AdvSearchThreadProc(void* pParam) {
-  static_cast<CAdvSearchDlg*>(pParam)->RunAdvancedSearch();
-  return 0;
-}
-
-void CAdvSearchDlg::RunAdvancedSearch() {
-  std::string root = GetDBRoot();
-  if (root.empty()) root = GetAppPath();
-  RunAdvSearchWorker(root, g_wDBMode, *this);
-}
-
-void CAdvSearchDlg::RowsAdded(int nTotalRows) {
-  bool first;
-  {
-    CsLock lock(m_mtxRows);
-    m_nTotalRows = nTotalRows;
-    first = !m_bFirstRowsPosted;
-    m_bFirstRowsPosted = true;
-  }
-  SetEvent(m_evRowsChanged);
-  if (first && m_hWnd) PostMessageA(m_hWnd, WM_ADV_FIRSTROWS, 0, 0);
-}
-
-int CAdvSearchDlg::TotalRows() {
-  CsLock lock(m_mtxRows);
-  return m_nTotalRows;
-}
+int CAdvSearchDlg::TotalRows() { return m_pJob ? m_pJob->TotalRows() : m_nTotalRows; }
 
 LRESULT CAdvSearchDlg::OnFirstRows(WPARAM, LPARAM) {
   UpdateResultCount();
@@ -773,18 +747,19 @@ LRESULT CAdvSearchDlg::OnFirstRows(WPARAM, LPARAM) {
 }
 
 void CAdvSearchDlg::UpdateResultCount() {
-  if (!m_evRowsChanged || WaitForSingleObject(m_evRowsChanged, 0) != WAIT_OBJECT_0) return;
-  const int n = TotalRows();
+  int n = 0;
+  if (!m_pJob || !m_pJob->TakeRowsChanged(&n)) return;
+  m_nTotalRows = n;
   if (m_listResult.m_hWnd) SendMessageA(m_listResult.m_hWnd, LVM_SETITEMCOUNT, n, LVSICF_NOINVALIDATEALL);
   m_listResult.CloseIdleChunks();
 }
 
 void CAdvSearchDlg::EndOfSearch() {
-  CloseHandle(m_hSearchThread);
-  m_hSearchThread = nullptr;
   KillTimer(m_hWnd, ID_ADV_SEARCH_END_TIMER);
   // The last rows may have come after the last count tick.
   UpdateResultCount();
+  m_pJob->Release();
+  m_pJob = nullptr;
   m_listResult.SetSearching(false);
   InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
   EnableItem(IDC_AS_SEARCH, true);
@@ -798,7 +773,7 @@ LRESULT CAdvSearchDlg::OnTimer(WPARAM wParam, LPARAM) {
       UpdateResultCount();
       return 0;
     case ID_ADV_SEARCH_END_TIMER:
-      if (m_hSearchThread && WaitForSingleObject(m_hSearchThread, 0) != WAIT_TIMEOUT) EndOfSearch();
+      if (m_pJob && !m_pJob->Running()) EndOfSearch();
       return 0;
     case ID_ADV_SLIDE_TIMER:
       OnSlideTick();
@@ -827,7 +802,7 @@ LRESULT CAdvSearchDlg::OnResultDblClk(NMHDR*) {
   g_ForceGoRequest.Time.wDayOfWeek = static_cast<WORD>(w.wDayOfWeek | (timeline << 8));
   g_ForceGoRequest.AbsolutePosition = -1;
   g_ForceGoRequest.Reserved = 0;
-  g_wForceGoFlags = QuickSearchExpanded(m_hQuickWnd) ? SF_EXPANDED : 0;
+  g_wForceGoFlags = m_pQuickHost && m_pQuickHost->Expanded() ? SF_EXPANDED : 0;
   if (m_hQuickWnd) SendMessageA(m_hQuickWnd, WM_SD_FORCEGO, 0, 0);
   return 0;
 }
@@ -836,25 +811,22 @@ LRESULT CAdvSearchDlg::OnResultDblClk(NMHDR*) {
 
 LRESULT CAdvSearchDlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch AdvSearchDlg OnDestroy in\n");
-  OnStopSearch();
-  if (m_hSearchThread) {
-    ui::WaitServingSent(m_hSearchThread);
-    CloseHandle(m_hSearchThread);
-    m_hSearchThread = nullptr;
+  if (m_pJob) {
+    // The worker may wait for a query the driver cannot cancel (a writer's lock on a day file):
+    // the window waits a bounded time, then leaves it to end on its own, cut off from the
+    // window and the store.
+    m_pJob->Detach();
+    ui::WaitServingSent(m_pJob->Thread(), kWorkerEndWaitMs);
+    m_pJob->Release();
+    m_pJob = nullptr;
   }
-  if (m_hStopEvent) CloseHandle(m_hStopEvent);
-  m_hStopEvent = nullptr;
   for (UINT id : {ID_ADV_SEARCH_END_TIMER, ID_ADV_SLIDE_TIMER, ID_ADV_COUNT_TIMER}) KillTimer(m_hWnd, id);
   m_cbPos.CloseDropDown();
   if (HWND hList = m_listResult.m_hWnd) {
     SendMessageA(hList, LVM_ENSUREVISIBLE, 0, FALSE);
     SendMessageA(hList, LVM_SETITEMCOUNT, 0, LVSICF_NOSCROLL);
   }
-  m_listResult.ResetCache();
-  {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-  }
+  m_listResult.ClearResults();
   ClearDayNameTables();
   {
     CsLock lock(g_mtxSearchParams);

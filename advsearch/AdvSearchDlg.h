@@ -21,13 +21,14 @@
 // Timers of the window.
 enum : UINT { ID_ADV_SEARCH_END_TIMER = 3001, ID_ADV_SLIDE_TIMER = 3002, ID_ADV_COUNT_TIMER = 3003 };
 
-class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSearchProgress {
+class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
  public:
   CAdvSearchDlg();
   ~CAdvSearchDlg() override;
 
-  // Creates the window hidden on template 4132 with the quick search window as parent.
-  bool CreateFor(HWND hQuickWnd);
+  // Creates the window hidden on template 4132 with the quick search window as parent;
+  // pHost (may be null) answers for that window.
+  bool CreateFor(HWND hQuickWnd, const IQuickSearchHost* pHost = nullptr);
   void SetQuickSearchWnd(HWND hWnd) { m_hQuickWnd = hWnd; }
 
   // ---- IAdvSearchPanel ------------------------------------------------------------
@@ -41,6 +42,8 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   void FillTextCombo(const std::string& text) override;
   void SetResultListFont(HFONT hFont) override;
   void Close() override { OnClose(0, 0); }
+  void EnablePlayback(AdvPlayback button, bool bEnable) override;
+  void ShowPlaying(bool bPlaying, int nViewSize) override;
 
   void LayoutNormal() { ApplyViewSize(0); }
   void LayoutLarge() { ApplyViewSize(1); }
@@ -54,10 +57,8 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   void UpdateSearchButtonNoText();
   bool IsSearchRunning() const;
   // From Search until timer 3001 has seen the worker end.
-  bool SearchActive() const { return m_hSearchThread != nullptr; }
+  bool SearchActive() const { return m_pJob != nullptr; }
   int TotalRows();
-  static DWORD WINAPI AdvSearchThreadProc(void* pParam);
-  void RunAdvancedSearch();
 
   // ---- State seen by the quick search window and the tests ----------------------------
   int ViewSize() const { return m_nViewSize; }
@@ -78,11 +79,6 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   UI_DECLARE_MESSAGE_MAP()
 
  private:
-  // IAdvSearchProgress (worker thread).
-  bool StopRequested() override { return m_lStopRequested != 0; }
-  void StopHandled() override;
-  void RowsAdded(int nTotalRows) override;
-
   LRESULT OnDestroy(WPARAM, LPARAM);
   LRESULT OnClose(WPARAM, LPARAM);
   LRESULT OnTimer(WPARAM, LPARAM);
@@ -139,23 +135,20 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
   ts::CSkinButton m_btnSearch, m_btnConditionTab, m_btnResultTab, m_btnStop, m_btnSetting, m_btnExit,
       m_btnTextCheck, m_btnEventCheck, m_btnPre1, m_btnPre10, m_btnPlay, m_btnPause, m_btnNext1, m_btnNext10,
       m_btnSize, m_btnSwitch, m_btnPlayback;
-  HANDLE m_hSearchThread = nullptr;
+  // The running search (its thread, stop request and row count); null when none.
+  AdvSearchJob* m_pJob = nullptr;
   HBRUSH m_brHollow = nullptr;
   std::vector<std::string> m_saPosNames;
   std::vector<std::string>* m_psaRecentTexts = nullptr;
   std::vector<std::string>* m_psaFavoriteTexts = nullptr;
-  HANDLE m_hStopEvent = nullptr;
-  volatile LONG m_lStopRequested = 0;  // mirrors m_hStopEvent for the worker's polling
   HBITMAP m_bmpBack[3] = {};
   int m_nViewSize = 0;
   CCheckComboBox m_cbPos;
   HIMAGELIST m_hPosImages = nullptr;
-  HANDLE m_evRowsChanged = nullptr;
-  CRITICAL_SECTION m_mtxRows;
-  int m_nTotalRows = 0;  // under m_mtxRows
-  bool m_bFirstRowsPosted = false;  // under m_mtxRows
+  int m_nTotalRows = 0;  // rows the list was last told of
   std::string m_strPosPrefix;
   HWND m_hQuickWnd = nullptr;
+  const IQuickSearchHost* m_pQuickHost = nullptr;
   bool m_bTextCondition = false;
   bool m_bPeriodCondition = true;
   bool m_bEventCondition = false;
@@ -169,4 +162,4 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel, private IAdvSea
 };
 
 // Factory registered at module start-up (quicksearch/AdvSearchPanel.h).
-IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd);
+IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd, const IQuickSearchHost* pHost);

@@ -8,6 +8,7 @@
 #include "advsearch/AdvDayOrder.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
+#include "base/ThreadBody.h"
 #include "store/DayDbList.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
@@ -43,7 +44,7 @@ CTalDB_V82* StartQuery(const std::string& path, const char* table, CTalDB* owner
 // One day file being searched: its name tables, then its hour slots, one query at a time
 // on the day's connection.
 struct DayLane {
-  int nDay = -1;  // index into the period's days; -1: idle
+  long long nDay = -1;  // index into the period's days; -1: idle
   std::string strPath;
   std::vector<AdvSlot> slots;
   size_t nStep = 0;  // 0: TABLE_EVENT, 1: TABLE_DEVICE, 2 + k: slot k
@@ -69,15 +70,12 @@ class StoreLock {
 
 class SearchRun {
  public:
-  SearchRun(const std::string& root, WORD wDBMode, IAdvSearchProgress& progress, int nLanes)
-      : m_root(root), m_wDBMode(wDBMode), m_progress(progress), m_lanes(nLanes), m_order(0) {
-    {
-      CsLock lock(g_mtxSearchParams);
-      m_p = g_AdvSearchParams;
-    }
+  SearchRun(const AdvSearchParams& params, const std::string& root, WORD wDBMode, IAdvSearchProgress& progress,
+            int nLanes)
+      : m_root(root), m_wDBMode(wDBMode), m_progress(progress), m_p(params), m_lanes(nLanes) {
     m_extra = BuildExtraConditions(m_p.strEventClause, m_p.strTextClause);
-    m_days = PeriodDays(m_p.PeriodStart, m_p.PeriodEnd);
-    m_order = AdvDayOrder<AdvResultChunk*>(static_cast<int>(m_days.size()));
+    m_nDays = PeriodDayCount(m_p.PeriodStart, m_p.PeriodEnd);
+    m_order = AdvDayOrder<AdvResultChunk*>(m_nDays);
     // Busy-yielding between polls only while a processor is left for it.
     m_bSpin = Processors() > nLanes;
   }
@@ -105,7 +103,7 @@ class SearchRun {
         Publish();
         lastMove = GetTickCount();
       }
-      if (!busy && m_nNextDay >= static_cast<int>(m_days.size())) break;
+      if (!busy && m_nNextDay >= m_nDays) break;
       if (moved) continue;
       // Most hourly queries end within milliseconds: yield at first, then sleep.
       if (m_bSpin && GetTickCount() - lastMove < 20) SwitchToThread();
@@ -116,14 +114,25 @@ class SearchRun {
     return false;
   }
 
+  // After an exception: every query ended, nothing held back.
+  void Abort() {
+    CancelRunning();
+    FreeHeld();
+  }
+
+  ~SearchRun() {
+    for (size_t i = m_kept.size(); i-- > 0;) delete m_kept[i];
+  }
+
  private:
   // Gives an idle lane the next day file of the period (days without a file are done at
   // once); false when nothing changed.
   bool StartNextDay(DayLane& l) {
     bool moved = false;
-    while (m_nNextDay < static_cast<int>(m_days.size()) && m_order.MayStart(m_nNextDay, kAhead * Lanes())) {
-      const int d = m_nNextDay++;
-      const std::string path = AdvDayFilePath(m_root, m_days[d], m_wDBMode);
+    while (m_nNextDay < m_nDays && m_order.MayStart(m_nNextDay, kAhead * Lanes())) {
+      const long long d = m_nNextDay++;
+      const SYSTEMTIME day = PeriodDay(m_p.PeriodStart, d);
+      const std::string path = AdvDayFilePath(m_root, day, m_wDBMode);
       moved = true;
       if (!StoreFileExists(path)) {
         m_order.Finish(d);
@@ -132,7 +141,7 @@ class SearchRun {
       l = DayLane();
       l.nDay = d;
       l.strPath = path;
-      l.slots = DaySlots(m_days[d], m_p.PeriodStart, m_p.PeriodEnd);
+      l.slots = DaySlots(day, m_p.PeriodStart, m_p.PeriodEnd);
       // The event table's store becomes the day's connection owner.
       l.pRunning = StartQuery(path, "TABLE_EVENT", nullptr, "SELECT * FROM [TABLE_EVENT]");
       break;
@@ -146,10 +155,7 @@ class SearchRun {
     if (l.nStep == 0) {
       if (db->IsOpen()) {
         l.pOwner = db;
-        {
-          StoreLock lock(*this);
-          g_AdvResultStore.AddOwner(db);
-        }
+        KeepOwner(db);
         if (AdvNameTable* t = ReadDayNameTable(db, true)) {
           CsLock lock(g_mtxEventTables);
           g_AdvEventTables.push_back(t);
@@ -174,8 +180,7 @@ class SearchRun {
       if (!l.pOwner && db->IsOpen()) {
         // No event table: the day's first query that reached the file lends its connection.
         l.pOwner = db;
-        StoreLock lock(*this);
-        g_AdvResultStore.AddOwner(db);
+        KeepOwner(db);
       } else {
         delete db;
       }
@@ -214,11 +219,26 @@ class SearchRun {
     l.strSql.swap(sql);
   }
 
+  // A day's connection owner goes to the store, which keeps it with the chunks that borrow it;
+  // for a search whose window is gone the run keeps it to its end.
+  void KeepOwner(CTalDB* db) {
+    StoreLock lock(*this);
+    if (m_progress.Abandoned()) m_kept.push_back(db);
+    else g_AdvResultStore.AddOwner(db);
+  }
+
   // Appends the chunks that are next in day and hour order.
   void Publish() {
-    const std::vector<AdvResultChunk*> ready = m_order.TakeReady();
+    std::vector<AdvResultChunk*> ready = m_order.TakeReady();
     if (ready.empty()) return;
     StoreLock lock(*this);
+    if (m_progress.Abandoned()) {
+      for (size_t i = ready.size(); i-- > 0;) {
+        delete ready[i]->pRecordset;
+        delete ready[i];
+      }
+      return;
+    }
     for (AdvResultChunk* c : ready) {
       c->nFirstRow = g_AdvResultStore.NextRow();
       c->nLastRow = c->nFirstRow + c->nRowCount - 1;
@@ -256,12 +276,13 @@ class SearchRun {
   const std::string m_root;
   const WORD m_wDBMode;
   IAdvSearchProgress& m_progress;
-  AdvSearchParams m_p;
+  const AdvSearchParams m_p;
   std::string m_extra;
-  std::vector<SYSTEMTIME> m_days;
+  long long m_nDays = 0;
   std::vector<DayLane> m_lanes;
   AdvDayOrder<AdvResultChunk*> m_order;
-  int m_nNextDay = 0;
+  long long m_nNextDay = 0;
+  std::vector<CTalDB*> m_kept;  // connection owners of an abandoned search
   bool m_bSpin = true;
 };
 
@@ -290,14 +311,129 @@ AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents) {
   return t;
 }
 
-bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgress& progress, int nLanes) {
+bool RunAdvSearchWorker(const AdvSearchParams& params, const std::string& root, WORD wDBMode,
+                        IAdvSearchProgress& progress, int nLanes) {
   const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ClearDayNameTables();
-  bool cancelled;
-  {
-    SearchRun run(root, wDBMode, progress, nLanes > 0 ? nLanes : AdvSearchLanes(Processors()));
-    cancelled = run.Run();
+  if (!progress.Abandoned()) ClearDayNameTables();
+  bool cancelled = true;
+  try {
+    SearchRun run(params, root, wDBMode, progress, nLanes > 0 ? nLanes : AdvSearchLanes(Processors()));
+    try {
+      cancelled = run.Run();
+    } catch (...) {
+      // A failed allocation ends the search with what it had published.
+      run.Abort();
+    }
+  } catch (...) {
   }
   if (SUCCEEDED(hrCom)) CoUninitialize();
   return cancelled;
+}
+
+// ---- AdvSearchJob ---------------------------------------------------------------------------
+
+namespace {
+volatile LONG g_nJobsAlive = 0;
+}
+
+AdvSearchJob::AdvSearchJob(const AdvSearchParams& params, const std::string& root, WORD wDBMode, HWND hNotify,
+                           UINT nMsg, int nLanes)
+    : m_hStopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_evRowsChanged(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      m_hNotify(hNotify),
+      m_nFirstRowsMsg(nMsg),
+      m_params(params),
+      m_root(root),
+      m_wDBMode(wDBMode),
+      m_nLanes(nLanes) {
+  InitializeCriticalSection(&m_mtxRows);
+}
+
+AdvSearchJob::~AdvSearchJob() {
+  if (m_hThread) CloseHandle(m_hThread);
+  if (m_hStopEvent) CloseHandle(m_hStopEvent);
+  if (m_evRowsChanged) CloseHandle(m_evRowsChanged);
+  DeleteCriticalSection(&m_mtxRows);
+}
+
+AdvSearchJob* AdvSearchJob::Start(const AdvSearchParams& params, const std::string& root, WORD wDBMode, HWND hNotify,
+                                  UINT nFirstRowsMsg, int nLanes) {
+  AdvSearchJob* job = nullptr;
+  try {
+    job = new AdvSearchJob(params, root, wDBMode, hNotify, nFirstRowsMsg, nLanes);
+  } catch (...) {
+    return nullptr;
+  }
+  // The thread keeps the library loaded: it may outlive the window and the module's unload.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadProc), &self);
+  job->m_hModule = self;
+  InterlockedIncrement(&g_nJobsAlive);
+  job->m_hThread = CreateThread(nullptr, 0, &ThreadProc, job, 0, nullptr);
+  if (!job->m_hThread) {
+    InterlockedDecrement(&g_nJobsAlive);
+    if (self) FreeLibrary(self);
+    delete job;
+    return nullptr;
+  }
+  return job;
+}
+
+DWORD WINAPI AdvSearchJob::ThreadProc(void* p) {
+  AdvSearchJob* job = static_cast<AdvSearchJob*>(p);
+  const DWORD r = RunThreadBody([job] { RunAdvSearchWorker(job->m_params, job->m_root, job->m_wDBMode, *job, job->m_nLanes); });
+  const HMODULE self = job->m_hModule;
+  InterlockedDecrement(&g_nJobsAlive);
+  job->Release();
+  if (self) FreeLibraryAndExitThread(self, r);
+  return r;
+}
+
+int AdvSearchJob::Alive() { return static_cast<int>(g_nJobsAlive); }
+
+void AdvSearchJob::Release() {
+  if (InterlockedDecrement(&m_nRefs) == 0) delete this;
+}
+
+void AdvSearchJob::RequestStop() {
+  InterlockedExchange(&m_lStopRequested, 1);
+  SetEvent(m_hStopEvent);
+}
+
+void AdvSearchJob::StopHandled() {
+  ResetEvent(m_hStopEvent);
+  InterlockedExchange(&m_lStopRequested, 0);
+}
+
+void AdvSearchJob::Detach() {
+  {
+    CsLock lock(m_mtxRows);
+    m_hNotify = nullptr;
+  }
+  InterlockedExchange(&m_lDetached, 1);
+  RequestStop();
+}
+
+void AdvSearchJob::RowsAdded(int nTotalRows) {
+  HWND post = nullptr;
+  {
+    CsLock lock(m_mtxRows);
+    m_nTotalRows = nTotalRows;
+    if (!m_bFirstRowsPosted) post = m_hNotify;
+    m_bFirstRowsPosted = true;
+    // Posted under the lock: a window that detaches waits for it.
+    if (post) PostMessageA(post, m_nFirstRowsMsg, 0, 0);
+  }
+  SetEvent(m_evRowsChanged);
+}
+
+bool AdvSearchJob::TakeRowsChanged(int* pnTotalRows) {
+  if (WaitForSingleObject(m_evRowsChanged, 0) != WAIT_OBJECT_0) return false;
+  *pnTotalRows = TotalRows();
+  return true;
+}
+
+int AdvSearchJob::TotalRows() {
+  CsLock lock(m_mtxRows);
+  return m_nTotalRows;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "advsearch/AdvQuery.h"
+
 // What the worker reports to, and asks of, its window.
 class IAdvSearchProgress {
  public:
@@ -17,15 +19,72 @@ class IAdvSearchProgress {
   virtual void StopHandled() = 0;
   // Chunks were appended; nTotalRows = rows found so far. Called under g_mtxResultStore.
   virtual void RowsAdded(int nTotalRows) = 0;
+  // The window that asked is gone: nothing more goes into the store (asked under
+  // g_mtxResultStore; a search abandoned also has its stop requested).
+  virtual bool Abandoned() { return false; }
 };
 
-// Runs the request of g_AdvSearchParams over the day files under root (database mode as
-// g_wDBMode), nLanes day files at once (0: AdvSearchLanes of the processors). The day name
-// tables are emptied first and filled per day file. Returns true when the search was
-// cancelled by a stop request; the store then holds every chunk before the first query
-// that had not ended (results of later days that ended earlier are dropped, so the rows
-// found have no gap).
-bool RunAdvSearchWorker(const std::string& root, WORD wDBMode, IAdvSearchProgress& progress, int nLanes = 0);
+// Runs the request over the day files under root (database mode as g_wDBMode), nLanes day
+// files at once (0: AdvSearchLanes of the processors). The day name tables are emptied first
+// and filled per day file. Returns true when the search was cancelled by a stop request; the
+// store then holds every chunk before the first query that had not ended (results of later
+// days that ended earlier are dropped, so the rows found have no gap). Whatever the length
+// of the period, what it holds at once is bounded by the days running at once.
+bool RunAdvSearchWorker(const AdvSearchParams& params, const std::string& root, WORD wDBMode,
+                        IAdvSearchProgress& progress, int nLanes = 0);
+
+// One search on a thread of its own: the copy of its inputs taken when it starts, its stop
+// request and its progress. The window and the thread each hold a reference. A window that
+// goes while the thread still runs (a query may wait for a writer's lock on a day file)
+// detaches first: the thread then posts nothing and publishes nothing more, stops at its
+// next chance, and the last reference frees the job.
+class AdvSearchJob final : private IAdvSearchProgress {
+ public:
+  // Starts the thread; null when it cannot start. hNotify gets nFirstRowsMsg posted once,
+  // when the first rows are in the store.
+  static AdvSearchJob* Start(const AdvSearchParams& params, const std::string& root, WORD wDBMode, HWND hNotify,
+                             UINT nFirstRowsMsg, int nLanes = 0);
+  // The window's reference.
+  void Release();
+  // The thread (owned by the job); signalled when it has ended.
+  HANDLE Thread() const { return m_hThread; }
+  bool Running() const { return WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT; }
+  void RequestStop();
+  // The rows found so far, when they changed since the last call (the change is used up).
+  bool TakeRowsChanged(int* pnTotalRows);
+  int TotalRows();
+  // The window is going: stops the search and cuts the job off from the window and the store.
+  void Detach();
+  // Jobs whose thread has not ended (tests).
+  static int Alive();
+
+ private:
+  AdvSearchJob(const AdvSearchParams& params, const std::string& root, WORD wDBMode, HWND hNotify, UINT nMsg,
+               int nLanes);
+  ~AdvSearchJob();
+  static DWORD WINAPI ThreadProc(void* p);
+  bool StopRequested() override { return m_lStopRequested != 0; }
+  void StopHandled() override;
+  void RowsAdded(int nTotalRows) override;
+  bool Abandoned() override { return m_lDetached != 0; }
+
+  volatile LONG m_nRefs = 2;  // the window and the thread
+  HANDLE m_hThread = nullptr;
+  HANDLE m_hStopEvent;  // manual reset; mirrored by m_lStopRequested for the worker's polling
+  volatile LONG m_lStopRequested = 0;
+  volatile LONG m_lDetached = 0;
+  HANDLE m_evRowsChanged;  // auto reset
+  CRITICAL_SECTION m_mtxRows;
+  int m_nTotalRows = 0;        // under m_mtxRows
+  bool m_bFirstRowsPosted = false;  // under m_mtxRows
+  HWND m_hNotify;              // under m_mtxRows; null once detached
+  const UINT m_nFirstRowsMsg;
+  const AdvSearchParams m_params;
+  const std::string m_root;
+  const WORD m_wDBMode;
+  const int m_nLanes;
+  HMODULE m_hModule = nullptr;  // held by the thread
+};
 
 // Codes and names of an open TABLE_EVENT (bEvents) or TABLE_DEVICE store; null when empty.
 class CTalDB;

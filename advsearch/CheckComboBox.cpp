@@ -76,11 +76,9 @@ CCheckComboBox::CCheckComboBox() = default;
 
 CCheckComboBox::~CCheckComboBox() {
   CloseDropDown();
-  if (m_pDropTree) {
-    if (m_pDropTree->m_hWnd) ::DestroyWindow(m_pDropTree->m_hWnd);
-    delete m_pDropTree;
-    m_pDropTree = nullptr;
-  }
+  DestroyTree();
+  delete m_pDropTree;
+  m_pDropTree = nullptr;
   if (m_hToolTip && IsWindow(m_hToolTip)) ::DestroyWindow(m_hToolTip);
   if (g_pOpenCombo == this) g_pOpenCombo = nullptr;
 }
@@ -345,8 +343,16 @@ LRESULT CCheckComboBox::OnKillFocus(WPARAM wParam, LPARAM) {
 
 LRESULT CCheckComboBox::OnDestroy(WPARAM, LPARAM) {
   CloseDropDown();
-  if (m_pDropTree && m_pDropTree->m_hWnd) ::DestroyWindow(m_pDropTree->m_hWnd);
+  DestroyTree();
   return Default();
+}
+
+void CCheckComboBox::DestroyTree() {
+  if (!m_pDropTree || !m_pDropTree->m_hWnd) return;
+  // TVS_CHECKBOXES made the state image list; destroying the tree leaves it to its owner.
+  HIMAGELIST hState = TreeView_GetImageList(m_pDropTree->m_hWnd, TVSIL_STATE);
+  ::DestroyWindow(m_pDropTree->m_hWnd);
+  if (hState) ImageList_Destroy(hState);
 }
 
 bool CCheckComboBox::OnReflect(UINT msg, WPARAM, LPARAM lParam, LRESULT* pResult) {

@@ -80,6 +80,7 @@ class CCheckComboBox : public ui::Window {
   LRESULT OnGetDlgCode(WPARAM, LPARAM);
   LRESULT OnKillFocus(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
+  void DestroyTree();
   void Draw(const DRAWITEMSTRUCT& dis);
   bool CreateTree();
   void CopyStatesToTree();

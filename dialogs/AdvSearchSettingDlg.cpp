@@ -211,7 +211,9 @@ LRESULT CAdvSearchSettingDlg::OnEditAccepted(WPARAM wParam, LPARAM lParam) {
   if (pEdit && item >= 0 && item < static_cast<int>(texts.size()) && texts[item] == edit.strAfter &&
       dlg::FindNoCase(texts, texts[item], item) >= 0) {
     m_listFavorites.Replace(item, edit.strBefore);
+    ui::ModalScope modal(this);
     dlg::WarnBox(m_hWnd, ui::LoadResString(IDS_SAME_SEARCH_TEXT));
+    if (!modal.Alive()) return 0;
     // Posted: editing starts again once the dialog is active after the box, so that the
     // focus coming back cannot end the new edit at once.
     PostMessageA(m_hWnd, WM_EDIT_AGAIN, item, 0);

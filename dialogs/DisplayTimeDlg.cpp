@@ -48,7 +48,9 @@ bool CDisplayTimeDlg::ReadSeconds(int id, unsigned lo, unsigned hi, UINT* pnValu
     snprintf(sz, sizeof(sz), ui::LoadResString(IDS_ENTER_UINT_RANGE).c_str(), lo, hi);
     text = sz;
   }
+  ui::ModalScope modal(this);
   dlg::WarnBox(m_hWnd, text);
+  if (!modal.Alive()) return false;
   // Posted: the focus moves once the owner is active again after the box.
   if (HWND h = Item(id)) PostMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(h), TRUE);
   return false;

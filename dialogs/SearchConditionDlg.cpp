@@ -134,6 +134,7 @@ void CSearchConditionDlg::OnOK() {
   const dlg::ConditionCheck check = dlg::CheckCondition(m_Condition, m_nMode);
   if (check != dlg::ConditionCheck::Ok) {
     const UINT text = check == dlg::ConditionCheck::NoCondition ? IDS_NO_CONDITION : IDS_NO_TEXT_ITEM;
+    ui::ModalScope modal(this);
     ShowErrorBox(m_hWnd, ui::LoadResString(text).c_str(), ui::LoadResString(IDS_SEARCH_DIALOG).c_str(),
                  MB_OK | MB_ICONEXCLAMATION);
     return;

@@ -6,4 +6,6 @@ AdvSearchPanelFactory g_pfnCreatePanel = nullptr;
 
 void SetAdvSearchPanelFactory(AdvSearchPanelFactory pfn) { g_pfnCreatePanel = pfn; }
 
-IAdvSearchPanel* CreateAdvSearchPanel(HWND hQuickWnd) { return g_pfnCreatePanel ? g_pfnCreatePanel(hQuickWnd) : nullptr; }
+IAdvSearchPanel* CreateAdvSearchPanel(HWND hQuickWnd, const IQuickSearchHost* pHost) {
+  return g_pfnCreatePanel ? g_pfnCreatePanel(hQuickWnd, pHost) : nullptr;
+}

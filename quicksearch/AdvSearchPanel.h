@@ -7,6 +7,10 @@
 
 #include <string>
 
+// The advanced search window's playback buttons that follow their twins in the quick
+// search window.
+enum class AdvPlayback { Replex, Pre1, Pre10, Play, Pause, Next10, Next1 };
+
 class IAdvSearchPanel {
  public:
   virtual ~IAdvSearchPanel() = default;  // destroys the window
@@ -31,14 +35,24 @@ class IAdvSearchPanel {
   virtual void SetResultListFont(HFONT hFont) = 0;
   // Hides the window (its OnClose).
   virtual void Close() = 0;
+  // Enables or disables one of its playback buttons, as its twin is.
+  virtual void EnablePlayback(AdvPlayback button, bool bEnable) = 0;
+  // While the video plays its easy panel shows Pause in place of Play (when the window is
+  // shown and the view size has the easy panel).
+  virtual void ShowPlaying(bool bPlaying, int nViewSize) = 0;
 };
 
-// Creates the advanced search window for a quick search window; null on failure.
-using AdvSearchPanelFactory = IAdvSearchPanel* (*)(HWND hQuickWnd);
+// What the advanced search window asks of the quick search window that owns it.
+class IQuickSearchHost {
+ public:
+  virtual ~IQuickSearchHost() = default;
+  // Whether the quick search window is in its expanded size (a jump to a result keeps it).
+  virtual bool Expanded() const = 0;
+};
+
+// Creates the advanced search window for a quick search window; null on failure. pHost
+// outlives the window (the quick search window destroys it with itself); may be null.
+using AdvSearchPanelFactory = IAdvSearchPanel* (*)(HWND hQuickWnd, const IQuickSearchHost* pHost);
 void SetAdvSearchPanelFactory(AdvSearchPanelFactory pfn);
 // Null when no factory is registered or creation failed.
-IAdvSearchPanel* CreateAdvSearchPanel(HWND hQuickWnd);
-
-// Asked by the advanced search window before it moves the quick search window hQuickWnd to a
-// result: whether that window is in its expanded size.
-bool QuickSearchExpanded(HWND hQuickWnd);
+IAdvSearchPanel* CreateAdvSearchPanel(HWND hQuickWnd, const IQuickSearchHost* pHost);

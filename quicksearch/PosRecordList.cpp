@@ -308,10 +308,11 @@ LRESULT CPosRecordList::OnContextMenu(WPARAM, LPARAM lParam) {
   AppendMenuA(menu, MF_STRING, ID_LIST_DISPLAY, "Display...");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING | (SelectedItemTime(nullptr) ? 0 : MF_GRAYED), ID_FIND_IMAGE, "Find Image");
+  ui::ModalScope modal(this);
   const UINT id = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pt.x, pt.y, 0, m_hWnd, nullptr));
   DestroyMenu(menu);
-  if (id) RunMenuCommand(id);
+  if (id && modal.Alive()) RunMenuCommand(id);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/CsLock.h"
+#include "base/ThreadBody.h"
 #include "dialogs/DisplayTimeDlg.h"
 #include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
@@ -261,7 +262,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   }
 
   // 11. The advanced search window, then the first size mode.
-  m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd);
+  m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd, this);
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
@@ -417,7 +418,9 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
 }
 
 DWORD WINAPI Tillscope_Dlg::LoaderThread(void* pParam) {
-  static_cast<Tillscope_Dlg*>(pParam)->RunLoader();
+  Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
+  // A load cut short by a failed allocation still ends as a load.
+  if (RunThreadBody([p] { p->RunLoader(); }) != 0) PostMessageA(p->m_hWnd, WM_SD_LOADDBEND, 0, 0);
   return 0;
 }
 
@@ -762,12 +765,6 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   m_pAdvSearchDlg = nullptr;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
-  if (WaitForSingleObject(g_mtxMessageBox, 0) == WAIT_TIMEOUT) {
-    const std::string caption = ui::LoadResString(IDS_SEARCH_DIALOG);
-    if (HWND hBox = FindWindowA(nullptr, caption.c_str())) ::EndDialog(hBox, 1);
-  } else {
-    ReleaseMutex(g_mtxMessageBox);
-  }
   if (m_hLoaderThread) ui::WaitServingSent(m_hLoaderThread);
   for (HANDLE h : m_hSearchThreads)
     if (h) ui::WaitServingSent(h);
@@ -1051,13 +1048,14 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
 
 void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
   for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
-  for (int id : {4184, 4182, 4183, 4185}) EnableAdvItem(id, bEnable);
+  for (AdvPlayback b : {AdvPlayback::Pre1, AdvPlayback::Pre10, AdvPlayback::Next1, AdvPlayback::Next10})
+    EnableAdvTwin(b, bEnable);
 }
 
 void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
   EnableItem(IDC_PLAY, bEnable);
   EnableItem(IDC_PAUSE, bEnable);
-  for (int id : {4180, 4181}) EnableAdvItem(id, bEnable);
+  for (AdvPlayback b : {AdvPlayback::Play, AdvPlayback::Pause}) EnableAdvTwin(b, bEnable);
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
@@ -1104,6 +1102,7 @@ void Tillscope_Dlg::OnFindImage() {
 
 void Tillscope_Dlg::OnReplex() {
   if (IsBusy()) return;
+  ui::ModalScope modal(this);  // the hand-off may ask before it starts the program
   ts::HandOffToReplex(m_hWnd, m_nPos, m_CurTime, m_nTimeline);
 }
 
@@ -1119,7 +1118,8 @@ void Tillscope_Dlg::OnDisplay() {
   dlg.m_nBeginSeconds = m_Display.nBeginSeconds;
   dlg.m_nEndSeconds = m_Display.nEndSeconds;
   dlg.m_nBeginMode = m_Display.nBeginMode;
-  if (dlg.DoModal() != IDOK) return;
+  ui::ModalScope modal(this);
+  if (dlg.DoModal() != IDOK || !modal.Alive()) return;
   m_Display.bBeginTime = dlg.m_bBeginTime;
   m_Display.bEndTime = dlg.m_bEndTime;
   m_Display.nBeginSeconds = dlg.m_nBeginSeconds;
@@ -1159,9 +1159,10 @@ void Tillscope_Dlg::OnFindCondition() {
   // The advanced window cannot be used while the dialog is open.
   HWND hAdv = m_pAdvSearchDlg ? m_pAdvSearchDlg->Hwnd() : nullptr;
   if (hAdv) EnableWindow(hAdv, FALSE);
+  ui::ModalScope modal(this);
   const INT_PTR result = d.DoModal();
   if (hAdv && IsWindow(hAdv)) EnableWindow(hAdv, TRUE);
-  if (result != IDOK) return;
+  if (!modal.Alive() || result != IDOK) return;
   m_Condition = d.m_Condition;
   if (m_Condition.stStart.wYear == 0) GetLocalTime(&m_Condition.stStart);  // accepted: the condition exists
   m_bConditionDefined = true;
@@ -1209,7 +1210,8 @@ void Tillscope_Dlg::StartSearch(int nKind) {
 
 DWORD WINAPI Tillscope_Dlg::SearchThreadMain(void* pParam) {
   Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
-  p->RunSearch(p->m_nSearchKind);
+  // A search cut short by a failed allocation ends like a stopped one.
+  if (RunThreadBody([p] { p->RunSearch(p->m_nSearchKind); }) != 0) p->SetSearchingFlag(false);
   return 0;
 }
 
@@ -1245,6 +1247,8 @@ void Tillscope_Dlg::RunSearch(int nKind) {
 
 void Tillscope_Dlg::SearchMessage(const std::string& text) {
   if (SearchStopped()) return;
+  // On the search thread: the window's destruction ends the box before it waits for this thread.
+  ui::ModalScope modal(this);
   ShowErrorBox(m_hWnd && IsWindow(m_hWnd) ? m_hWnd : nullptr, text.c_str(),
                ui::LoadResString(IDS_SEARCH_DIALOG).c_str(), MB_ICONEXCLAMATION);
 }

@@ -30,7 +30,7 @@
 
 struct RecordingIndex;
 
-class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
+class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearchHost {
  public:
   explicit Tillscope_Dlg(HWND hParent);
   ~Tillscope_Dlg() override;
@@ -94,7 +94,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void ApplyExpandState(bool bExpanded);
   int SizeMode() const { return m_nSizeMode; }
   int LayoutPass() const { return m_nLayoutPass; }
-  bool Expanded() const { return m_bExpanded; }
+  bool Expanded() const override { return m_bExpanded; }
   const RECT& VideoAreaRect() const { return m_rcVideoArea; }
   bool Dragging() const { return m_bDragging; }
   bool SkinBackground() const { return m_bSkinBackground; }
@@ -349,8 +349,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   HCURSOR m_hHandOpen = nullptr, m_hHandClosed = nullptr;
   IAdvSearchPanel* m_pAdvSearchDlg = nullptr;
   // The advanced window's playback buttons follow their twins here (quicksearch/AdvTwins.cpp).
-  HWND AdvItem(int nId) const;
-  void EnableAdvItem(int nId, bool bEnable);
+  void EnableAdvTwin(AdvPlayback button, bool bEnable);
   void SyncAdvTwins();
   void DisableAdvTwins();
   // Play and Pause swap in the advanced window when it is shown with its easy panel.

@@ -313,8 +313,9 @@ void Tillscope_Dlg::OnSizeButton() {
   menu.InsertItem(0, 1, skin.strMenuNormal, m_nSizeMode == 0);
   menu.InsertItem(1, 2, skin.strMenuLarge, m_nSizeMode == 1);
   menu.InsertItem(2, 3, skin.strMenuExtension, m_nSizeMode == 2);
+  ui::ModalScope modal(this);
   const UINT r = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY);
-  if (r < 1 || r > 3) return;
+  if (!modal.Alive() || r < 1 || r > 3) return;
   SetSizeMode(static_cast<int>(r) - 1);
   MoveCursorToCentre(CursorTarget(IDC_ADV_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
 }
@@ -332,7 +333,9 @@ void Tillscope_Dlg::OnSwitchButton() {
   ts::CSkinMenu menu;
   menu.InsertItem(0, 1, skin.strMenuExpand, m_bExpanded);
   menu.InsertItem(1, 2, skin.strMenuAdvSearch, !m_pAdvSearchDlg || !m_pAdvSearchDlg->IsHidden());
+  ui::ModalScope modal(this);
   const UINT r = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY);
+  if (!modal.Alive()) return;
   if (r == 1) {
     m_bExpanded = !m_bExpanded;
     ApplyExpandState(m_bExpanded);

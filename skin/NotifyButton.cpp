@@ -31,6 +31,7 @@ LRESULT CNotifyButton::OnLButtonUp(WPARAM, LPARAM lParam) {
   const LRESULT r = Default();
   if (pressed && m_hNotify && IsWindow(m_hWnd) && PtInRect(&m_rcClient, pt)) {
     const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID(m_hWnd)) & 0xFFFF;
+    // Sent last: the command may close the window the button belongs to.
     SendMessageA(m_hNotify, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
   }
   return r;

@@ -137,10 +137,13 @@ bool CSkinButton::PointInside(LPARAM lParam) {
   return PtInRect(&m_rcClient, pt) != FALSE;
 }
 
-void CSkinButton::SendCommand() {
-  if (!m_hNotify) return;
+bool CSkinButton::SendCommand() {
+  if (!m_hNotify) return true;
   const WPARAM id = static_cast<WPARAM>(GetDlgCtrlID(m_hWnd)) & 0xFFFF;
+  // The command may close the window the button belongs to.
+  ui::WindowGuard alive(this);
   SendMessageA(m_hNotify, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
+  return alive.Alive();
 }
 
 LRESULT CSkinButton::OnMouseMove(WPARAM, LPARAM lParam) {
@@ -175,7 +178,7 @@ LRESULT CSkinButton::OnLButtonDown(WPARAM, LPARAM) {
   if (!IsWindowEnabled(m_hWnd)) return 0;
   m_bPressed = true;
   if (m_bAutoRepeat) {
-    SendCommand();
+    if (!SendCommand()) return 0;
     m_repeat.Start();
     m_bRepeating = true;
     SetTimer(m_hWnd, kRepeatTimer, m_nFirstDelay, nullptr);
@@ -192,9 +195,8 @@ LRESULT CSkinButton::OnTimer(WPARAM wParam, LPARAM) {
     m_bRepeating = false;
     return 0;
   }
-  SendCommand();
   // The notify window may have stopped the press (or destroyed the button) meanwhile.
-  if (!IsWindow(m_hWnd) || !m_bPressed || !m_bRepeating) return 0;
+  if (!SendCommand() || !IsWindow(m_hWnd) || !m_bPressed || !m_bRepeating) return 0;
   SetTimer(m_hWnd, kRepeatTimer, m_repeat.NextDelay(m_nFirstDelay, m_nInterval), nullptr);
   return 0;
 }
@@ -214,7 +216,7 @@ LRESULT CSkinButton::OnLButtonUp(WPARAM, LPARAM lParam) {
       m_bOn = !m_bOn;
       SendMessageA(m_hWnd, BM_SETSTATE, m_bOn ? TRUE : FALSE, 0);
     }
-    if (inside) SendCommand();
+    if (inside && !SendCommand()) return 0;
   } else {
     KillTimer(m_hWnd, kRepeatTimer);
     m_bRepeating = false;

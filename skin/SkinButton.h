@@ -57,7 +57,8 @@ class CSkinButton : public ui::Window {
   bool LoadFromFile(const std::string& file, int w, int h);
   bool LoadFromResources();
   void FreeBitmaps();
-  void SendCommand();
+  // False when the command destroyed the button.
+  bool SendCommand();
   void SizeToContent();
   bool PointInside(LPARAM lParam);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ThreadBody.h"
 #include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
 
@@ -81,7 +82,9 @@ VOID CALLBACK Work(PTP_CALLBACK_INSTANCE inst, void* arg) {
       i = s.next++;
     }
     long pos = 0;
-    const DayReadAhead::Outcome o = ReadDay(s, s.days[i], &pos);
+    // A day whose read failed (a failed allocation) is scanned as usual.
+    DayReadAhead::Outcome o = DayReadAhead::kUnknown;
+    RunThreadBody([&] { o = ReadDay(s, s.days[i], &pos); });
     {
       SrwLock l(s.lock);
       s.outcome[i] = o;

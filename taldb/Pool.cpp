@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ThreadBody.h"
 #include "taldb/Internal.h"
 
 namespace taldb {
@@ -97,7 +98,20 @@ void Disconnect(std::vector<Connection*>& v) {
   v.clear();
 }
 
+void CloseIdleConnections();
+
 DWORD WINAPI CloserMain(void* module) {
+  // A failed allocation ends the closing; the next connection put aside starts it again.
+  if (RunThreadBody([] { CloseIdleConnections(); }) != 0) {
+    CsLock l(Lock());
+    g_bCloserRunning = false;
+  }
+  // The thread held the module loaded while connections waited.
+  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+  return 0;
+}
+
+void CloseIdleConnections() {
   for (;;) {
     std::vector<Connection*> expired;
     DWORD wait = INFINITE;
@@ -123,9 +137,6 @@ DWORD WINAPI CloserMain(void* module) {
     Disconnect(expired);
     if (wait != INFINITE) WaitForSingleObject(g_hWake, wait);
   }
-  // The thread held the module loaded while connections waited.
-  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
-  return 0;
 }
 
 // Under Lock(): makes sure the closing thread runs; false when it cannot be started.

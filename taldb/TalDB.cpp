@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ThreadBody.h"
 #include "taldb/Internal.h"
 #include "taldb/JetDialect.h"
 #include "taldb/TextMatch.h"
@@ -120,7 +121,7 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
 DWORD WINAPI QueryWorker(void* arg) {
   TalDBImpl* p = static_cast<TalDBImpl*>(arg);
   const HANDLE hDone = p->hWorker;
-  OpenQuery(p, p->asyncConn, p->asyncSql);
+  RunThreadBody([p] { OpenQuery(p, p->asyncConn, p->asyncSql); });
   p->asyncConn.reset();
   InterlockedExchange(&p->bExecuting, 0);
   SetEvent(hDone);  // the last touch of the object: it may be deleted once this is set

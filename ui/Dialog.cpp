@@ -54,9 +54,11 @@ UI_END_MESSAGE_MAP(Window)
 INT_PTR Dialog::DoModal() {
   ActivationScope act;
   m_bModal = true;
+  // The dialog object may be a member of a window destroyed while the dialog runs.
+  WindowGuard alive(this);
   INT_PTR r = DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(m_nTemplateId), m_hParent, &DlgProc,
                               reinterpret_cast<LPARAM>(this));
-  m_bModal = false;
+  if (alive.Alive()) m_bModal = false;
   return r;
 }
 

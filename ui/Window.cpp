@@ -25,6 +25,19 @@ void WaitServingSent(HANDLE hThread) {
   }
 }
 
+bool WaitServingSent(HANDLE hThread, DWORD dwTimeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= dwTimeoutMs) return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
+    const DWORD r = MsgWaitForMultipleObjects(1, &hThread, FALSE, dwTimeoutMs - spent, QS_SENDMESSAGE);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_OBJECT_0 + 1) return false;
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
 ActivationScope::ActivationScope() {
   HINSTANCE mod = ResourceModule();
   if (g_hActCtxModule != mod) {
@@ -52,7 +65,13 @@ ActivationScope::~ActivationScope() {
   if (m_active) DeactivateActCtx(0, m_cookie);
 }
 
-Window::~Window() { Detach(); }
+Window::~Window() {
+  ModalScope::EndLoopsOf(this);
+  ModalScope::Forget(this);
+  for (WindowGuard* g = m_pGuards; g; g = g->m_pNext) g->m_pWindow = nullptr;
+  m_pGuards = nullptr;
+  Detach();
+}
 
 Window* Window::FromHandle(HWND hWnd) {
   return hWnd ? static_cast<Window*>(GetPropA(hWnd, kWindowProp)) : nullptr;
@@ -60,6 +79,7 @@ Window* Window::FromHandle(HWND hWnd) {
 
 bool Window::Attach(HWND hWnd) {
   if (!hWnd || m_hWnd) return false;
+  ModalScope::Forget(this);
   m_hWnd = hWnd;
   SetPropA(hWnd, kWindowProp, this);
   m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StaticWndProc)));
@@ -181,6 +201,8 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARA
   CurrentMsg* prev = self->m_pCurrent;
   self->m_pCurrent = &cur;
   LRESULT r;
+  // Before the window's own handler, which may wait for a thread whose box it owns.
+  if (msg == WM_DESTROY) ModalScope::EndLoopsOf(self);
   if (msg == WM_NCDESTROY) {
     r = self->Default();
     self->m_pCurrent = prev;
@@ -188,8 +210,10 @@ LRESULT CALLBACK Window::StaticWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARA
     self->PostNcDestroy();
     return r;
   }
+  // A handler may destroy the object (a nested loop closed the window).
+  WindowGuard alive(self);
   r = self->WindowProc(msg, wParam, lParam);
-  self->m_pCurrent = prev;
+  if (alive.Alive()) self->m_pCurrent = prev;
   return r;
 }
 

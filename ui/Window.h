@@ -16,6 +16,8 @@ std::string LoadResString(UINT id);
 // Waits for a thread to end while serving messages sent to this thread, so that a thread
 // blocked in SendMessage to one of its windows cannot deadlock the wait.
 void WaitServingSent(HANDLE hThread);
+// The same for at most dwTimeoutMs; false when the thread has not ended by then.
+bool WaitServingSent(HANDLE hThread, DWORD dwTimeoutMs);
 
 // Activates the comctl32 v6 context of the resource module's manifest (id 2) for its lifetime.
 class ActivationScope {
@@ -31,6 +33,58 @@ class ActivationScope {
 };
 
 class Window;
+
+// Learns when a window object is destroyed. Code that may reach a handler closing the window
+// (a SendMessage to the parent, a nested message loop) asks it before touching the object
+// again. Window thread only.
+class WindowGuard {
+ public:
+  explicit WindowGuard(Window* pWindow);
+  ~WindowGuard();
+  WindowGuard(const WindowGuard&) = delete;
+  WindowGuard& operator=(const WindowGuard&) = delete;
+  bool Alive() const { return m_pWindow != nullptr; }
+
+ private:
+  friend class Window;
+  Window* m_pWindow;
+  WindowGuard* m_pNext;
+};
+
+// A modal loop (message box, modal dialog, pop-up menu) that a handler of a window runs,
+// registered for its length. When the window is destroyed while the loop runs (the host
+// closes it, the module unloads), the loop is ended and Alive() turns false: the handler
+// then returns at once without touching its object. The scope takes the first dialog, box
+// or menu window its thread creates as the loop's window. A worker blocked in SendMessage to
+// the window thread is released first: no worker waits for a modal loop.
+class ModalScope {
+ public:
+  explicit ModalScope(Window* pOwner);
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+  bool Alive() const { return m_lAlive != 0; }
+  HWND LoopWindow() const { return m_hLoop; }
+
+  // Ends the loops registered for the window and marks them gone (its destruction). Scopes
+  // opened for the window after this start gone: their loop windows are not created.
+  static void EndLoopsOf(const Window* pOwner);
+  // The object has a window again (Attach) or is gone (its destructor).
+  static void Forget(const Window* pOwner);
+  // Loops registered now (tests).
+  static int Running();
+
+ private:
+  static LRESULT CALLBACK CbtHook(int nCode, WPARAM wParam, LPARAM lParam);
+  const Window* m_pOwner;
+  DWORD m_nThread;
+  HWND m_hLoop = nullptr;
+  bool m_bMenu = false;
+  volatile LONG m_lAlive = 1;
+  ModalScope* m_pNext = nullptr;   // process-wide list
+  ModalScope* m_pOuter = nullptr;  // enclosing scope of the thread
+  HHOOK m_hHook = nullptr;
+};
 
 enum class EntryKind { End, Message, Command, CommandRange, Notify };
 
@@ -103,6 +157,8 @@ class Window {
     LPARAM lParam;
   };
   CurrentMsg* m_pCurrent = nullptr;
+  friend class WindowGuard;
+  WindowGuard* m_pGuards = nullptr;
 };
 
 }  // namespace ui

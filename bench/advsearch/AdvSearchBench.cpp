@@ -206,17 +206,14 @@ struct QuietProgress : IAdvSearchProgress {
 
 double WorkerWhole(const std::string& root, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* text,
                    int nLanes) {
-  {
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.PeriodStart = from;
-    g_AdvSearchParams.PeriodEnd = to;
-    g_AdvSearchParams.strTextClause = text ? BuildTextClause(text) : std::string();
-    g_AdvSearchParams.strEventClause.clear();
-    g_AdvSearchParams.RegisterMask.assign(1, 0xFFFFFFFFu);
-  }
+  AdvSearchParams p;
+  p.PeriodStart = from;
+  p.PeriodEnd = to;
+  p.strTextClause = text ? BuildTextClause(text) : std::string();
+  p.RegisterMask.assign(1, 0xFFFFFFFFu);
   QuietProgress q;
   const double t0 = Now();
-  RunAdvSearchWorker(root, 2, q, nLanes);
+  RunAdvSearchWorker(p, root, 2, q, nLanes);
   const double t = Now() - t0;
   CsLock lock(g_mtxResultStore);
   g_AdvResultStore.Clear();

@@ -45,7 +45,7 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
 
   CAdvSearchDlg adv;
-  ASSERT_TRUE(adv.CreateFor(g_hSearchWnd));
+  ASSERT_TRUE(adv.CreateFor(g_hSearchWnd, g_pSearchDlg));
   adv.ShowFor(0);
   adv.PosCombo().SetCheck(-1, true);
   SYSTEMTIME from = MakeTime(2024, 5, 1), to = MakeTime(2024, 5, 1, 23, 59, 59);

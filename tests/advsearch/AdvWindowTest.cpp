@@ -19,6 +19,7 @@
 #include "dialogs/SearchWords.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
+#include "tests/video_leak/ResourceCount.h"
 
 namespace {
 
@@ -629,4 +630,77 @@ TEST_F(AdvSearchTest, TheSlideIgnoresASecondToggleAndEndsAtTheTargetRectangle) {
   EXPECT_TRUE(WaitFor([&] { return !m_pDlg->IsAnimating(); }, 2000));
   EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));
   a.nAppearType = appear;
+}
+
+// A copy the list's loader began for the rows of one search (held at its start) and ended
+// after the next search started: it shows no row of the old search, whatever the new one found.
+TEST_F(AdvSearchTest, ALoaderPassBegunBeforeANewSearchShowsNoRowOfTheOldOne) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1),
+                                {{1, 9, 0, 0, 0, 0, "OLD 1"}, {1, 9, 5, 0, 0, 0, "OLD 2"}}, &err))
+      << err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 3), MakeTime(2024, 5, 3), {{2, 11, 0, 0, 0, 0, "NEW 1"}}, &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  CAdvResultList& list = m_pDlg->ResultList();
+  struct Case {
+    int day;           // the next search's day (2: no file)
+    const char* row0;  // what row 0 shows after the held pass; null: nothing cached
+  } cases[] = {{2, nullptr}, {3, "NEW 1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+    SearchAndWait();
+    ASSERT_TRUE(ShowRow(1));
+    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr), gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    list.SetPassHook([=] {
+      SetEvent(reached);
+      WaitForSingleObject(gate, 60000);
+    });
+    list.ResetCache();
+    InvalidateRect(list.m_hWnd, nullptr, FALSE);
+    ASSERT_TRUE(WaitFor([&] { return WaitForSingleObject(reached, 0) == WAIT_OBJECT_0; }, 20000));
+    list.SetPassHook(nullptr);
+    SetPeriod(MakeTime(2024, 5, c.day), MakeTime(2024, 5, c.day, 23, 59, 59));
+    SearchAndWait();
+    const LONG loads = list.LoadCount();
+    SetEvent(gate);
+    // Not pumping: a paint of the empty list would hide what the pass left.
+    for (DWORD start = GetTickCount(); list.LoadCount() == loads && GetTickCount() - start < 20000;) Sleep(1);
+    ASSERT_GT(list.LoadCount(), loads);
+    int first = 0, last = 0;
+    list.CacheRange(&first, &last);
+    SYSTEMTIME t{};
+    int device = 0, dst = 0;
+    if (!c.row0) {
+      EXPECT_EQ(-1, first);
+      EXPECT_EQ("<not cached>", Cell(0, 2));
+      EXPECT_FALSE(list.GetRowTarget(0, &t, &device, &dst)) << "a double click would jump to an old record";
+    } else {
+      ASSERT_TRUE(ShowRow(0));
+      EXPECT_EQ(c.row0, Cell(0, 2));
+    }
+    CloseHandle(reached);
+    CloseHandle(gate);
+  }
+}
+
+// The POS combo's drop-down tree with its check boxes, made and destroyed with the window.
+TEST_F(AdvSearchTest, WindowsWhosePosTreeWasDroppedLeaveNoGdiObjectsBehind) {
+  auto cycle = [&] {
+    CreateWindowFor(m_hQuick);
+    m_pDlg->PosCombo().ToggleDropDown();
+    ASSERT_TRUE(m_pDlg->PosCombo().IsDropped());
+    m_pDlg->PosCombo().CloseDropDown();
+    delete m_pDlg;
+    m_pDlg = nullptr;
+    tstest::PumpMessages(10);
+  };
+  for (int i = 0; i < 2; ++i) cycle();
+  const int gdi = leak::GdiObjects();
+  const int windows = leak::Windows();
+  for (int i = 0; i < 20; ++i) cycle();
+  EXPECT_LE(leak::GdiObjects() - gdi, 4) << "each tree's check-box images stay behind";
+  EXPECT_EQ(windows, leak::Windows());
 }

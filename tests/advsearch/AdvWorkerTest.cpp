@@ -67,6 +67,8 @@ TEST(AdvDayOrderTest, ResultsComeOutInDayOrderWhateverOrderTheDaysEndIn) {
   EXPECT_EQ(4, AdvSearchLanes(15));
 }
 
+AdvSearchParams g_request;  // what the tests' searches ask
+
 // Progress of a worker run on its own thread; the test asks for the stop.
 class TestProgress : public IAdvSearchProgress {
  public:
@@ -91,7 +93,7 @@ struct WorkerRun {
   bool cancelled = false;
   static DWORD WINAPI Proc(void* p) {
     WorkerRun* r = static_cast<WorkerRun*>(p);
-    r->cancelled = RunAdvSearchWorker(r->root, 2, r->progress, r->nLanes);
+    r->cancelled = RunAdvSearchWorker(g_request, r->root, 2, r->progress, r->nLanes);
     return 0;
   }
 };
@@ -129,14 +131,13 @@ StoreShape ReadStore() {
 
 void SetRequest(const SYSTEMTIME& from, const SYSTEMTIME& to, const std::vector<int>& regs, const char* text,
                 int event) {
-  CsLock lock(g_mtxSearchParams);
-  g_AdvSearchParams.PeriodStart = from;
-  g_AdvSearchParams.PeriodEnd = to;
-  g_AdvSearchParams.PeriodEnd.wMilliseconds = 999;
-  g_AdvSearchParams.strTextClause = text ? BuildTextClause(text) : std::string();
-  g_AdvSearchParams.strEventClause = event >= 0 ? BuildEventClause(event) : std::string();
-  g_AdvSearchParams.RegisterMask.assign(1, 0);
-  for (int r : regs) g_AdvSearchParams.RegisterMask[0] |= 1u << (r - 1);
+  g_request.PeriodStart = from;
+  g_request.PeriodEnd = to;
+  g_request.PeriodEnd.wMilliseconds = 999;
+  g_request.strTextClause = text ? BuildTextClause(text) : std::string();
+  g_request.strEventClause = event >= 0 ? BuildEventClause(event) : std::string();
+  g_request.RegisterMask.assign(1, 0);
+  for (int r : regs) g_request.RegisterMask[0] |= 1u << (r - 1);
 }
 
 class AdvWorkerTest : public ::testing::Test {
@@ -189,7 +190,7 @@ TEST_F(AdvWorkerTest, SeveralDaysAtOnceGiveTheChunksAndRowsOfOneDayAfterAnother)
     std::vector<StoreShape> shapes;
     for (int lanes : {1, 4, 3}) {
       TestProgress progress;
-      EXPECT_FALSE(RunAdvSearchWorker(m_dir, 2, progress, lanes));
+      EXPECT_FALSE(RunAdvSearchWorker(g_request, m_dir, 2, progress, lanes));
       shapes.push_back(ReadStore());
       CsLock lock(g_mtxResultStore);
       EXPECT_EQ(g_AdvResultStore.NextRow(), progress.Rows());

@@ -62,6 +62,8 @@ class FakeAdvPanel : public IAdvSearchPanel {
     Log("SetResultListFont");
     m_hFont = hFont;
   }
+  void EnablePlayback(AdvPlayback, bool) override {}
+  void ShowPlaying(bool, int) override {}
   void Close() override {
     Log("Close");
     m_bHidden = true;
@@ -80,7 +82,7 @@ class FakeAdvPanel : public IAdvSearchPanel {
 };
 FakeAdvPanel* FakeAdvPanel::s_live = nullptr;
 
-IAdvSearchPanel* MakeFakePanel(HWND hQuick) { return new FakeAdvPanel(hQuick); }
+IAdvSearchPanel* MakeFakePanel(HWND hQuick, const IQuickSearchHost*) { return new FakeAdvPanel(hQuick); }
 
 // Answers the next pop-up menu of this thread: notes its items, then picks the item at
 // the 1-based position, or dismisses the menu (0).
