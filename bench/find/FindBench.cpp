@@ -682,17 +682,14 @@ SYSTEMTIME PeriodEnd() {
 
 // The advanced search worker over the period on register 1, for the text; rows found.
 double AdvancedSearch(Ctx& c, const char* text, long* pRows) {
-  {
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.PeriodStart = DayN(0);
-    g_AdvSearchParams.PeriodEnd = PeriodEnd();
-    g_AdvSearchParams.strTextClause = BuildTextClause(text);
-    g_AdvSearchParams.strEventClause.clear();
-    g_AdvSearchParams.RegisterMask.assign(1, 1u);
-  }
+  AdvSearchParams p;
+  p.PeriodStart = DayN(0);
+  p.PeriodEnd = PeriodEnd();
+  p.strTextClause = BuildTextClause(text);
+  p.RegisterMask.assign(1, 1u);
   QuietProgress q;
   const double t0 = Now();
-  RunAdvSearchWorker(c.root, 2, q, 0);
+  RunAdvSearchWorker(p, c.root, 2, q, 0);
   const double t = Now() - t0;
   CsLock lock(g_mtxResultStore);
   *pRows = g_AdvResultStore.NextRow();
