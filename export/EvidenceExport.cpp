@@ -41,7 +41,7 @@ bool MakeFolders(const std::string& folder, DWORD* pError) {
       return false;
     }
   }
-  const DWORD a = GetFileAttributesA(full.c_str());
+  const DWORD a = GetFileAttributesA(full.substr(0, full.size() - 1).c_str());
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
     *pError = a == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
     return false;
@@ -329,8 +329,9 @@ std::string FileErrorText(DWORD dwError, const std::string& path) {
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_DIRECTORY:
       return "The folder cannot be written to: " + path + ".";
+    case ERROR_DIRECTORY:
+      return "This is a file, not a folder: " + path + ".";
     case ERROR_PATH_NOT_FOUND:
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_DRIVE:

@@ -35,29 +35,36 @@ const ExportRecord* At(DayWindow& w, const Pos& p) {
   return &d->Rows[p.row];
 }
 
+int RowCount(DayWindow& w, int day) {
+  const ExportDay* d = w.Get(day);
+  return d ? static_cast<int>(d->Rows.size()) : 0;
+}
+
+// Steps over midnight into the neighbouring day (days without lines are passed over).
 bool Prev(DayWindow& w, Pos* p) {
   if (p->row > 0) {
     --p->row;
     return true;
   }
-  if (p->day != 0) return false;
-  const ExportDay* d = w.Get(-1);
-  if (!d || d->Rows.empty()) return false;
-  *p = Pos{-1, static_cast<int>(d->Rows.size()) - 1};
-  return true;
+  for (int d = p->day - 1; d >= -1; --d)
+    if (RowCount(w, d) > 0) {
+      *p = Pos{d, RowCount(w, d) - 1};
+      return true;
+    }
+  return false;
 }
 
 bool Next(DayWindow& w, Pos* p) {
-  const ExportDay* d = w.Get(p->day);
-  if (d && p->row + 1 < static_cast<int>(d->Rows.size())) {
+  if (p->row + 1 < RowCount(w, p->day)) {
     ++p->row;
     return true;
   }
-  if (p->day != 0) return false;
-  const ExportDay* n = w.Get(1);
-  if (!n || n->Rows.empty()) return false;
-  *p = Pos{1, 0};
-  return true;
+  for (int d = p->day + 1; d <= 1; ++d)
+    if (RowCount(w, d) > 0) {
+      *p = Pos{d, 0};
+      return true;
+    }
+  return false;
 }
 
 bool Before(const Pos& a, const Pos& b) { return a.day != b.day ? a.day < b.day : a.row < b.row; }
