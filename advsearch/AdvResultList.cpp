@@ -130,6 +130,36 @@ void CAdvResultList::LoadVisibleRows() {
   if (changed && m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+void ReadAdvResultRow(CTalDB* db, const AdvResultChunk& c, const KeywordColourTable* keywords, AdvResultRow* pRow) {
+  AdvResultRow& r = *pRow;
+  int n = 0;
+  r.strId = ReadIntField(db, "ID", &n) ? std::to_string(n) : std::string();
+  r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
+  if (!r.bHasTime) r.Time = SYSTEMTIME{};
+  r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
+  r.strContent = ReadTextField(db, "CONTENT");
+  int code = 0;
+  if (ReadIntField(db, "EVENT", &code)) {
+    CsLock e(g_mtxEventTables);
+    r.strEvent = LookupName(c.pEvents, static_cast<short>(code));
+  } else {
+    r.strEvent.clear();
+  }
+  if (ReadIntField(db, "DEVICE", &code)) {
+    r.nDevice = static_cast<short>(code);
+    CsLock d(g_mtxDeviceTables);
+    r.strDevice = LookupName(c.pDevices, r.nDevice);
+  } else {
+    r.nDevice = -1;
+    r.strDevice.clear();
+  }
+  r.strNote = ReadTextField(db, "NOTE");
+  if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
+  r.pKeywords = keywords;
+  if (!ReadIntField(db, "DST", &code)) code = 0;
+  r.nDst = static_cast<short>(code);
+}
+
 void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast) {
   OutputDebugStringA("Refresh_RowHitDB_CopyData in\n");
   int start = nRow - kRowsBefore;
@@ -158,33 +188,7 @@ void CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast
       db->Move(next - c->nFirstRow);
       const KeywordColourTable* keywords = &db->GetKeywordColourTable();
       for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
-        AdvResultRow& r = buf[next - start];
-        int n = 0;
-        r.strId = ReadIntField(db, "ID", &n) ? std::to_string(n) : std::string();
-        r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
-        if (!r.bHasTime) r.Time = SYSTEMTIME{};
-        r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
-        r.strContent = ReadTextField(db, "CONTENT");
-        int code = 0;
-        if (ReadIntField(db, "EVENT", &code)) {
-          CsLock e(g_mtxEventTables);
-          r.strEvent = LookupName(c->pEvents, static_cast<short>(code));
-        } else {
-          r.strEvent.clear();
-        }
-        if (ReadIntField(db, "DEVICE", &code)) {
-          r.nDevice = static_cast<short>(code);
-          CsLock d(g_mtxDeviceTables);
-          r.strDevice = LookupName(c->pDevices, r.nDevice);
-        } else {
-          r.nDevice = -1;
-          r.strDevice.clear();
-        }
-        r.strNote = ReadTextField(db, "NOTE");
-        if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
-        r.pKeywords = keywords;
-        if (!ReadIntField(db, "DST", &code)) code = 0;
-        r.nDst = static_cast<short>(code);
+        ReadAdvResultRow(db, *c, keywords, &buf[next - start]);
         lastFilled = next;
       }
       if (c->bOpen && c->pConnectionOwner) {

@@ -25,6 +25,12 @@ struct AdvResultRow {
   std::string strId, strTime, strDevice, strEvent, strContent, strNote;
 };
 
+class CTalDB;
+struct AdvResultChunk;
+// Reads the current record of a chunk's recordset into a row (names from the chunk's day
+// tables, under their locks).
+void ReadAdvResultRow(CTalDB* db, const AdvResultChunk& c, const KeywordColourTable* keywords, AdvResultRow* pRow);
+
 class CAdvResultList : public ui::Window {
  public:
   enum { kBufferRows = 10000, kRowsBefore = 4999 };

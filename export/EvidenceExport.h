@@ -51,6 +51,7 @@ struct ExportOutcome {
   std::string strError;    // why it failed, in plain words
   std::string strNote;     // what the operator should know of a finished export
   int nFrames = 0;         // frames in the clip
+  int nRows = 0;           // rows in the CSV file
 };
 
 // The lines of the register table of a day file on one time line, in TIME, ID order.
