@@ -49,6 +49,8 @@ class CAdvResultList : public ui::Window {
   int GetFirstSelected() const;
   // A row of the cache: its record time and camera (DEVICE - 1); false for rows not cached.
   bool GetRowTarget(int nRow, SYSTEMTIME* pTime, int* pDevice, int* pDst) const;
+  // The same with the row's ID (-1 when it has none).
+  bool GetRowRecord(int nRow, int* pId, SYSTEMTIME* pTime, int* pDevice, int* pDst) const;
   // Closes the recordsets of idle chunks (after a raise of the item count); nothing when the
   // loader holds the store at that moment.
   void CloseIdleChunks();
@@ -72,6 +74,8 @@ class CAdvResultList : public ui::Window {
  private:
   LRESULT OnPaint(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
+  // "Export evidence...", "Export results as CSV..." (or "Cancel export"), posted to the parent.
+  LRESULT OnContextMenu(WPARAM, LPARAM);
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW* cd);
   void StopLoader();
   static DWORD WINAPI LoaderThread(void* p);
