@@ -20,7 +20,8 @@ void CAdvSearchDlg::OnExportEvidence() {
     return;
   }
   t.nCamera = device - 1;
-  if (m_hQuickWnd) SendMessageA(m_hQuickWnd, WM_EXPORT_EVIDENCE_OF, 0, reinterpret_cast<LPARAM>(&t));
+  if (!m_hQuickWnd || SendMessageA(m_hQuickWnd, WM_EXPORT_EVIDENCE_OF, 0, reinterpret_cast<LPARAM>(&t)) != 1)
+    ShowExportStatus("The line could not be exported now (another export may be running).");
 }
 
 void CAdvSearchDlg::OnExportCsv() {

@@ -8,6 +8,12 @@
 #include "ui/Window.h"
 #include "video/RecordingIndex.h"
 
+namespace {
+CExportRunner::ProgressGate g_pfnGate = nullptr;
+}  // namespace
+
+void CExportRunner::SetProgressGate(ProgressGate pfn) { g_pfnGate = pfn; }
+
 struct CExportRunner::Job : IExportProgress {
   HWND hNotify = nullptr;
   bool bCsv = false;
@@ -19,6 +25,7 @@ struct CExportRunner::Job : IExportProgress {
 
   bool Cancelled() override { return InterlockedCompareExchange(&lCancel, 0, 0) != 0; }
   void Progress(int n) override {
+    if (g_pfnGate) g_pfnGate(this, n);
     if (n == nLastPercent) return;
     nLastPercent = n;
     PostMessageA(hNotify, WM_EXPORT_PROGRESS, WPARAM(n), 0);

@@ -52,6 +52,9 @@ class CExportRunner {
   // "Exporting... 45%", "Exported to <path>", the reason of a failure, or "".
   std::string StatusText() const;
   void SetStatus(const std::string& s) { m_strStatus = s; }
+  // Tests: called on the worker at every progress step, before it is posted (null: none).
+  typedef void (*ProgressGate)(IExportProgress* pJob, int nPercent);
+  static void SetProgressGate(ProgressGate pfn);
 
  private:
   struct Job;

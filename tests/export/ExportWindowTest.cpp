@@ -95,6 +95,39 @@ TEST_F(ExportWindowTest, TheQuickSearchWindowExportsItsSelectedLine) {
   EXPECT_NE(std::string::npos, g_pSearchDlg->StatusLabel().Text().find("lies in the recorder's folders"));
 }
 
+// Holds the export at its first step within the clip (the receipt and part of the clip are
+// written) until it is cancelled.
+HANDLE g_hReached = nullptr;
+void HoldUntilCancelled(IExportProgress* p, int nPercent) {
+  if (nPercent < 10) return;
+  SetEvent(g_hReached);
+  for (int i = 0; i < 60000 && !p->Cancelled(); ++i) Sleep(1);
+}
+
+TEST_F(ExportWindowTest, ClosingTheWindowCancelsTheExportAndLeavesNothingBehind) {
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = MakeTime(2024, 6, 2, 10, 0, 11);
+  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
+  ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
+  UseExportSettings();
+  g_hReached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  CExportRunner::SetProgressGate(&HoldUntilCancelled);
+  SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(ID_EXPORT_EVIDENCE, 0), 0);
+  ASSERT_TRUE(g_pSearchDlg->Exporter().Busy());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_hReached, 60000));
+  const std::vector<std::string> partial = FolderEntries(m_out);
+  ASSERT_EQ(1u, partial.size());
+  EXPECT_EQ('~', partial[0][0]);  // under a temporary name until complete
+  EXPECT_EQ(std::vector<std::string>({"clip.avi", "receipt.txt"}), FolderEntries(m_out + partial[0]));
+  // The list's menu offers to cancel while it runs.
+  EXPECT_EQ(1, SendMessageA(g_hSearchWnd, WM_EXPORT_BUSY, 0, 0));
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  EXPECT_FALSE(g_hSearchWnd && IsWindow(g_hSearchWnd));
+  CExportRunner::SetProgressGate(nullptr);
+  CloseHandle(g_hReached);
+  EXPECT_TRUE(FolderEntries(m_out).empty());
+}
+
 TEST_F(ExportWindowTest, TheAdvancedSearchWindowExportsARowAndTheResultAsCsv) {
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = MakeTime(2024, 6, 2, 9, 0, 0);
