@@ -57,6 +57,7 @@ if [ "$graphics" = null ]; then
     [ -f "$d/manifest.sha256" ] || continue
     echo "Evidence folder: $d"
     ls -l "$d"
+    grep -m1 -A1 "\"recordings\"" "$d/manifest.json"
     (cd "$d" && sha256sum -c manifest.sha256)
   done
   for f in "$demo/exports"/search_*.csv; do

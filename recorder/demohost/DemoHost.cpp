@@ -14,8 +14,8 @@
 // --adv-png FILE: after those pictures, search the week in the advanced search window as
 //   an operator would (all POS, the text of --adv-text, default "VOID") and write a
 //   picture of that window with its results.
-// --export: then export the evidence of the last result row (command 4301) and the whole
-//   result as CSV (command 4302) to the "Folder" of "Tillscope.ini" [Export], and log where
+// --export: then export the evidence of the last line of the quick search window's list
+//   (command 4301) and the advanced search's whole result as CSV (command 4302) to the "Folder" of "Tillscope.ini" [Export], and log where
 //   they went. Exit code 5 when an export fails.
 #include <windows.h>
 #include <commctrl.h>
@@ -412,21 +412,19 @@ int ExportStep(int nStep, DWORD waited) {
   HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, 4161); });
   HWND hSearch = FindSearchWindow();
   if (!adv || !hSearch) return 0;
-  HWND list = GetDlgItem(adv, 4161);
   auto done = [](const std::string& t) { return !t.empty() && t.compare(0, 12, "Exporting...") != 0; };
   switch (nStep) {
-    case 0: {  // the last row, the most recent line found
-      const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    case 0: {  // the last line of the quick search window's POS list (inside the recording)
+      HWND pos = GetDlgItem(hSearch, 32773);
+      const int rows = pos ? static_cast<int>(SendMessageA(pos, LVM_GETITEMCOUNT, 0, 0)) : 0;
       if (rows < 1) return 0;
-      SendMessageA(list, LVM_ENSUREVISIBLE, rows - 1, FALSE);
       LVITEMA it{};
       it.stateMask = it.state = LVIS_SELECTED | LVIS_FOCUSED;
-      SendMessageA(list, LVM_SETITEMSTATE, rows - 1, reinterpret_cast<LPARAM>(&it));
+      SendMessageA(pos, LVM_SETITEMSTATE, rows - 1, reinterpret_cast<LPARAM>(&it));
       return 2;
     }
-    case 1:  // once the row is copied: its evidence
-      if (waited < 1500) return 1;
-      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(4301, 0), 0);
+    case 1:  // its evidence
+      SendMessageA(hSearch, WM_COMMAND, MAKEWPARAM(4301, 0), 0);
       return 2;
     case 2: {
       const std::string t = ItemText(GetDlgItem(hSearch, 4041), 4046);
@@ -530,7 +528,7 @@ void RunScript(HWND hHost) {
         next();
       }
       break;
-    case 7:   // the exports: select the last row
+    case 7:   // the exports: select the last line
     case 8:   // export its evidence
     case 9:   // wait for it, then export the result as CSV
     case 10: {  // wait for that
