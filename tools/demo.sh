@@ -61,7 +61,7 @@ if [ "$graphics" = null ]; then
     (cd "$d" && sha256sum -c manifest.sha256)
   done
   for f in "$demo/exports"/search_*.csv; do
-    [ -f "$f" ] && echo "CSV of the advanced search result: $f"
+    if [ -f "$f" ]; then echo "CSV of the advanced search result: $f"; fi
   done
 else
   wine ./demohost.exe --at-recording

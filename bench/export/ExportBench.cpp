@@ -33,6 +33,7 @@ namespace {
 
 using bench::ExeDir;
 using bench::Now;
+using bench::WorkingSet;
 
 const int kW = 640, kH = 480, kFps = 25, kSeconds = 140;
 const SYSTEMTIME kDay = ts::MakeTime(2024, 6, 2);
@@ -86,13 +87,6 @@ double DecodeOnly(const std::string& path, int first, int last) {
     e.FrameTime(f);
   }
   return Now() - t0;
-}
-
-size_t WorkingSet() {
-  PROCESS_MEMORY_COUNTERS pmc{};
-  pmc.cb = sizeof(pmc);
-  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc));
-  return pmc.WorkingSetSize;
 }
 
 class PeakProgress : public IExportProgress {

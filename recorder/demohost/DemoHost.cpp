@@ -415,9 +415,13 @@ int ExportStep(int nStep, DWORD waited) {
   auto done = [](const std::string& t) { return !t.empty() && t.compare(0, 12, "Exporting...") != 0; };
   switch (nStep) {
     case 0: {  // the last line of the quick search window's POS list (inside the recording)
-      HWND pos = GetDlgItem(hSearch, 32773);
+      HWND pos = FirstWindow(hSearch, [](HWND h) { return GetDlgCtrlID(h) == 32773 && IsWindowVisible(h); });
       const int rows = pos ? static_cast<int>(SendMessageA(pos, LVM_GETITEMCOUNT, 0, 0)) : 0;
-      if (rows < 1) return 0;
+      if (rows < 1) {
+        Log("no POS line listed to export");
+        g.bExportFailed = true;
+        return 0;
+      }
       LVITEMA it{};
       it.stateMask = it.state = LVIS_SELECTED | LVIS_FOCUSED;
       SendMessageA(pos, LVM_SETITEMSTATE, rows - 1, reinterpret_cast<LPARAM>(&it));

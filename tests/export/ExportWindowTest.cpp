@@ -56,6 +56,14 @@ class ExportWindowTest : public hosttest::HostTest {
     ts::WriteIniText(ini, "Export", "Folder", m_out);
     ts::WriteIniInt(ini, "Export", "Ask", 0);
   }
+  // Opens the quick search window on camera 1 at the time.
+  void OpenAt(const SYSTEMTIME& t) {
+    ForceGoRequest r = hosttest::Request(0, 0);
+    r.Time = t;
+    ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
+    ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
+    UseExportSettings();
+  }
   static bool WaitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 6000 && !done(); ++i) tstest::PumpMessages(10);
     return done();
@@ -64,11 +72,8 @@ class ExportWindowTest : public hosttest::HostTest {
 };
 
 TEST_F(ExportWindowTest, TheQuickSearchWindowExportsItsSelectedLine) {
-  ForceGoRequest r = hosttest::Request(0, 0);
-  r.Time = MakeTime(2024, 6, 2, 10, 0, 11);
-  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
-  ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
-  UseExportSettings();
+  OpenAt(MakeTime(2024, 6, 2, 10, 0, 11));
+  if (HasFatalFailure()) return;
   const CPosRecordList& list = g_pSearchDlg->Lists().m_RecordLists[0];
   const PosListItem* item = list.ItemAt(list.FirstSelected());
   ASSERT_TRUE(item);
@@ -105,11 +110,8 @@ void HoldUntilCancelled(IExportProgress* p, int nPercent) {
 }
 
 TEST_F(ExportWindowTest, ClosingTheWindowCancelsTheExportAndLeavesNothingBehind) {
-  ForceGoRequest r = hosttest::Request(0, 0);
-  r.Time = MakeTime(2024, 6, 2, 10, 0, 11);
-  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
-  ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
-  UseExportSettings();
+  OpenAt(MakeTime(2024, 6, 2, 10, 0, 11));
+  if (HasFatalFailure()) return;
   g_hReached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   CExportRunner::SetProgressGate(&HoldUntilCancelled);
   SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(ID_EXPORT_EVIDENCE, 0), 0);
@@ -129,11 +131,8 @@ TEST_F(ExportWindowTest, ClosingTheWindowCancelsTheExportAndLeavesNothingBehind)
 }
 
 TEST_F(ExportWindowTest, TheAdvancedSearchWindowExportsARowAndTheResultAsCsv) {
-  ForceGoRequest r = hosttest::Request(0, 0);
-  r.Time = MakeTime(2024, 6, 2, 9, 0, 0);
-  ASSERT_EQ(0, Go(r, SF_MODELESS, m_host));
-  ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
-  UseExportSettings();
+  OpenAt(MakeTime(2024, 6, 2, 9, 0, 0));
+  if (HasFatalFailure()) return;
   CAdvSearchDlg adv;
   ASSERT_TRUE(adv.CreateFor(g_hSearchWnd));
   adv.ShowFor(0);
