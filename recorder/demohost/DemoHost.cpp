@@ -67,6 +67,7 @@ struct Host {
   std::string advText = "VOID";
   bool bExport = false;
   bool bExportFailed = false;
+  ForceGoRequest request{};  // the request the window was opened with
   SYSTEMTIME from{};
 };
 Host g;
@@ -235,6 +236,7 @@ void OpenSearchWindow() {
   snprintf(at, sizeof(at), "%04d-%02d-%02d %02d:%02d:%02d.%03d", now.wYear, now.wMonth, now.wDay, now.wHour,
            now.wMinute, now.wSecond, now.wMilliseconds);
   Log(std::string("asking for ") + at);
+  g.request = r;
   const WORD result = g.ForceGoEx(r, SF_MODELESS | SF_EXPANDED, g.hWnd);
   Log(result == 0 ? "POS Data Search opened" : "POS Data Search did not open");
   g.opened = result == 0;
@@ -412,11 +414,15 @@ int ExportStep(int nStep, DWORD waited) {
   HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, 4161); });
   HWND hSearch = FindSearchWindow();
   if (!adv || !hSearch) return 0;
-  auto done = [](const std::string& t) { return !t.empty() && t.compare(0, 12, "Exporting...") != 0; };
+  auto done = [](const std::string& t) { return t.compare(0, 12, "Exported to ") == 0; };
   switch (nStep) {
-    case 0: {  // the last line of the quick search window's POS list (inside the recording)
+    case 0:  // back to the moment the window was opened at (inside the recording)
+      g.ForceGoEx(g.request, SF_MODELESS, g.hWnd);
+      return 2;
+    case 1: {  // once listed: the last line of the POS list
       HWND pos = FirstWindow(hSearch, [](HWND h) { return GetDlgCtrlID(h) == 32773 && IsWindowVisible(h); });
       const int rows = pos ? static_cast<int>(SendMessageA(pos, LVM_GETITEMCOUNT, 0, 0)) : 0;
+      if (rows < 1 && waited < 30000) return 1;
       if (rows < 1) {
         Log("no POS line listed to export");
         g.bExportFailed = true;
@@ -425,11 +431,9 @@ int ExportStep(int nStep, DWORD waited) {
       LVITEMA it{};
       it.stateMask = it.state = LVIS_SELECTED | LVIS_FOCUSED;
       SendMessageA(pos, LVM_SETITEMSTATE, rows - 1, reinterpret_cast<LPARAM>(&it));
+      SendMessageA(hSearch, WM_COMMAND, MAKEWPARAM(4301, 0), 0);  // its evidence
       return 2;
     }
-    case 1:  // its evidence
-      SendMessageA(hSearch, WM_COMMAND, MAKEWPARAM(4301, 0), 0);
-      return 2;
     case 2: {
       const std::string t = ItemText(GetDlgItem(hSearch, 4041), 4046);
       if (!done(t) && waited < 120000) return 1;
@@ -532,8 +536,8 @@ void RunScript(HWND hHost) {
         next();
       }
       break;
-    case 7:   // the exports: select the last line
-    case 8:   // export its evidence
+    case 7:   // the exports: back to the moment of the recording
+    case 8:   // the last line listed, its evidence
     case 9:   // wait for it, then export the result as CSV
     case 10: {  // wait for that
       const int r = ExportStep(sc.step - 7, waited);
