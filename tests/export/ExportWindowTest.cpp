@@ -64,6 +64,36 @@ class ExportWindowTest : public hosttest::HostTest {
     ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
     UseExportSettings();
   }
+  // Opens the list's right-click menu; returns its items as "text" ("text (off)" when
+  // grayed) and chooses the item with the id (0: none) with the keyboard.
+  static std::vector<std::string> Menu(HWND hList, UINT pickId) {
+    std::vector<std::string> items;
+    advtest::WhenShown menu(advtest::WindowOfClass("#32768"), [&](HWND h) {
+      HMENU hMenu = reinterpret_cast<HMENU>(SendMessageA(h, MN_GETHMENU, 0, 0));
+      int downs = 0, pickAt = 0;
+      for (int i = 0; hMenu && i < GetMenuItemCount(hMenu); ++i) {
+        char text[128] = {};
+        MENUITEMINFOA mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        mii.dwTypeData = text;
+        mii.cch = sizeof text;
+        GetMenuItemInfoA(hMenu, i, TRUE, &mii);
+        if (mii.fType & MFT_SEPARATOR) continue;
+        const bool off = (mii.fState & MFS_GRAYED) != 0;
+        items.push_back(std::string(text) + (off ? " (off)" : ""));
+        if (!off) ++downs;
+        if (mii.wID == pickId && !off) pickAt = downs;
+      }
+      for (int i = 0; i < pickAt; ++i) PostMessageA(h, WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageA(h, WM_KEYDOWN, pickAt ? VK_RETURN : VK_ESCAPE, 0);
+    });
+    RECT rc;
+    GetWindowRect(hList, &rc);
+    SendMessageA(hList, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hList), MAKELPARAM(rc.left + 10, rc.top + 30));
+    tstest::PumpMessages(50);
+    return items;
+  }
   static bool WaitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 6000 && !done(); ++i) tstest::PumpMessages(10);
     return done();
@@ -92,6 +122,14 @@ TEST_F(ExportWindowTest, TheQuickSearchWindowExportsItsSelectedLine) {
   const std::string receipt = ReadAll(o.strPath + "\\receipt.txt");
   EXPECT_NE(std::string::npos, receipt.find("2024-06-02 10:00:11.000\tMilk 1.20\r\n"));
   EXPECT_NE(std::string::npos, receipt.find("Register: "));
+
+  // The list's menu starts the same export (a second folder, with a suffix).
+  HWND hList = list.m_hWnd;
+  EXPECT_EQ(std::vector<std::string>({"Columns...", "Display...", "Find Image", "Export evidence..."}),
+            Menu(hList, ID_EXPORT_EVIDENCE));
+  const std::string second = m_out + "20240602_100010_POS01_CAM01_2";
+  EXPECT_TRUE(WaitUntil([&] { return !g_pSearchDlg->Exporter().Busy() && g_pSearchDlg->Exporter().Last().strPath == second; }))
+      << g_pSearchDlg->Exporter().Last().strPath;
 
   // A failure says why in the status label.
   ts::WriteIniText(ts::GetConfigPaths().windowsDir + "Tillscope.ini", "Export", "Folder", m_dir + "DataBase");
@@ -123,6 +161,8 @@ TEST_F(ExportWindowTest, ClosingTheWindowCancelsTheExportAndLeavesNothingBehind)
   EXPECT_EQ(std::vector<std::string>({"clip.avi", "receipt.txt"}), FolderEntries(m_out + partial[0]));
   // The list's menu offers to cancel while it runs.
   EXPECT_EQ(1, SendMessageA(g_hSearchWnd, WM_EXPORT_BUSY, 0, 0));
+  EXPECT_EQ(std::vector<std::string>({"Columns...", "Display...", "Find Image", "Cancel export"}),
+            Menu(g_pSearchDlg->Lists().m_RecordLists[0].m_hWnd, 0));
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
   EXPECT_FALSE(g_hSearchWnd && IsWindow(g_hSearchWnd));
   CExportRunner::SetProgressGate(nullptr);
@@ -159,8 +199,8 @@ TEST_F(ExportWindowTest, TheAdvancedSearchWindowExportsARowAndTheResultAsCsv) {
   ASSERT_TRUE(g_pSearchDlg->Exporter().Last().bOk) << g_pSearchDlg->Exporter().Last().strError;
   EXPECT_EQ(m_out + "20240602_100010_POS01_CAM01", g_pSearchDlg->Exporter().Last().strPath);
 
-  // The whole result as CSV.
-  SendMessageA(adv.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_EXPORT_CSV, 0), 0);
+  // The whole result as CSV, chosen in the list's menu.
+  EXPECT_EQ(std::vector<std::string>({"Export evidence...", "Export results as CSV..."}), Menu(list, ID_EXPORT_CSV));
   ASSERT_TRUE(WaitUntil([&] { return !adv.Exporter().Busy(); }));
   const ExportOutcome& o = adv.Exporter().Last();
   ASSERT_TRUE(o.bOk) << o.strError;
