@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <functional>
+
 #include "advsearch/AdvResultList.h"
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
@@ -13,8 +15,11 @@ namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Appends the CSV lines of chunk k to *pOut; false when the store changed since `generation`.
-bool ChunkLines(size_t k, unsigned generation, std::string* pOut, int* pRows) {
+// Appends the CSV lines of chunk k to *pOut, handing them to flush whenever they pass
+// kFlushBytes; false when the store changed since `generation` or flush failed.
+const size_t kFlushBytes = 256 * 1024;
+bool ChunkLines(size_t k, unsigned generation, std::string* pOut, int* pRows,
+                const std::function<bool(const std::string&)>& flush) {
   CsLock lock(g_mtxResultStore);
   if (g_AdvResultStore.Generation() != generation || k >= g_AdvResultStore.Chunks().size()) return false;
   AdvResultChunk* c = g_AdvResultStore.Chunks()[k];
@@ -40,6 +45,10 @@ bool ChunkLines(size_t k, unsigned generation, std::string* pOut, int* pRows) {
     f[7] = hasCamera ? std::to_string(camera) : std::string();
     *pOut += CsvLine(f);
     ++*pRows;
+    if (pOut->size() >= kFlushBytes) {
+      if (!flush(*pOut)) return false;
+      pOut->clear();
+    }
   }
   if (c->pConnectionOwner) {
     db->Close();
@@ -123,8 +132,11 @@ ExportOutcome RunResultCsvExport(const CsvRequest& req, IExportProgress* pProgre
         break;
       }
       buf.clear();
-      if (!ChunkLines(k, generation, &buf, &rows)) {
-        out.strError = "The search result changed during the export; export it again.";
+      bool written = true;
+      auto flush = [&](const std::string& b) { return written = file.Write(b); };
+      if (!ChunkLines(k, generation, &buf, &rows, flush)) {
+        out.strError = written ? "The search result changed during the export; export it again."
+                               : FileErrorText(file.Error(), temp);
         ok = false;
         break;
       }

@@ -2,8 +2,8 @@
 // baseline measured in the same run:
 // - the clip of a 2-minute transaction of a 25 fps 640 x 480 recording against decoding the
 //   same frames through the engine without writing, and against the span's own duration;
-// - the CSV of a result of 1,000,000 rows: time against the sqlite3 tool writing the same
-//   rows as CSV, and the working set's growth against the result list's own buffers.
+// - the CSV of results of 100,000 and 1,000,000 rows: time against the sqlite3 tool writing
+//   the same rows as CSV, and the working set's growth against the result list's own buffers.
 #include <windows.h>
 #include <psapi.h>
 #include <vfw.h>
@@ -150,8 +150,7 @@ void Clip(const std::string& dir) {
   }
 }
 
-void Csv(const std::string& dir) {
-  const int kRows = 1000000;
+void Csv(const std::string& dir, int kRows) {
   const std::string db = AdvDayFilePath(dir, kDay, 2);
   CreateDirectoryA((dir + "DataBase").c_str(), nullptr);
   std::string err;
@@ -222,9 +221,12 @@ int main(int argc, char** argv) {
     Clip(dir);
   }
   if (!clipOnly) {
-    const std::string dir = base + "csv_" + stamp + "\\";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    Csv(dir);
+    // Two sizes in the same run: the working set's growth does not follow the rows.
+    for (int rows : {100000, 1000000}) {
+      const std::string dir = base + "csv_" + std::to_string(rows) + "_" + stamp + "\\";
+      CreateDirectoryA(dir.c_str(), nullptr);
+      Csv(dir, rows);
+    }
   }
   return 0;
 }
