@@ -6,6 +6,7 @@
 #include "advsearch/AdvResultStore.h"
 #include "base/CsLock.h"
 #include "base/ThreadBody.h"
+#include "export/ExportRunner.h"
 #include "quicksearch/HighlightTextDrawer.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
@@ -28,6 +29,7 @@ std::string FormatRowTime(const SYSTEMTIME& t) {
 UI_BEGIN_MESSAGE_MAP(CAdvResultList, ui::Window)
 UI_MESSAGE(WM_PAINT, OnPaint)
 UI_MESSAGE(WM_DESTROY, OnDestroy)
+UI_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
 UI_END_MESSAGE_MAP(ui::Window)
 
 CAdvResultList::CAdvResultList() : m_rowsA(kBufferRows), m_rowsB(kBufferRows), m_pFront(&m_rowsA), m_pBack(&m_rowsB) {
@@ -148,6 +150,36 @@ void CAdvResultList::LoadVisibleRows() {
   if (changed && m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+void ReadAdvResultRow(CTalDB* db, const AdvResultChunk& c, const KeywordColourTable* keywords, AdvResultRow* pRow) {
+  AdvResultRow& r = *pRow;
+  int n = 0;
+  r.strId = ReadIntField(db, "ID", &n) ? std::to_string(n) : std::string();
+  r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
+  if (!r.bHasTime) r.Time = SYSTEMTIME{};
+  r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
+  r.strContent = ReadTextField(db, "CONTENT");
+  int code = 0;
+  if (ReadIntField(db, "EVENT", &code)) {
+    CsLock e(g_mtxEventTables);
+    r.strEvent = LookupName(c.pEvents, static_cast<short>(code));
+  } else {
+    r.strEvent.clear();
+  }
+  if (ReadIntField(db, "DEVICE", &code)) {
+    r.nDevice = static_cast<short>(code);
+    CsLock d(g_mtxDeviceTables);
+    r.strDevice = LookupName(c.pDevices, r.nDevice);
+  } else {
+    r.nDevice = -1;
+    r.strDevice.clear();
+  }
+  r.strNote = ReadTextField(db, "NOTE");
+  if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
+  r.pKeywords = keywords;
+  if (!ReadIntField(db, "DST", &code)) code = 0;
+  r.nDst = static_cast<short>(code);
+}
+
 int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration) {
   OutputDebugStringA("Refresh_RowHitDB_CopyData in\n");
   int start = nRow - kRowsBefore;
@@ -180,33 +212,7 @@ int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast,
       db->Move(next - c->nFirstRow);
       const KeywordColourTable* keywords = &db->GetKeywordColourTable();
       for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
-        AdvResultRow& r = buf[next - start];
-        int n = 0;
-        r.strId = ReadIntField(db, "ID", &n) ? std::to_string(n) : std::string();
-        r.bHasTime = ReadRecordTime(db, &r.Time, true);  // TIME with TIME_MS
-        if (!r.bHasTime) r.Time = SYSTEMTIME{};
-        r.strTime = r.bHasTime ? FormatRowTime(r.Time) : std::string();
-        r.strContent = ReadTextField(db, "CONTENT");
-        int code = 0;
-        if (ReadIntField(db, "EVENT", &code)) {
-          CsLock e(g_mtxEventTables);
-          r.strEvent = LookupName(c->pEvents, static_cast<short>(code));
-        } else {
-          r.strEvent.clear();
-        }
-        if (ReadIntField(db, "DEVICE", &code)) {
-          r.nDevice = static_cast<short>(code);
-          CsLock d(g_mtxDeviceTables);
-          r.strDevice = LookupName(c->pDevices, r.nDevice);
-        } else {
-          r.nDevice = -1;
-          r.strDevice.clear();
-        }
-        r.strNote = ReadTextField(db, "NOTE");
-        if (!ReadIntField(db, "COLORKEY01_32", &r.nColorKey)) r.nColorKey = 0;
-        r.pKeywords = keywords;
-        if (!ReadIntField(db, "DST", &code)) code = 0;
-        r.nDst = static_cast<short>(code);
+        ReadAdvResultRow(db, *c, keywords, &buf[next - start]);
         lastFilled = next;
       }
       if (c->bOpen && c->pConnectionOwner) {
@@ -246,6 +252,41 @@ bool CAdvResultList::GetRowTarget(int nRow, SYSTEMTIME* pTime, int* pDevice, int
   *pDevice = r.nDevice;
   *pDst = r.nDst;
   return true;
+}
+
+bool CAdvResultList::GetRowRecord(int nRow, int* pId, SYSTEMTIME* pTime, int* pDevice, int* pDst) const {
+  CsLock lock(m_mtxCache);
+  if (m_nCacheFirst < 0 || nRow < m_nCacheFirst || nRow > m_nCacheLast) return false;
+  const AdvResultRow& r = (*m_pFront)[nRow - m_nCacheFirst];
+  if (!r.bHasTime) return false;
+  *pId = r.strId.empty() ? -1 : atoi(r.strId.c_str());
+  *pTime = r.Time;
+  *pDevice = r.nDevice;
+  *pDst = r.nDst;
+  return true;
+}
+
+LRESULT CAdvResultList::OnContextMenu(WPARAM, LPARAM lParam) {
+  POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  if (lParam == static_cast<LPARAM>(-1)) {  // keyboard: at the top left of the list
+    pt = POINT{0, 0};
+    ClientToScreen(m_hWnd, &pt);
+  }
+  HWND hParent = GetParent(m_hWnd);
+  HMENU menu = CreatePopupMenu();
+  if (!menu || !hParent) return 0;
+  const bool rows = SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0) > 0;
+  if (SendMessageA(hParent, WM_EXPORT_BUSY, 0, 0) == 1) {
+    AppendMenuA(menu, MF_STRING, ID_EXPORT_CANCEL, "Cancel export");
+  } else {
+    AppendMenuA(menu, MF_STRING | (GetFirstSelected() >= 0 ? 0 : MF_GRAYED), ID_EXPORT_EVIDENCE, "Export evidence...");
+    AppendMenuA(menu, MF_STRING | (rows ? 0 : MF_GRAYED), ID_EXPORT_CSV, "Export results as CSV...");
+  }
+  const UINT id = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pt.x, pt.y, 0, m_hWnd, nullptr));
+  DestroyMenu(menu);
+  if (id) PostMessageA(hParent, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(m_hWnd));
+  return 0;
 }
 
 std::string CAdvResultList::CellText(const AdvResultRow& r, int nColumn) const {

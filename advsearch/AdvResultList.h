@@ -26,6 +26,12 @@ struct AdvResultRow {
   std::string strId, strTime, strDevice, strEvent, strContent, strNote;
 };
 
+class CTalDB;
+struct AdvResultChunk;
+// Reads the current record of a chunk's recordset into a row (names from the chunk's day
+// tables, under their locks).
+void ReadAdvResultRow(CTalDB* db, const AdvResultChunk& c, const KeywordColourTable* keywords, AdvResultRow* pRow);
+
 class CAdvResultList : public ui::Window {
  public:
   enum { kBufferRows = 10000, kRowsBefore = 4999 };
@@ -47,6 +53,8 @@ class CAdvResultList : public ui::Window {
   int GetFirstSelected() const;
   // A row of the cache: its record time and camera (DEVICE - 1); false for rows not cached.
   bool GetRowTarget(int nRow, SYSTEMTIME* pTime, int* pDevice, int* pDst) const;
+  // The same with the row's ID (-1 when it has none).
+  bool GetRowRecord(int nRow, int* pId, SYSTEMTIME* pTime, int* pDevice, int* pDst) const;
   // Closes the recordsets of idle chunks (after a raise of the item count); nothing when the
   // loader holds the store at that moment.
   void CloseIdleChunks();
@@ -73,6 +81,8 @@ class CAdvResultList : public ui::Window {
  private:
   LRESULT OnPaint(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
+  // "Export evidence...", "Export results as CSV..." (or "Cancel export"), posted to the parent.
+  LRESULT OnContextMenu(WPARAM, LPARAM);
   LRESULT OnCustomDraw(NMLVCUSTOMDRAW* cd);
   void StopLoader();
   static DWORD WINAPI LoaderThread(void* p);

@@ -55,6 +55,7 @@ void ClearDayNameTables() {
 AdvResultStore::~AdvResultStore() { Clear(); }
 
 void AdvResultStore::Clear() {
+  ++m_nGeneration;
   // Borrowers before the stores that lend them their connection.
   for (AdvResultChunk* c : m_chunks) {
     if (c->pConnectionOwner) {

@@ -67,8 +67,11 @@ class AdvResultStore {
   const std::vector<AdvResultChunk*>& Chunks() const { return m_chunks; }
   // Closes the recordsets of all chunks that are open and have a connection owner.
   void CloseBorrowers();
+  // Changes with every Clear: chunks read before it are gone.
+  unsigned Generation() const { return m_nGeneration; }
 
  private:
+  unsigned m_nGeneration = 0;
   std::vector<AdvResultChunk*> m_chunks;
   std::vector<CTalDB*> m_owners;
 };

@@ -91,6 +91,12 @@ UI_BN_CLICKED(IDC_AS_EXIT, OnExit)
 UI_BN_CLICKED(IDC_AS_SETTING, OnSetting)
 UI_MESSAGE(WM_KEYDOWN, OnKeyDown)
 UI_MESSAGE(WM_ADV_FIRSTROWS, OnFirstRows)
+UI_COMMAND(0, ID_EXPORT_EVIDENCE, OnExportEvidence)
+UI_COMMAND(0, ID_EXPORT_CSV, OnExportCsv)
+UI_COMMAND(0, ID_EXPORT_CANCEL, OnExportCancel)
+UI_MESSAGE(WM_EXPORT_BUSY, OnExportBusy)
+UI_MESSAGE(WM_EXPORT_PROGRESS, OnExportProgress)
+UI_MESSAGE(WM_EXPORT_DONE, OnExportDone)
 UI_END_MESSAGE_MAP(ui::Dialog)
 
 CAdvSearchDlg::CAdvSearchDlg() : ui::Dialog(IDD_ADVSEARCH, nullptr) {}
@@ -811,6 +817,7 @@ LRESULT CAdvSearchDlg::OnResultDblClk(NMHDR*) {
 
 LRESULT CAdvSearchDlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch AdvSearchDlg OnDestroy in\n");
+  m_Export.Stop();  // cancels a running export and waits for it
   if (m_pJob) {
     // The worker may wait for a query the driver cannot cancel (a writer's lock on a day file):
     // the window waits a bounded time, then leaves it to end on its own, cut off from the

@@ -12,6 +12,7 @@
 #include "advsearch/AdvResultList.h"
 #include "advsearch/AdvSearchWorker.h"
 #include "advsearch/CheckComboBox.h"
+#include "export/ExportRunner.h"
 #include "host/HostTypes.h"
 #include "quicksearch/AdvSearchPanel.h"
 #include "skin/SkinButton.h"
@@ -69,6 +70,9 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   const std::vector<std::string>& PosNames() const { return m_saPosNames; }
   CAdvResultList& ResultList() { return m_listResult; }
   CCheckComboBox& PosCombo() { return m_cbPos; }
+  const CExportRunner& Exporter() const { return m_Export; }
+  // The title label, which shows the CSV export's progress and outcome.
+  const ts::CSkinLabel& TitleLabel() const { return m_lblTitle; }
   // The window rectangle beside the quick search window for a view size (screen).
   RECT TargetRect(int nViewSize) const;
 
@@ -88,6 +92,14 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   LRESULT OnLButtonUp(WPARAM, LPARAM);
   LRESULT OnMouseMove(WPARAM, LPARAM);
   LRESULT OnRButtonUp(WPARAM, LPARAM);
+  // Exports (AdvSearchExport.cpp).
+  void OnExportEvidence();
+  void OnExportCsv();
+  void OnExportCancel();
+  LRESULT OnExportBusy(WPARAM, LPARAM);
+  LRESULT OnExportProgress(WPARAM, LPARAM);
+  LRESULT OnExportDone(WPARAM, LPARAM);
+  void ShowExportStatus(const std::string& text);
   LRESULT OnMeasureItem(WPARAM, LPARAM);
   LRESULT OnDrawItem(WPARAM, LPARAM);
   LRESULT OnKeyDown(WPARAM, LPARAM);
@@ -132,6 +144,7 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   CAdvResultList m_listResult;
   HWND m_hEventCombo = nullptr;
   ts::CSkinLabel m_lblTitle, m_lblFindText, m_lblPosEvent;
+  CExportRunner m_Export;
   ts::CSkinButton m_btnSearch, m_btnConditionTab, m_btnResultTab, m_btnStop, m_btnSetting, m_btnExit,
       m_btnTextCheck, m_btnEventCheck, m_btnPre1, m_btnPre10, m_btnPlay, m_btnPause, m_btnNext1, m_btnNext10,
       m_btnSize, m_btnSwitch, m_btnPlayback;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "export/ExportRunner.h"
 #include "module/Globals.h"
 #include "quicksearch/HighlightTextDrawer.h"
 #include "res/resource.h"
@@ -123,10 +124,13 @@ void CPosRecordList::SetNotifyTarget(HWND hWnd, UINT nCommand) {
 }
 
 bool CPosRecordList::AppendRecord(const std::string& text, const SYSTEMTIME& itemTime, int nEvent,
-                                  const KeywordHighlight* pHighlights, int nCount) {
+                                  const KeywordHighlight* pHighlights, int nCount, const SYSTEMTIME* pRecordTime,
+                                  int nRecordId) {
   PosListItem* item = new PosListItem;
   item->nEvent = nEvent;
   item->ItemTime = itemTime;
+  if (pRecordTime) item->RecordTime = *pRecordTime;
+  item->nRecordId = nRecordId;
   item->strText = text;
   if (nCount >= 1 && pHighlights) {
     if (nCount > kMaxHighlights) nCount = kMaxHighlights;
@@ -285,8 +289,8 @@ void CPosRecordList::RunMenuCommand(UINT nId) {
   if (nId == ID_FIND_IMAGE)
     PostMessageA(m_hNotify, WM_COMMAND, MAKEWPARAM(m_nNotifyCommand ? m_nNotifyCommand : ID_FIND_IMAGE, 0),
                  reinterpret_cast<LPARAM>(m_hWnd));
-  else if (nId == ID_LIST_DISPLAY)
-    PostMessageA(m_hNotify, WM_COMMAND, MAKEWPARAM(ID_LIST_DISPLAY, 0), reinterpret_cast<LPARAM>(m_hWnd));
+  else if (nId == ID_LIST_DISPLAY || nId == ID_EXPORT_EVIDENCE || nId == ID_EXPORT_CANCEL)
+    PostMessageA(m_hNotify, WM_COMMAND, MAKEWPARAM(nId, 0), reinterpret_cast<LPARAM>(m_hWnd));
   // "Columns..." has no action.
 }
 
@@ -308,6 +312,12 @@ LRESULT CPosRecordList::OnContextMenu(WPARAM, LPARAM lParam) {
   AppendMenuA(menu, MF_STRING, ID_LIST_DISPLAY, "Display...");
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING | (SelectedItemTime(nullptr) ? 0 : MF_GRAYED), ID_FIND_IMAGE, "Find Image");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  if (m_hNotify && SendMessageA(m_hNotify, WM_EXPORT_BUSY, 0, 0) == 1)
+    AppendMenuA(menu, MF_STRING, ID_EXPORT_CANCEL, "Cancel export");
+  else
+    AppendMenuA(menu, MF_STRING | (SelectedItemTime(nullptr) ? 0 : MF_GRAYED), ID_EXPORT_EVIDENCE,
+                "Export evidence...");
   ui::ModalScope modal(this);
   const UINT id = static_cast<UINT>(
       TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pt.x, pt.y, 0, m_hWnd, nullptr));
@@ -455,13 +465,15 @@ void PosRecordLists::AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SY
   int nMask = 0;
   if (!ReadInt(pDb, "COLORKEY01_32", &nMask)) return;
   const int nHighlights = CollectHighlights(static_cast<DWORD>(nMask), pDb->GetKeywordColourTable(), m_HighlightBuf);
+  int nId = -1;
+  if (!ReadInt(pDb, "ID", &nId)) nId = -1;
 
   ++m_nRowsAdded;
   if (nEvent == 0) ++m_nZeroEventRows;
   if (m_pStore) m_pStore->MarkCurrent();
   if (hMutex) ReleaseMutex(hMutex);
   if (m_nRowsAdded > kMaxRowsBeforeClear || m_nZeroEventRows > kMaxRowsBeforeClear) ClearRecordLists();
-  list.AppendRecord(text, itemTime, nEvent + 1, m_HighlightBuf, nHighlights);
+  list.AppendRecord(text, itemTime, nEvent + 1, m_HighlightBuf, nHighlights, &recordTime, nId);
   if (hMutex) WaitHostMutex(hMutex);
 }
 

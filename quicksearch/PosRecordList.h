@@ -7,6 +7,8 @@
 // A double-click, and "Find Image" in the right-click menu, post the notify command to
 // the notify target (lParam: the list window); "Display..." posts ID_LIST_DISPLAY to the
 // same target (the window opens its Display dialog there); "Columns..." does nothing.
+// "Export evidence..." posts ID_EXPORT_EVIDENCE (export/ExportRunner.h) to the same target,
+// "Cancel export" ID_EXPORT_CANCEL while the target answers WM_EXPORT_BUSY with 1.
 //
 // PosRecordLists holds the window's two lists (m_RecordLists: 0 POS without the time
 // column, 1 monitor with it) and the operations that fill list 0 from the window's
@@ -62,6 +64,8 @@ struct PosListItem {
   PosListItem& operator=(const PosListItem&) = delete;
   int nEvent = 0;          // EVENT + 1
   SYSTEMTIME ItemTime{};   // shown in the "Time" column, used by Find Image
+  SYSTEMTIME RecordTime{}; // the record's own TIME with TIME_MS (wYear 0: unknown)
+  int nRecordId = -1;      // its ID, -1 when unknown
   std::string strText;     // CONTENT as text
   int nHighlights = 0;
   KeywordHighlight* pHighlights = nullptr;  // nHighlights entries, or null
@@ -83,7 +87,8 @@ class CPosRecordList : public ui::Window {
   void SetNotifyTarget(HWND hWnd, UINT nCommand);
 
   bool AppendRecord(const std::string& text, const SYSTEMTIME& itemTime, int nEvent,
-                    const KeywordHighlight* pHighlights, int nCount);
+                    const KeywordHighlight* pHighlights, int nCount, const SYSTEMTIME* pRecordTime = nullptr,
+                    int nRecordId = -1);
   void ShowNoData(const SYSTEMTIME& t);
   void ShowOutOfRange(const SYSTEMTIME& t);
   // Drops a status row when t lies on another date than the one it was shown for.

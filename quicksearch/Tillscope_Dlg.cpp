@@ -120,6 +120,12 @@ UI_BN_CLICKED(IDC_REPLEX, OnReplex)
 UI_MESSAGE(WM_SD_MSG_REPLEX, OnMsgReplex)
 UI_COMMAND(0, ID_FIND_IMAGE, OnFindImage)
 UI_COMMAND(0, ID_LIST_DISPLAY, OnDisplay)
+UI_COMMAND(0, ID_EXPORT_EVIDENCE, OnExportEvidence)
+UI_COMMAND(0, ID_EXPORT_CANCEL, OnExportCancel)
+UI_MESSAGE(WM_EXPORT_EVIDENCE_OF, OnExportEvidenceOf)
+UI_MESSAGE(WM_EXPORT_BUSY, OnExportBusy)
+UI_MESSAGE(WM_EXPORT_PROGRESS, OnExportProgress)
+UI_MESSAGE(WM_EXPORT_DONE, OnExportDone)
 UI_BN_CLICKED(IDC_NEXT_TRAN, OnNextTransaction)
 UI_BN_CLICKED(IDC_PREV_TRAN, OnPrevTransaction)
 UI_BN_CLICKED(IDC_NEXT_VOID, OnNextVoid)
@@ -761,6 +767,7 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy in\n");
+  m_Export.Stop();  // cancels a running export and waits for it
   delete m_pAdvSearchDlg;  // destroys its window
   m_pAdvSearchDlg = nullptr;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);

@@ -13,6 +13,7 @@
 
 #include "dialogs/SearchCondition.h"
 #include "dialogs/SearchConditionDlg.h"
+#include "export/ExportRunner.h"
 #include "host/HostTypes.h"
 #include "module/Globals.h"
 #include "quicksearch/AdvSearchPanel.h"
@@ -65,6 +66,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   int FileIndex() const { return m_Lookup.m_nFileIndex; }
   const PosRecordLists& Lists() const { return m_Lists; }
   const RecordAccess& Store() const { return m_Store; }
+  const CExportRunner& Exporter() const { return m_Export; }
+  const ts::CSkinLabel& StatusLabel() const { return m_lblStatus; }
 
   // ---- Busy state ----------------------------------------------------------------------
   bool IsBusy();
@@ -226,6 +229,14 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   LRESULT OnMsgStop(WPARAM, LPARAM);
   void OnFindImage();
   void OnDisplay();
+  // Exports (Tillscope_Export.cpp).
+  void OnExportEvidence();
+  void OnExportCancel();
+  LRESULT OnExportEvidenceOf(WPARAM, LPARAM);
+  LRESULT OnExportBusy(WPARAM, LPARAM);
+  LRESULT OnExportProgress(WPARAM, LPARAM);
+  LRESULT OnExportDone(WPARAM, LPARAM);
+  bool StartEvidenceExport(const ExportTarget& t);
   void OnReplex();
   LRESULT OnMsgReplex(WPARAM, LPARAM);
   void OnNextTransaction();
@@ -365,4 +376,5 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   ts::CSkinPicture m_picTimePanel;  // 4041, holds the date, time, camera and status labels
   ts::CSkinPicture m_picSeekPanel;  // 4044, behind the time-step buttons
   ts::CSkinLabel m_lblDate, m_lblTime, m_lblCamera, m_lblStatus;
+  CExportRunner m_Export;
 };

@@ -3,6 +3,8 @@
 
 #include "module/Globals.h"
 
+#include <shlobj.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +187,34 @@ void WriteRecentTexts(const std::vector<std::string>& texts) {
 }
 
 int ReadDebugLoadUI() { return ReadIniInt(WinFile(kTillscopeIni), kDebug, "LoadUI", 0); }
+namespace {
+const char kExport[] = "Export";
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+}  // namespace
+
+std::string DefaultExportFolder() {
+  char docs[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, docs)) || !docs[0])
+    return std::string();
+  std::string f = docs;
+  if (f.back() != '\\') f += '\\';
+  return f + "Tillscope Evidence";
+}
+
+ExportConfig ReadExportConfig() {
+  const std::string file = WinFile(kTillscopeIni);
+  ExportConfig c;
+  c.strFolder = ReadIniText(file, kExport, "Folder", "");
+  if (c.strFolder.empty()) c.strFolder = DefaultExportFolder();
+  c.bAsk = ReadIniInt(file, kExport, "Ask", 1) != 0;
+  c.nMarginSec = Clamp(ReadIniInt(file, kExport, "Margin", 30), 0, 3600);
+  c.nVideoMarginSec = Clamp(ReadIniInt(file, kExport, "VideoMargin", 5), 0, 600);
+  c.nJpegQuality = Clamp(ReadIniInt(file, kExport, "JpegQuality", 90), 1, 100);
+  return c;
+}
+
+void WriteExportFolder(const std::string& folder) { WriteIniText(WinFile(kTillscopeIni), kExport, "Folder", folder); }
+
 int ReadDebugUseMenu() { return ReadIniInt(WinFile(kTillscopeIni), kDebug, "UseMenu", 0); }
 
 // ---- Tillscope_Debug.ini ------------------------------------------------------------

@@ -80,6 +80,19 @@ void WriteRecentTexts(const std::vector<std::string>& texts);
 int ReadDebugLoadUI();   // "Debug" "LoadUI" (= 1: skin reload menu)
 int ReadDebugUseMenu();  // "Debug" "UseMenu" (= 1: size menu)
 
+// "Export": the evidence and CSV exports.
+struct ExportConfig {
+  std::string strFolder;     // "Folder": last folder used; default DefaultExportFolder()
+  bool bAsk = true;          // "Ask": 0 = no folder dialog, straight to Folder
+  int nMarginSec = 30;       // "Margin": around a line outside any transaction, 0..3600
+  int nVideoMarginSec = 5;   // "VideoMargin": before and after the span's records, 0..600
+  int nJpegQuality = 90;     // "JpegQuality": 1..100
+};
+ExportConfig ReadExportConfig();
+void WriteExportFolder(const std::string& folder);
+// The user's Documents folder + "Tillscope Evidence" (empty when the system names none).
+std::string DefaultExportFolder();
+
 // ---- Tillscope_Debug.ini ------------------------------------------------------------
 
 // One overlay of the "Last Position" record: ".bMove", ".pt320Set"/".pt640Set",

@@ -35,6 +35,9 @@ wine "$build/bin/tsgen.exe" "$winhost" --from "$from" --to "$to" --cameras 4 --s
 # search window beside the quick search window from the start.
 cp "$host/Windows/"* "$WINEPREFIX/drive_c/windows/"
 sed -i 's/^ShowAdvSearch=0/ShowAdvSearch=1/' "$WINEPREFIX/drive_c/windows/Tillscope.ini"
+# Exports go straight to build/demo/exports (no folder dialog).
+mkdir -p "$demo/exports"
+printf '[Export]\r\nFolder=%s\r\nAsk=0\r\n' "$(winepath -w "$demo/exports")" >> "$WINEPREFIX/drive_c/windows/Tillscope.ini"
 cat > "$demo/codec.reg" <<REG
 REGEDIT4
 
@@ -46,9 +49,20 @@ cd "$host"
 if [ "$graphics" = null ]; then
   # Plays the last receipt of the last recording, then pictures each size.
   # Then searches the week for "VOID" in the advanced search window and pictures it.
-  wine ./demohost.exe --at-recording --png demo --adv-png demo_advsearch --seconds 120
+  # Then exports the evidence of the last line found and the whole result as CSV.
+  wine ./demohost.exe --at-recording --png demo --adv-png demo_advsearch --export --seconds 240
   echo "Pictures of the window: $demo/captures/demo.png (320), demo_640.png, demo_640ex.png, demo_menu.png"
   echo "Picture of the advanced search over the week: $demo/captures/demo_advsearch.png"
+  for d in "$demo/exports"/*/; do
+    [ -f "$d/manifest.sha256" ] || continue
+    echo "Evidence folder: $d"
+    ls -l "$d"
+    grep -m1 -A1 "\"recordings\"" "$d/manifest.json"
+    (cd "$d" && sha256sum -c manifest.sha256)
+  done
+  for f in "$demo/exports"/search_*.csv; do
+    if [ -f "$f" ]; then echo "CSV of the advanced search result: $f"; fi
+  done
 else
   wine ./demohost.exe --at-recording
 fi

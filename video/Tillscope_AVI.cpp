@@ -432,15 +432,18 @@ void CTillscope_AVI::ScalerClose() {
   memset(m_ScalerSizes, 0, sizeof(m_ScalerSizes));
 }
 
-bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
+bool CTillscope_AVI::DecodeFrame(int f, bool bSequential, AviDib* pDib, const BYTE** pBits) {
   CsLock file(m_csFile);
   CsLock frames(m_csFrames);  // always in this order
-  bool drawn = false;
-  AviDib dib{};
+  return DecodeLocked(f, bSequential, pDib, pBits);
+}
+
+bool CTillscope_AVI::DecodeLocked(int f, bool bSequential, AviDib* pDib, const BYTE** pBits) {
+  AviDib& dib = *pDib;
   BITMAPINFOHEADER& hdr = dib.hdr;
   const BYTE* bits = nullptr;
   const int main = m_nMainStream;
-  if (main >= 0 && hdc && W > 0 && H > 0) {
+  if (main >= 0) {
     const LONG start = AVIStreamStart(m_pMainStream);
     if (m_bDirect && f >= start) {
       // Direct decoding through the recorder's codec library.
@@ -494,6 +497,20 @@ bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
       if (!TakeDecodedDib(pDib, &dib, &bits)) bits = nullptr;
     }
   }
+
+  *pBits = bits;
+  return bits != nullptr;
+}
+
+bool CTillscope_AVI::DrawFrame(HDC hdc, int f, int W, int H, bool bSequential) {
+  CsLock file(m_csFile);
+  CsLock frames(m_csFrames);  // always in this order
+  bool drawn = false;
+  AviDib dib{};
+  BITMAPINFOHEADER& hdr = dib.hdr;
+  const BYTE* bits = nullptr;
+  const int main = m_nMainStream;
+  if (!(hdc && W > 0 && H > 0 && DecodeLocked(f, bSequential, &dib, &bits))) bits = nullptr;
 
   if (bits) {
     const bool rgb24 = hdr.biBitCount == 24 && hdr.biCompression == BI_RGB;

@@ -87,6 +87,9 @@ class CTillscope_AVI : public ui::Window {
   // Draws the owner's current frame through a window DC.
   void Redraw(bool bSequential);
   SYSTEMTIME FrameTime(int nFrame);
+  // Decodes frame nFrame at the picture's own size, without drawing (no window needed).
+  // The picture stays valid until the next decode, draw or close on this object.
+  bool DecodeFrame(int nFrame, bool bSequential, AviDib* pDib, const BYTE** pBits);
 
   // Draws frame nFrame into hdc, target (0, 0, W, H). False when nothing was drawn.
   bool DrawFrame(HDC hdc, int nFrame, int W, int H, bool bSequential);
@@ -135,6 +138,7 @@ class CTillscope_AVI : public ui::Window {
 
  private:
   void CloseLocked();
+  bool DecodeLocked(int f, bool bSequential, AviDib* pDib, const BYTE** pBits);
   void OpenStreamDecoder(int i, const AVISTREAMINFOA& si);
   bool ScalerOpen(int sw, int sh, int dw, int dh);
   void ScalerClose();

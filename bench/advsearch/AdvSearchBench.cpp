@@ -36,6 +36,7 @@
 namespace {
 
 using bench::Now;
+using bench::WorkingSet;
 
 const int kDays = 30, kRegisters = 16, kLinesPerDay = 20000;
 const SYSTEMTIME kFrom = ts::MakeTime(2024, 3, 1);
@@ -65,13 +66,6 @@ double RunShell(const std::string& line, const std::string& marker) {
     Sleep(2);
   }
   return Now() - t0;
-}
-
-size_t WorkingSet() {
-  PROCESS_MEMORY_COUNTERS pmc{};
-  pmc.cb = sizeof(pmc);
-  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc));
-  return pmc.WorkingSetSize;
 }
 
 LRESULT CALLBACK StandInProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }

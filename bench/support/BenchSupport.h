@@ -1,6 +1,7 @@
 // Small helpers shared by the benchmarks.
 #pragma once
 #include <windows.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -24,6 +25,14 @@ inline std::string ExeDir() {
   GetModuleFileNameA(nullptr, buf, MAX_PATH);
   std::string s(buf);
   return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+// Working set of this process in bytes.
+inline size_t WorkingSet() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof(pmc);
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc));
+  return pmc.WorkingSetSize;
 }
 
 }  // namespace bench

@@ -14,6 +14,9 @@
 // --adv-png FILE: after those pictures, search the week in the advanced search window as
 //   an operator would (all POS, the text of --adv-text, default "VOID") and write a
 //   picture of that window with its results.
+// --export: then export the evidence of the last line of the quick search window's list
+//   (command 4301) and the advanced search's whole result as CSV (command 4302) to the "Folder" of "Tillscope.ini" [Export], and log where
+//   they went. Exit code 5 when an export fails.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -62,6 +65,9 @@ struct Host {
   bool atRecording = false;
   std::string advPng;
   std::string advText = "VOID";
+  bool bExport = false;
+  bool bExportFailed = false;
+  ForceGoRequest request{};  // the request the window was opened with
   SYSTEMTIME from{};
 };
 Host g;
@@ -230,6 +236,7 @@ void OpenSearchWindow() {
   snprintf(at, sizeof(at), "%04d-%02d-%02d %02d:%02d:%02d.%03d", now.wYear, now.wMonth, now.wDay, now.wHour,
            now.wMinute, now.wSecond, now.wMilliseconds);
   Log(std::string("asking for ") + at);
+  g.request = r;
   const WORD result = g.ForceGoEx(r, SF_MODELESS | SF_EXPANDED, g.hWnd);
   Log(result == 0 ? "POS Data Search opened" : "POS Data Search did not open");
   g.opened = result == 0;
@@ -395,6 +402,56 @@ bool AdvancedSearchStep(int nStep, DWORD waited) {
   }
 }
 
+std::string ItemText(HWND hParent, int nId) {
+  char text[1024] = {};
+  GetDlgItemTextA(hParent, nId, text, sizeof(text));
+  return text;
+}
+
+// The exports from the advanced search window, one step per call: 1 stays on the step, 2
+// goes on to the next, 0 ends.
+int ExportStep(int nStep, DWORD waited) {
+  HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, 4161); });
+  HWND hSearch = FindSearchWindow();
+  if (!adv || !hSearch) return 0;
+  auto done = [](const std::string& t) { return t.compare(0, 12, "Exported to ") == 0; };
+  switch (nStep) {
+    case 0:  // back to the moment the window was opened at (inside the recording)
+      g.ForceGoEx(g.request, SF_MODELESS, g.hWnd);
+      return 2;
+    case 1: {  // once listed: the last line of the POS list
+      HWND pos = FirstWindow(hSearch, [](HWND h) { return GetDlgCtrlID(h) == 32773 && IsWindowVisible(h); });
+      const int rows = pos ? static_cast<int>(SendMessageA(pos, LVM_GETITEMCOUNT, 0, 0)) : 0;
+      if (rows < 1 && waited < 30000) return 1;
+      if (rows < 1) {
+        Log("no POS line listed to export");
+        g.bExportFailed = true;
+        return 0;
+      }
+      LVITEMA it{};
+      it.stateMask = it.state = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(pos, LVM_SETITEMSTATE, rows - 1, reinterpret_cast<LPARAM>(&it));
+      SendMessageA(hSearch, WM_COMMAND, MAKEWPARAM(4301, 0), 0);  // its evidence
+      return 2;
+    }
+    case 2: {
+      const std::string t = ItemText(GetDlgItem(hSearch, 4041), 4046);
+      if (!done(t) && waited < 120000) return 1;
+      Log("evidence export: " + t);
+      if (t.compare(0, 12, "Exported to ") != 0) g.bExportFailed = true;
+      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(4302, 0), 0);
+      return 2;
+    }
+    default: {
+      const std::string t = ItemText(adv, 4193);
+      if (!done(t) && waited < 120000) return 1;
+      Log("CSV export: " + t);
+      if (t.compare(0, 12, "Exported to ") != 0) g.bExportFailed = true;
+      return 0;
+    }
+  }
+}
+
 // Picture mode, one step per tick: let the window settle, play a while, pause, picture
 // it, then choose the other sizes in the size menu and picture each.
 struct Script {
@@ -473,12 +530,24 @@ void RunScript(HWND hHost) {
     case 5:  // start it
     case 6:  // picture the results
       if (waited >= 500 && !AdvancedSearchStep(sc.step - 4, waited)) {
-        ++sc.step;
-        PostMessageA(hHost, WM_CLOSE, 0, 0);
+        next();
+        if (!g.bExport) PostMessageA(hHost, WM_CLOSE, 0, 0);
       } else if (waited >= 500 && sc.step < 6) {
         next();
       }
       break;
+    case 7:   // the exports: back to the moment of the recording
+    case 8:   // the last line listed, its evidence
+    case 9:   // wait for it, then export the result as CSV
+    case 10: {  // wait for that
+      const int r = ExportStep(sc.step - 7, waited);
+      if (r == 2) next();
+      if (r == 0) {
+        sc.step = 11;
+        PostMessageA(hHost, WM_CLOSE, 0, 0);
+      }
+      break;
+    }
   }
 }
 
@@ -531,6 +600,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
     else if (a == "--adv-png" && i + 1 < __argc) g.advPng = __argv[++i];
     else if (a == "--adv-text" && i + 1 < __argc) g.advText = __argv[++i];
     else if (a == "--at-recording") g.atRecording = true;
+    else if (a == "--export") g.bExport = true;
   }
   if (nCameras < 1) nCameras = 1;
   if (nCameras > 64) nCameras = 64;
@@ -590,5 +660,5 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
   for (HANDLE h : g.mutexes) CloseHandle(h);
   if (g.monitorMutex) CloseHandle(g.monitorMutex);
   if (!g.opened) return 3;
-  return s_script.failed ? 4 : 0;
+  return s_script.failed ? 4 : g.bExportFailed ? 5 : 0;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "video/AviLayout.h"
+
 namespace tsgen {
 
 inline uint32_t AviFourCC(const char* s) {
@@ -73,6 +75,7 @@ class AviWriter {
     bool key;
     std::vector<uint8_t> data;
   };
+  static avi::StreamLayout Layout(const Stream& s);
   std::vector<Stream> m_streams;
   std::vector<Chunk> m_chunks;
   std::vector<uint8_t> m_time;
