@@ -158,14 +158,12 @@ void Csv(const std::string& dir, int kRows) {
     printf("csv: cannot write the day: %s\n", err.c_str());
     return;
   }
-  {
-    CsLock lock(g_mtxSearchParams);
-    g_AdvSearchParams.PeriodStart = kDay;
-    g_AdvSearchParams.PeriodEnd = ts::MakeTime(2024, 6, 2, 23, 59, 59, 999);
-    g_AdvSearchParams.RegisterMask.assign(1, 1u);
-  }
+  AdvSearchParams params;
+  params.PeriodStart = kDay;
+  params.PeriodEnd = ts::MakeTime(2024, 6, 2, 23, 59, 59, 999);
+  params.RegisterMask.assign(1, 1u);
   NoStop ns;
-  RunAdvSearchWorker(dir, 2, ns, 1);
+  RunAdvSearchWorker(params, dir, 2, ns, 1);
   int rows = 0;
   {
     CsLock lock(g_mtxResultStore);

@@ -85,16 +85,12 @@ class CsvExportTest : public ::testing::Test {
     std::string err;
     ASSERT_TRUE(advtest::WriteDay(AdvDayFilePath(m_dir, ts::MakeTime(2024, 6, 1), 2), ts::MakeTime(2024, 6, 1), day1, &err)) << err;
     ASSERT_TRUE(advtest::WriteDay(AdvDayFilePath(m_dir, ts::MakeTime(2024, 6, 2), 2), ts::MakeTime(2024, 6, 2), day2, &err)) << err;
-    {
-      CsLock lock(g_mtxSearchParams);
-      g_AdvSearchParams.PeriodStart = ts::MakeTime(2024, 6, 1);
-      g_AdvSearchParams.PeriodEnd = ts::MakeTime(2024, 6, 2, 23, 59, 59, 999);
-      g_AdvSearchParams.strTextClause.clear();
-      g_AdvSearchParams.strEventClause.clear();
-      g_AdvSearchParams.RegisterMask.assign(1, (1u << 0) | (1u << 2));
-    }
+    AdvSearchParams params;
+    params.PeriodStart = ts::MakeTime(2024, 6, 1);
+    params.PeriodEnd = ts::MakeTime(2024, 6, 2, 23, 59, 59, 999);
+    params.RegisterMask.assign(1, (1u << 0) | (1u << 2));
     NoStop p;
-    ASSERT_FALSE(RunAdvSearchWorker(m_dir, 2, p, 1));
+    ASSERT_FALSE(RunAdvSearchWorker(params, m_dir, 2, p, 1));
   }
   void TearDown() override {
     CsLock lock(g_mtxResultStore);
