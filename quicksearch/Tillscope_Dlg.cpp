@@ -55,6 +55,7 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
+  m_Store.BindTimeline(&m_nTimeline);
   m_bmpDefaultBack = static_cast<HBITMAP>(
       LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   m_MaxWindowSize = SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
