@@ -253,9 +253,10 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   // The two record lists over their placeholder, in the POS text font when one is set.
   CreateListFont();
-  if (HWND hPlace = Item(IDC_LIST_PLACE)) {
-    RECT rcList = ControlRect(hPlace);
-    ShowWindow(hPlace, SW_HIDE);
+  {
+    HWND hPlace = Item(IDC_LIST_PLACE);
+    const RECT rcList = ListPlaceRect(m_hWnd);
+    if (hPlace) ShowWindow(hPlace, SW_HIDE);
     m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
     m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
     if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
@@ -290,11 +291,17 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     m_nPos = 0;
     if (!m_strCameraNames.empty()) m_lblCamera.SetText(m_strCameraNames[0]);
     StopVideo();
+    // Without a request the window opens on the current time, as a request for now would.
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    now.wDayOfWeek = 0;
+    ShowTime(now);
+    m_bRequestPending = true;
     if (SelectRecordSet(0, 0)) {
       StartLoad(0, 0);
       started = true;
     } else {
-      ReshowCurrentTime();
+      CarryOutRequest(-1);
     }
   }
 
@@ -304,6 +311,15 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     if (VideoOpen()) UpdateStepButtons();
   }
   return TRUE;
+}
+
+RECT ListPlaceRect(HWND hDlg) {
+  RECT rc{100, 100, 200, 300};
+  HWND hPlace = GetDlgItem(hDlg, IDC_LIST_PLACE);
+  if (!hPlace) return rc;
+  GetWindowRect(hPlace, &rc);
+  MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
 }
 
 void Tillscope_Dlg::FillTimelineCombo(int nCamera) {

@@ -30,6 +30,10 @@
 
 struct RecordingIndex;
 
+// Where the record lists go: the rectangle of placeholder 4007 in the dialog's client
+// coordinates, or 100,100 to 200,300 when the dialog has no such control.
+RECT ListPlaceRect(HWND hDlg);
+
 class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
  public:
   explicit Tillscope_Dlg(HWND hParent);

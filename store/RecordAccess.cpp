@@ -295,7 +295,11 @@ bool SeekBy(CTalDB* pDb, const SYSTEMTIME& t, int* pL, bool bLast, StopPoll& sto
   bool zero = false;
   if (!SeekRange(pDb, t, *pL, &lo, &hi, &zero, stop)) return false;
   if (*pL > 0 && zero) *pL = 0;
-  const long p = Bisect(pDb, t, lo, hi, zero, bLast, stop);
+  long p = Bisect(pDb, t, lo, hi, zero, bLast, stop);
+  if (p == 0 && *pL == 0 && NearestOnLineZero(pDb, 1, 1, hi, true, stop) == 0) {
+    *pL = kAnyTimeline;  // a table without records of time line 0: every record counts
+    p = Bisect(pDb, t, lo, hi, false, bLast, stop);
+  }
   return p > 0 && pDb->SetAbsolutePosition(p);
 }
 
@@ -566,7 +570,11 @@ bool RecordAccess::OpenDayExact(const SYSTEMTIME& dayIn, int nCamera) {
     m_Cursor.Clear();
     return false;
   }
-  if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && m_Cursor.Camera == nCamera && ts::CompareDate(m_Cursor.Day, day) == 0)
+  // The cursor's own table, when it is that day's: a search or playback may have left the
+  // cursor with the day it asked for on the table of a later (earlier) day.
+  if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && m_Cursor.Camera == nCamera && ListUsable() &&
+      m_Cursor.DayIndex < m_pDayList->Count() && m_pDayList->Days[m_Cursor.DayIndex].pDb == m_Cursor.Db &&
+      ts::CompareDate(m_pDayList->Days[m_Cursor.DayIndex].Day, day) == 0)
     return EnsureOpen();
   if (!ListUsable() || m_pDayList->Days.empty()) return false;
   if (ts::CompareDate(day, m_pDayList->From) < 0 || ts::CompareDate(day, m_pDayList->To) > 0) return false;

@@ -132,8 +132,9 @@ struct Matcher {
 // (null: never signalled). All false on an empty table, a record without TIME, or a stop.
 // nTimeline: the seek looks only at records whose DST is that time line (kAnyTimeline: at
 // every record); a time outside the span of the time line's records in the table is sought
-// on time line 0. Records of other time lines are passed over by their stretch, so on a day
-// whose clock went back the seek lands in the copy of the repeated hour asked for.
+// on time line 0, and a table without records of time line 0 over every record. Records of
+// other time lines are passed over by their stretch, so on a day whose clock went back the
+// seek lands in the copy of the repeated hour asked for.
 enum { kAnyTimeline = -1 };
 bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop, int nTimeline = kAnyTimeline);  // first TIME >= t (seconds)
 bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop, int nTimeline = kAnyTimeline);  // last TIME <= t (seconds)

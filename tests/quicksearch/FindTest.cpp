@@ -464,6 +464,24 @@ TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
   EXPECT_TRUE(Enabled(IDC_NEXT_TRAN));
 }
 
+// A search that passed a day without a file leaves the cursor on a later day's table; the
+// day itself still shows "No Data".
+TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchPassedIt) {
+  const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
+  for (int button : {IDC_NEXT_TRAN, IDC_PREV_TRAN}) {
+    SCOPED_TRACE(button);
+    GoTo(At(2, 10, 0, 0));
+    WaitIdle();
+    ASSERT_EQ(LIST_NO_DATA, list.State());
+    Search(button);
+    EXPECT_EQ(button == IDC_NEXT_TRAN ? "START C1" : "START A2", Listed());
+    GoTo(At(2, 10, 0, 0));
+    WaitIdle();
+    EXPECT_EQ(LIST_NO_DATA, list.State());
+    EXPECT_EQ(1, list.RowCount());
+  }
+}
+
 class LongFindTest : public FindTest {
  protected:
   LongFindTest() { m_nFiller = 60000; }
