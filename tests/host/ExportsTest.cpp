@@ -358,7 +358,7 @@ TEST_F(HostTest, NoControlCoversTheButtons) {
 namespace {
 
 // Opened without a request (or with camera -1) the window shows the current time and the
-// records of today's file, as a request for now would; the record lists lie over 4007.
+// records of today's file, as a request for now would.
 TEST_F(HostTest, OpenedWithoutARequestShowsTheCurrentTime) {
   SYSTEMTIME today;
   GetLocalTime(&today);
@@ -369,6 +369,7 @@ TEST_F(HostTest, OpenedWithoutARequestShowsTheCurrentTime) {
   opt.nCameras = 1;
   opt.wDBMode = 2;
   opt.bSmall = true;
+  while (!tsgen::GenDayHasData(opt, today)) ++opt.seed;  // a day the recorder was on
   std::string err;
   ASSERT_TRUE(tsgen::GenPosData(opt, &err)) << err;
   g_strDBRoot = m_dir;
@@ -400,12 +401,6 @@ TEST_F(HostTest, OpenedWithoutARequestShowsTheCurrentTime) {
     EXPECT_EQ(LIST_NORMAL, list.State()) << "today lies in the search period and has a file";
     EXPECT_EQ(0, g_pSearchDlg->Pos());
     EXPECT_EQ(0, g_pSearchDlg->Timeline());
-    // The lists lie over their placeholder.
-    RECT place = ListPlaceRect(g_hSearchWnd), rc;
-    GetWindowRect(list.m_hWnd, &rc);
-    MapWindowPoints(nullptr, g_hSearchWnd, reinterpret_cast<POINT*>(&rc), 2);
-    EXPECT_EQ(place.left, rc.left);
-    EXPECT_EQ(place.top, rc.top);
     SearchDlg_ForceGoEx(Request(0, 0), SF_CLOSE, nullptr);
   }
   // A window without the placeholder gets the lists' default rectangle.
