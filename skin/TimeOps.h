@@ -40,4 +40,9 @@ int CompareKeysToSecond(const char* a, const char* b);
 // Days since 1970-01-01 of the date of t (negative before).
 long long DayNumber(const SYSTEMTIME& t);
 
+// A window left open past midnight: when now lies on a later date than *pToday, *pToday and
+// each of the ends that lay on the same date as *pToday take now's date (their times of day
+// stay) and the result is true; otherwise nothing changes.
+bool FollowNewDay(const SYSTEMTIME& now, SYSTEMTIME* pToday, SYSTEMTIME* const* pEnds, int nEnds);
+
 }  // namespace ts
