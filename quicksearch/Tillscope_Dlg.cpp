@@ -43,7 +43,7 @@ const UINT WM_SD_SHOWFOUND = WM_APP + 0x41;
 
 Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hParent), m_SearchDlg(nullptr) {
   m_Request = {0, -1, {}, -1, 0};
-  GetLocalTime(&m_Today);
+  LocalNow(&m_Today);
   m_Today.wHour = m_Today.wMinute = m_Today.wSecond = m_Today.wMilliseconds = 0;
   InitializeCriticalSection(&m_csSearch);
   m_hLoadingEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -293,7 +293,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     StopVideo();
     // Without a request the window opens on the current time, as a request for now would.
     SYSTEMTIME now;
-    GetLocalTime(&now);
+    LocalNow(&now);
     now.wDayOfWeek = 0;
     ShowTime(now);
     m_bRequestPending = true;
@@ -304,6 +304,8 @@ BOOL Tillscope_Dlg::OnInitDialog() {
       CarryOutRequest(-1);
     }
   }
+
+  SetTimer(m_hWnd, ID_SD_DAYTIMER, 1000, nullptr);
 
   // 15. Controls that need video follow the video.
   if (!started) {
@@ -494,7 +496,30 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
   return 0;
 }
 
+void Tillscope_Dlg::FollowNewDay() {
+  // A load or search in progress uses the period as it is: the next tick tries again.
+  if (IsBusy()) return;
+  SYSTEMTIME now;
+  LocalNow(&now);
+  SYSTEMTIME* ends[] = {&m_PeriodEnd, &g_LimitEnd};
+  if (!ts::FollowNewDay(now, &m_Today, ends, 2)) return;
+  g_MonitorDayList.bChanged = true;
+  for (DayDbList* p : g_RegisterDayLists) p->bChanged = true;
+  // The host's table of the old day is not today's any more.
+  if (m_Store.m_Cursor.DayIndex == -1 || m_bDevicesChanged) {
+    m_bDevicesChanged = false;
+    m_Store.ResetCursor();
+  }
+  // While playing the lists wait for the pause, which loads what changed.
+  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING || m_nPos < 0 || m_nTimeline < 0) return;
+  if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
+}
+
 LRESULT Tillscope_Dlg::OnTimer(WPARAM wParam, LPARAM) {
+  if (wParam == ID_SD_DAYTIMER) {
+    FollowNewDay();
+    return 0;
+  }
   if (wParam != ID_SD_TIMER && wParam != ID_SD_SEARCHTIMER) return Default();
   KillTimer(m_hWnd, wParam);
   ++m_nDotPhase;
@@ -793,6 +818,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   FreeLookResources();
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
+  KillTimer(m_hWnd, ID_SD_DAYTIMER);
   g_hSearchWnd = nullptr;
   SaveSearchWords();
   m_nPos = -1;

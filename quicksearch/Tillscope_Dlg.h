@@ -141,6 +141,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   void FillTimelineCombo(int nCamera);
   void CentreOnHost();
   void CloseThreads();
+  // Past midnight: today, the search period that ended on the old day and the day lists
+  // follow the new day; the position stays.
+  void FollowNewDay();
 
   // ---- Video, stepping and playback -----------------------------------------------------------
   void StopVideo();
