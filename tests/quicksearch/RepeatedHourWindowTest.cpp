@@ -34,7 +34,7 @@ class RepeatedHourWindowTest : public hosttest::HostTest {
     opt.from = opt.to = kBack;
     opt.nCameras = 1;
     opt.wDBMode = 2;
-    opt.nLinesPerDay = 3000;
+    opt.nLinesPerDay = m_nLines;
     std::string err;
     ASSERT_TRUE(tsgen::GenPosData(opt, &err)) << err;
     // Camera 1 has a second time line.
@@ -129,6 +129,7 @@ class RepeatedHourWindowTest : public hosttest::HostTest {
 
   Tillscope_Dlg* dlg = nullptr;
   std::vector<Rec> recs;
+  int m_nLines = 3000;
 };
 
 TEST_F(RepeatedHourWindowTest, ListAroundATimeShowsTheTimeLineSelected) {
@@ -217,6 +218,57 @@ TEST_F(RepeatedHourWindowTest, TransactionSearchesStartInTheCopyOfTheHourSelecte
     }
   }
   EXPECT_GT(checked, 10);
+}
+
+// A busier day: a line every few seconds on each time line.
+class DenseRepeatedHourWindowTest : public RepeatedHourWindowTest {
+ protected:
+  DenseRepeatedHourWindowTest() { m_nLines = 30000; }
+};
+
+// Playback passes on from the list of a jump: each tick (the player's timer) appends the
+// records of the selected time line it has passed, over the repeat on time line 0 and up
+// to the end of it on time line 1.
+TEST_F(DenseRepeatedHourWindowTest, PlaybackAppendsTheRecordsOfTheTimeLinePassed) {
+  // The last records of the hour on each time line: where the first copy and the repeat end.
+  SYSTEMTIME lastOf[2] = {};
+  for (const Rec& r : recs)
+    if (r.time.wHour == 2) lastOf[r.dst == 1] = r.time;
+  auto before = [](SYSTEMTIME t, int seconds) {
+    t.wMilliseconds = 0;
+    ts::AddSeconds(t, -seconds);
+    return t;
+  };
+  struct Case {
+    int timeline;
+    SYSTEMTIME from;
+    int seconds;
+  } cases[] = {{0, At(2, 20, 0), 30},
+               {1, At(2, 20, 0), 30},
+               {0, before(lastOf[0], 15), 40},  // on into 03:00, past the repeat's records
+               {1, before(lastOf[1], 15), 40},  // to the end of the repeat
+               {0, At(1, 59, 50), 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "time line " << c.timeline << " from " << ts::TimeKey(c.from));
+    Request(At(0, 30, 0), c.timeline);
+    GoTo(c.from);
+    SYSTEMTIME end = c.from;
+    ts::AddSeconds(end, c.seconds);
+    for (int k = 0; k <= c.seconds; ++k) {
+      SYSTEMTIME shown = c.from;
+      ts::AddSeconds(shown, k);
+      dlg->AppendPlaybackRecords(shown, shown);
+    }
+    // Everything of the time line after the jump's window began, up to the last tick.
+    SYSTEMTIME s = c.from;
+    ts::AddSeconds(s, -1);
+    std::vector<std::string> want;
+    for (const Rec& r : recs)
+      if (r.dst == c.timeline && ts::CompareTime(r.time, s) > 0 && ts::CompareTime(r.time, end) <= 0)
+        want.push_back(r.content);
+    ASSERT_GT(want.size(), 3u);
+    EXPECT_EQ(want, Listed());
+  }
 }
 
 }  // namespace
