@@ -305,6 +305,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     }
   }
 
+  LocalNow(&m_LastSeenTime);
   SetTimer(m_hWnd, ID_SD_DAYTIMER, 1000, nullptr);
 
   // 15. Controls that need video follow the video.
@@ -502,7 +503,7 @@ void Tillscope_Dlg::FollowNewDay() {
   SYSTEMTIME now;
   LocalNow(&now);
   SYSTEMTIME* ends[] = {&m_PeriodEnd, &g_LimitEnd};
-  if (!ts::FollowNewDay(now, &m_Today, ends, 2)) return;
+  if (!ts::FollowNewDay(now, &m_LastSeenTime, &m_Today, ends, 2)) return;
   g_MonitorDayList.bChanged = true;
   for (DayDbList* p : g_RegisterDayLists) p->bChanged = true;
   // The host's table of the old day is not today's any more.

@@ -283,6 +283,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost {
   SYSTEMTIME m_PeriodBegin{};
   SYSTEMTIME m_PeriodEnd{};
   SYSTEMTIME m_CurTime{};
+  SYSTEMTIME m_LastSeenTime{};  // local time at the last look for a new day
 
   // ---- Loading and workers -----------------------------------------------------------------------
   HANDLE m_hStopLoadEvent = nullptr;

@@ -154,8 +154,12 @@ SYSTEMTIME DateOf(const SYSTEMTIME& t) {
   return r;
 }
 
-bool FollowNewDay(const SYSTEMTIME& now, SYSTEMTIME* pToday, SYSTEMTIME* const* pEnds, int nEnds) {
-  if (!pToday || CompareDate(now, *pToday) <= 0) return false;
+bool FollowNewDay(const SYSTEMTIME& now, SYSTEMTIME* pLastSeen, SYSTEMTIME* pToday, SYSTEMTIME* const* pEnds,
+                  int nEnds) {
+  if (!pLastSeen || !pToday) return false;
+  const SYSTEMTIME seen = *pLastSeen;
+  *pLastSeen = now;
+  if (CompareDate(now, seen) <= 0 || CompareDate(*pToday, seen) != 0) return false;
   const SYSTEMTIME old = *pToday;
   auto move = [&now](SYSTEMTIME* p) {
     const long long days = DayNumber(now) - DayNumber(*p);

@@ -183,15 +183,44 @@ TEST_F(RepeatedHourWindowTest, ListAroundATimeShowsTheTimeLineSelected) {
   EXPECT_GT(checked, 40);
 }
 
-// Transaction searches from a time on either time line go on in the order the records were
-// written, into the other time line when that comes first, and select the hit's time line.
-TEST_F(RepeatedHourWindowTest, TransactionSearchesStartInTheCopyOfTheHourSelected) {
+// The hand-off passes the time line the window is on.
+TEST_F(RepeatedHourWindowTest, HandOffCarriesTheTimeLine) {
+  for (int L : {1, 0}) {
+    SCOPED_TRACE(L);
+    Request(At(2, 30, 0), L);
+    ASSERT_EQ(L, dlg->Timeline());
+    Click(IDC_REPLEX);
+    char dst[16] = {}, minute[16] = {};
+    const std::string file = m_dir + "ReplexService.ini";
+    GetPrivateProfileStringA("AdvanceDlg", "DST", "", dst, sizeof dst, file.c_str());
+    GetPrivateProfileStringA("AdvanceDlg", "Start_Minute", "", minute, sizeof minute, file.c_str());
+    EXPECT_EQ(std::to_string(L), dst);
+    EXPECT_STREQ("30", minute);
+  }
+}
+
+// Transaction and text searches from a time on either time line go on in the order the
+// records were written, into the other time line when that comes first, and select the hit's
+// time line.
+TEST_F(RepeatedHourWindowTest, SearchesStartInTheCopyOfTheHourSelected) {
+  SearchCondition cond;
+  cond.bFindText = true;
+  cond.strText = "total";
+  GetLocalTime(&cond.stStart);
+  dlg->SetFindCondition(cond);
+  struct Button {
+    int id;
+    bool forward;
+    bool text;  // "total" in CONTENT, else EVENT 0
+  } buttons[] = {{IDC_NEXT_TRAN, true, false},
+                 {IDC_PREV_TRAN, false, false},
+                 {IDC_FIND_NEXT, true, true},
+                 {IDC_FIND_PREV, false, true}};
   int checked = 0;
   for (int L : {0, 1}) {
-    for (const SYSTEMTIME& t : SecondsWithRecords(L, 2, 5)) {
-      for (bool forward : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "time line " << L << (forward ? " next" : " previous") << " from "
-                                        << ts::TimeKey(t));
+    for (const SYSTEMTIME& t : SecondsWithRecords(L, 2, 4)) {
+      for (const Button& b : buttons) {
+        SCOPED_TRACE(testing::Message() << "time line " << L << " button " << b.id << " from " << ts::TimeKey(t));
         Request(At(0, 30, 0), L);
         GoTo(t);
         // The list's last row is where the search starts; it passes over that record.
@@ -200,11 +229,12 @@ TEST_F(RepeatedHourWindowTest, TransactionSearchesStartInTheCopyOfTheHourSelecte
         ASSERT_EQ(Texts(listed), Listed());
         const int start = listed.back();
         int hit = -1;
-        for (int i = start + (forward ? 1 : -1); i >= 0 && i < static_cast<int>(recs.size()) && hit < 0;
-             i += forward ? 1 : -1)
-          if (recs[i].event == 0) hit = i;
+        for (int i = start + (b.forward ? 1 : -1); i >= 0 && i < static_cast<int>(recs.size()) && hit < 0;
+             i += b.forward ? 1 : -1) {
+          if (b.text ? recs[i].content.find("TOTAL") != std::string::npos : recs[i].event == 0) hit = i;
+        }
         ASSERT_GE(hit, 0);
-        Search(forward ? IDC_NEXT_TRAN : IDC_PREV_TRAN);
+        Search(b.id);
         if (recs[hit].dst == L) {
           EXPECT_EQ(std::vector<std::string>{recs[hit].content}, Listed());
         } else {  // the other time line is loaded and its records up to the hit listed
@@ -217,7 +247,7 @@ TEST_F(RepeatedHourWindowTest, TransactionSearchesStartInTheCopyOfTheHourSelecte
       }
     }
   }
-  EXPECT_GT(checked, 10);
+  EXPECT_GT(checked, 20);
 }
 
 // A busier day: a line every few seconds on each time line.
