@@ -180,6 +180,7 @@ long NearestOnLineZero(CTalDB* pDb, long p, long lo, long hi, bool bForward, Sto
 struct Stretch {
   CTalDB* pDb = nullptr;
   long nCount = 0;
+  SYSTEMTIME first{}, last{};  // times of the first and last records: the same table
   int nTimeline = 0;
   long a = 0, b = 0;  // positions; a 0: the table has no record of the time line
 };
@@ -196,10 +197,13 @@ CRITICAL_SECTION* StretchLock() {
 // The stretch of time line L (> 0) in the table; false on a stop or an unreadable record.
 bool FindStretch(CTalDB* pDb, int L, long* pA, long* pB, StopPoll& stop) {
   const long n = pDb->GetRecordCount();
+  SYSTEMTIME first{}, last{};
+  if (!Goto(pDb, 1) || !ReadRecordTime(pDb, &first) || !Goto(pDb, n) || !ReadRecordTime(pDb, &last)) return false;
   {
     CsLock lock(*StretchLock());
     for (const Stretch& s : g_Stretches) {
-      if (s.pDb == pDb && s.nCount == n && s.nTimeline == L) {
+      if (s.pDb == pDb && s.nCount == n && s.nTimeline == L && ts::CompareTime(s.first, first) == 0 &&
+          ts::CompareTime(s.last, last) == 0) {
         *pA = s.a;
         *pB = s.b;
         return true;
@@ -218,7 +222,7 @@ bool FindStretch(CTalDB* pDb, int L, long* pA, long* pB, StopPoll& stop) {
     if (!a || !b) return false;
   }
   CsLock lock(*StretchLock());
-  g_Stretches[g_nNextStretch] = Stretch{pDb, n, L, a, b};
+  g_Stretches[g_nNextStretch] = Stretch{pDb, n, first, last, L, a, b};
   g_nNextStretch = (g_nNextStretch + 1) % 8;
   *pA = a;
   *pB = b;
@@ -253,14 +257,12 @@ bool SeekRange(CTalDB* pDb, const SYSTEMTIME& t, int L, long* pLo, long* pHi, bo
 // 0: none; -1: failure.
 long Bisect(CTalDB* pDb, const SYSTEMTIME& t, long lo, long hi, bool bZero, bool bLast, StopPoll& stop) {
   long best = 0;
-  const long lo0 = lo, hi0 = hi;
   while (lo <= hi) {
     if (stop.Stopped()) return -1;
     const long mid = (lo + hi) / 2;
     long q = mid;
     if (bZero) {
-      q = bLast ? NearestOnLineZero(pDb, mid, std::max(lo, lo0), mid, false, stop)
-                : NearestOnLineZero(pDb, mid, mid, std::min(hi, hi0), true, stop);
+      q = bLast ? NearestOnLineZero(pDb, mid, lo, mid, false, stop) : NearestOnLineZero(pDb, mid, mid, hi, true, stop);
       if (q < 0) return -1;
       if (q == 0) {  // no record of time line 0 on this side of mid
         if (bLast) lo = mid + 1;

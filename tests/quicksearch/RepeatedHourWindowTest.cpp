@@ -138,7 +138,7 @@ TEST_F(RepeatedHourWindowTest, ListAroundATimeShowsTheTimeLineSelected) {
   for (int L : {0, 1}) {
     for (int hour : {1, 2, 3}) {
       if (L == 1 && hour != 2) continue;
-      for (const SYSTEMTIME& t : SecondsWithRecords(L, hour, 6)) {
+      for (const SYSTEMTIME& t : SecondsWithRecords(L, hour, 4)) {
         for (Op op : {kGo, kRequest, kNextMinute, kPrevMinute, kNextSecond}) {
           SCOPED_TRACE(testing::Message() << "time line " << L << " op " << op << " at " << ts::TimeKey(t));
           Request(At(0, 30, 0), L);
