@@ -274,6 +274,7 @@ void CAdvSearchDlg::SetupLabels() {
                 {&m_lblTitle, IDC_AS_TITLE, "Text_Search_POS_Data"}};
   for (auto& l : labels) {
     l.label->Attach(l.id, m_hWnd);
+    l.label->SetParentColours(true);  // OnCtlColorStatic gives the per-size background
     const ts::SkinEntry& e = skin.Entry(l.entry);
     const bool title = l.label == &m_lblTitle;
     const COLORREF color = e.bHasColor ? e.crText : (title ? RGB(128, 255, 255) : RGB(0, 0, 0));

@@ -225,6 +225,19 @@ void CCheckComboBox::CopyStatesToTree() {
 void CCheckComboBox::SyncFromTree() {
   if (!m_pDropTree || !m_pDropTree->m_hWnd) return;
   HWND hTree = m_pDropTree->m_hWnd;
+  // The root shows image 0 expanded and image 1 collapsed.
+  HTREEITEM root = TreeView_GetRoot(hTree);
+  if (m_hImages && root) {
+    const int image = (TreeView_GetItemState(hTree, root, TVIS_EXPANDED) & TVIS_EXPANDED) ? 0 : 1;
+    TVITEMA it{};
+    it.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    it.hItem = root;
+    SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    if (it.iImage != image || it.iSelectedImage != image) {
+      it.iImage = it.iSelectedImage = image;
+      SendMessageA(hTree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    }
+  }
   for (const auto& t : IndexedItems(hTree, m_items.Count())) {
     const bool checked = TreeView_GetCheckState(hTree, t.first) == 1;
     if (checked == m_items.At(t.second).bChecked) continue;

@@ -61,4 +61,6 @@ enum : UINT {
   WM_SD_MSG_EXIT = 0x8029,
   // Minimise/restore of the host dialog, passed on to the quick search window (wParam: SC_ code).
   WM_SD_HOSTSYSCOMMAND = 0x8040,
+  // Timer id, every second: a window left open notices a new day.
+  ID_SD_DAYTIMER = 0x8042,
 };

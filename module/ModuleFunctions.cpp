@@ -28,12 +28,15 @@ std::string DefaultProcessPath() {
   return std::string(buf, n);
 }
 
-ModuleHooks g_hooks = {&DefaultFileMatches, &DefaultProcessPath};
+void DefaultLocalTime(SYSTEMTIME* pNow) { GetLocalTime(pNow); }
+
+ModuleHooks g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTime};
 
 }  // namespace
 
 ModuleHooks& GetModuleHooks() { return g_hooks; }
-void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath}; }
+void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTime}; }
+void LocalNow(SYSTEMTIME* pNow) { (g_hooks.localTime ? g_hooks.localTime : &DefaultLocalTime)(pNow); }
 
 const std::string& GetAppPath() {
   if (g_strAppPath.empty()) {

@@ -24,10 +24,10 @@ bool ReadInt(CTalDB* pDb, const char* pszField, int* pOut) {
   return ok;
 }
 
-int ReadTimeline(CTalDB* pDb) {
-  int n = 0;
-  return ReadInt(pDb, "DST", &n) ? n : 0;
-}
+int ReadTimeline(CTalDB* pDb) { return ReadTimelineField(pDb); }
+
+// The list's walks are not ended by the search's stop event.
+StopPoll g_NoStop;
 
 // Holds a host mutex that may be given up and taken again (null handle: nothing).
 class Hold {
@@ -514,7 +514,7 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
 
   bool cleared = false;
   int added = 0;
-  while (!db->IsEof()) {
+  do {
     SYSTEMTIME r{};
     if (!ReadRecordTime(db, &r, true)) break;
     if (ts::CompareTime(r, t) > 0) break;
@@ -529,8 +529,7 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
       AddRecordToList(db, list, t, r, nullptr);
       if (list.RowCount() > n) ++added;
     }
-    db->MoveNext();
-  }
+  } while (MoveOnTimeline(db, Timeline(), true, g_NoStop));
   if (added > 0) list.SelectRow(list.RowCount() - 1);
 }
 
@@ -558,12 +557,10 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
   if (c.Db) {
     Hold lock(c.Mutex);
     if (m_pStore->RestoreMark()) {
-      c.Db->MoveNext();
-      if (!c.Db->IsEof()) {
+      if (MoveOnTimeline(c.Db, Timeline(), true, g_NoStop)) {
         positioned = true;
-      } else {
-        c.Db->MoveLast();
-        if (ts::CompareDate(c.Day, m_pStore->Today()) >= 0) return;  // wait for new records of today
+      } else if (ts::CompareDate(c.Day, m_pStore->Today()) >= 0) {
+        return;  // wait for new records of today
       }
     }
   }
@@ -591,14 +588,14 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
       return;
     }
   }
-  while (!db->IsEof()) {
+  if (db->IsEof()) db->MoveLast();
+  do {
     SYSTEMTIME r{};
     if (!ReadRecordTime(db, &r, true)) break;
     if (ts::CompareTime(r, cur) > 0) break;
     if (ReadTimeline(db) == Timeline() && (lastAtStart.wYear == 0 || ts::CompareTime(r, lastAtStart) > 0))
       AddRecordToList(db, list, r, r, hMutex);
-    db->MoveNext();
-  }
+  } while (MoveOnTimeline(db, Timeline(), true, g_NoStop));
 }
 
 void PosRecordLists::AppendRecordsBeforePlay(const SYSTEMTIME& curTime) {
@@ -609,13 +606,11 @@ void PosRecordLists::AppendRecordsBeforePlay(const SYSTEMTIME& curTime) {
   HANDLE hMutex = c.Mutex;
   Hold lock(hMutex);
   if (!m_pStore->RestoreMark()) return;
-  db->MoveNext();
-  while (!db->IsEof()) {
+  while (MoveOnTimeline(db, Timeline(), true, g_NoStop)) {
     SYSTEMTIME r{};
     if (!ReadRecordTime(db, &r, true)) return;
     if (ts::CompareTime(r, curTime) > 0) return;
     if (ReadTimeline(db) == Timeline()) AddRecordToList(db, m_RecordLists[0], r, r, hMutex);
-    db->MoveNext();
   }
   m_pStore->m_Mark.Clear();
 }

@@ -44,7 +44,7 @@ const UINT WM_SD_SHOWFOUND = WM_APP + 0x41;
 
 Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hParent), m_SearchDlg(nullptr) {
   m_Request = {0, -1, {}, -1, 0};
-  GetLocalTime(&m_Today);
+  LocalNow(&m_Today);
   m_Today.wHour = m_Today.wMinute = m_Today.wSecond = m_Today.wMilliseconds = 0;
   InitializeCriticalSection(&m_csSearch);
   m_hLoadingEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -56,6 +56,7 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
+  m_Store.BindTimeline(&m_nTimeline);
   m_bmpDefaultBack = static_cast<HBITMAP>(
       LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   m_MaxWindowSize = SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
@@ -259,9 +260,10 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   // The two record lists over their placeholder, in the POS text font when one is set.
   CreateListFont();
-  if (HWND hPlace = Item(IDC_LIST_PLACE)) {
-    RECT rcList = ControlRect(hPlace);
-    ShowWindow(hPlace, SW_HIDE);
+  {
+    HWND hPlace = Item(IDC_LIST_PLACE);
+    const RECT rcList = ListPlaceRect(m_hWnd);
+    if (hPlace) ShowWindow(hPlace, SW_HIDE);
     m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
     m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
     if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
@@ -296,13 +298,22 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     m_nPos = 0;
     if (!m_strCameraNames.empty()) m_lblCamera.SetText(m_strCameraNames[0]);
     StopVideo();
+    // Without a request the window opens on the current time, as a request for now would.
+    SYSTEMTIME now;
+    LocalNow(&now);
+    now.wDayOfWeek = 0;
+    ShowTime(now);
+    m_bRequestPending = true;
     if (SelectRecordSet(0, 0)) {
       StartLoad(0, 0);
       started = true;
     } else {
-      ReshowCurrentTime();
+      CarryOutRequest(-1);
     }
   }
+
+  LocalNow(&m_LastSeenTime);
+  SetTimer(m_hWnd, ID_SD_DAYTIMER, 1000, nullptr);
 
   // 15. Controls that need video follow the video.
   if (!started) {
@@ -310,6 +321,15 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     if (VideoOpen()) UpdateStepButtons();
   }
   return TRUE;
+}
+
+RECT ListPlaceRect(HWND hDlg) {
+  RECT rc{100, 100, 200, 300};
+  HWND hPlace = GetDlgItem(hDlg, IDC_LIST_PLACE);
+  if (!hPlace) return rc;
+  GetWindowRect(hPlace, &rc);
+  MapWindowPoints(nullptr, hDlg, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
 }
 
 void Tillscope_Dlg::FillTimelineCombo(int nCamera) {
@@ -486,7 +506,30 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
   return 0;
 }
 
+void Tillscope_Dlg::FollowNewDay() {
+  // A load or search in progress uses the period as it is: the next tick tries again.
+  if (IsBusy()) return;
+  SYSTEMTIME now;
+  LocalNow(&now);
+  SYSTEMTIME* ends[] = {&m_PeriodEnd, &g_LimitEnd};
+  if (!ts::FollowNewDay(now, &m_LastSeenTime, &m_Today, ends, 2)) return;
+  g_MonitorDayList.bChanged = true;
+  for (DayDbList* p : g_RegisterDayLists) p->bChanged = true;
+  // The host's table of the old day is not today's any more.
+  if (m_Store.m_Cursor.DayIndex == -1 || m_bDevicesChanged) {
+    m_bDevicesChanged = false;
+    m_Store.ResetCursor();
+  }
+  // While playing the lists wait for the pause, which loads what changed.
+  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING || m_nPos < 0 || m_nTimeline < 0) return;
+  if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
+}
+
 LRESULT Tillscope_Dlg::OnTimer(WPARAM wParam, LPARAM) {
+  if (wParam == ID_SD_DAYTIMER) {
+    FollowNewDay();
+    return 0;
+  }
   if (wParam != ID_SD_TIMER && wParam != ID_SD_SEARCHTIMER) return Default();
   KillTimer(m_hWnd, wParam);
   ++m_nDotPhase;
@@ -780,6 +823,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   FreeLookResources();
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
+  KillTimer(m_hWnd, ID_SD_DAYTIMER);
   g_hSearchWnd = nullptr;
   SaveSearchWords();
   m_nPos = -1;

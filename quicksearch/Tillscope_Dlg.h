@@ -31,6 +31,10 @@
 
 struct RecordingIndex;
 
+// Where the record lists go: the rectangle of placeholder 4007 in the dialog's client
+// coordinates, or 100,100 to 200,300 when the dialog has no such control.
+RECT ListPlaceRect(HWND hDlg);
+
 class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearchHost {
  public:
   explicit Tillscope_Dlg(HWND hParent);
@@ -140,6 +144,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void FillTimelineCombo(int nCamera);
   void CentreOnHost();
   void CloseThreads();
+  // Past midnight: today, the search period that ended on the old day and the day lists
+  // follow the new day; the position stays.
+  void FollowNewDay();
 
   // ---- Video, stepping and playback -----------------------------------------------------------
   void StopVideo();
@@ -287,6 +294,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   SYSTEMTIME m_PeriodBegin{};
   SYSTEMTIME m_PeriodEnd{};
   SYSTEMTIME m_CurTime{};
+  SYSTEMTIME m_LastSeenTime{};  // local time at the last look for a new day
 
   // ---- Loading and workers -----------------------------------------------------------------------
   HANDLE m_hStopLoadEvent = nullptr;

@@ -89,6 +89,19 @@ LRESULT CSkinLabel::OnPaint(WPARAM, LPARAM) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(m_hWnd, &ps);
   GetClientRect(m_hWnd, &m_rcClient);
+  if (HWND hParent = m_bParentColours ? GetParent(m_hWnd) : nullptr) {
+    const int oldMode = SetBkMode(hdc, TRANSPARENT);
+    const COLORREF oldText = GetTextColor(hdc), oldBack = GetBkColor(hdc);
+    SendMessageA(hParent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(m_hWnd));
+    if (GetBkMode(hdc) == OPAQUE) {
+      HBRUSH br = CreateSolidBrush(GetBkColor(hdc));
+      FillRect(hdc, &m_rcClient, br);
+      DeleteObject(br);
+    }
+    SetBkMode(hdc, oldMode);
+    SetBkColor(hdc, oldBack);
+    if (m_hFont) SetTextColor(hdc, oldText);  // the label's own colour is used
+  }
   Draw(hdc, m_rcClient);
   EndPaint(m_hWnd, &ps);
   return 0;

@@ -21,6 +21,9 @@ class CSkinLabel : public ui::Window {
   // WM_SETTEXT sent to the label does the same. An unchanged text repaints nothing.
   void SetText(const std::string& text);
   void SetFormat(UINT nFormat) { m_nFormat = nFormat; }
+  // Before painting, ask the parent for the label's colours as a static control does
+  // (WM_CTLCOLORSTATIC): an opaque background it sets fills the label in its colour.
+  void SetParentColours(bool b) { m_bParentColours = b; }
 
   const std::string& Text() const { return m_text; }
   UINT Format() const { return m_nFormat; }
@@ -42,6 +45,7 @@ class CSkinLabel : public ui::Window {
   COLORREF m_crText = 0;
   UINT m_nFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
   bool m_bTextTaken = false;
+  bool m_bParentColours = false;
   RECT m_rcClient = {};
 };
 

@@ -154,6 +154,23 @@ SYSTEMTIME DateOf(const SYSTEMTIME& t) {
   return r;
 }
 
+bool FollowNewDay(const SYSTEMTIME& now, SYSTEMTIME* pLastSeen, SYSTEMTIME* pToday, SYSTEMTIME* const* pEnds,
+                  int nEnds) {
+  if (!pLastSeen || !pToday) return false;
+  const SYSTEMTIME seen = *pLastSeen;
+  *pLastSeen = now;
+  if (CompareDate(now, seen) <= 0 || CompareDate(*pToday, seen) != 0) return false;
+  const SYSTEMTIME old = *pToday;
+  auto move = [&now](SYSTEMTIME* p) {
+    const long long days = DayNumber(now) - DayNumber(*p);
+    AddDays(*p, days);
+  };
+  for (int i = 0; i < nEnds; ++i)
+    if (pEnds && pEnds[i] && CompareDate(*pEnds[i], old) == 0) move(pEnds[i]);
+  move(pToday);
+  return true;
+}
+
 std::string TimeKey(const SYSTEMTIME& t) {
   char sz[18];
   FormatTimeKey(t, sz);

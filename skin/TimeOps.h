@@ -40,4 +40,11 @@ int CompareKeysToSecond(const char* a, const char* b);
 // Days since 1970-01-01 of the date of t (negative before).
 long long DayNumber(const SYSTEMTIME& t);
 
+// A window left open past midnight. *pLastSeen is the local time seen at the last call.
+// When now lies on a later date than it and *pToday lay on that date (the window was on the
+// current day), *pToday and each of the ends that lay on the same date take now's date (their
+// times of day stay) and the result is true; otherwise they stay. *pLastSeen becomes now.
+bool FollowNewDay(const SYSTEMTIME& now, SYSTEMTIME* pLastSeen, SYSTEMTIME* pToday, SYSTEMTIME* const* pEnds,
+                  int nEnds);
+
 }  // namespace ts

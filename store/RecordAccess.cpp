@@ -110,83 +110,244 @@ bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs) {
 }
 
 // ---- Finding by time ----------------------------------------------------------------------
+//
+// On the day the recorder's clock went back, TIME falls back by an hour in ID order: the
+// records of the repeat carry DST 1 (2, ... for further repeats) and lie in one stretch
+// between those of time line 0. Within one time line TIME only rises, so a seek bisects over
+// the records of the time line asked for: on time line 0 a probe that lands in a stretch of a
+// repeat passes over it by galloping and bisection on DST; the stretch of a repeat is found
+// once per table by looking at every 1/4096 of it and then bounded in the same way. On a day
+// without a repeat every probe is on time line 0, and a seek reads about log2(count) records.
 
-bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop) {
-  if (!pDb) return false;
-  long n = pDb->GetRecordCount();
-  if (n < 1) return false;
-  int c = 0;
-  if (n == 1) {
-    if (stop.Stopped()) return false;
-    pDb->MoveFirst();
-    return CompareCurrent(pDb, t, false, &c) && c >= 0;
-  }
-  long lo = 1, hi = n;
-  while (lo <= hi) {
-    if (stop.Stopped()) return false;
-    long mid = (lo + hi) / 2;
-    if (!pDb->SetAbsolutePosition(mid) || !CompareCurrent(pDb, t, false, &c)) return false;
-    if (c == 0) {
-      if (mid < 2) return true;
-      // Back to the first record of this second.
-      for (;;) {
-        if (pDb->GetAbsolutePosition() <= 1) return true;
-        if (stop.Stopped()) return false;
-        pDb->MovePrevious();
-        if (!CompareCurrent(pDb, t, false, &c)) return false;
-        if (c != 0) {
-          pDb->MoveNext();
-          return true;
-        }
-      }
-    }
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return lo <= n && pDb->SetAbsolutePosition(lo);
+namespace {
+
+long g_nSeekReads = 0;
+
+bool Goto(CTalDB* pDb, long p) {
+  InterlockedIncrement(&g_nSeekReads);
+  return pDb->SetAbsolutePosition(p) != 0;
 }
 
-bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop) {
-  if (!pDb) return false;
-  long n = pDb->GetRecordCount();
-  if (n < 1) return false;
-  int c = 0;
-  if (n == 1) {
-    if (stop.Stopped()) return false;
-    pDb->MoveFirst();
-    return CompareCurrent(pDb, t, false, &c) && c <= 0;
-  }
-  long lo = 1, hi = n;
-  while (lo <= hi) {
-    if (stop.Stopped()) return false;
-    long mid = (lo + hi) / 2;
-    if (!pDb->SetAbsolutePosition(mid) || !CompareCurrent(pDb, t, false, &c)) return false;
-    if (c == 0) {
-      if (mid >= n) return true;
-      // On to the last record of this second.
-      for (;;) {
-        if (pDb->GetAbsolutePosition() >= n) return true;
-        if (stop.Stopped()) return false;
-        pDb->MoveNext();
-        if (!CompareCurrent(pDb, t, false, &c)) return false;
-        if (c != 0) {
-          pDb->MovePrevious();
-          return true;
-        }
-      }
-    }
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return hi >= 1 && pDb->SetAbsolutePosition(hi);
+bool DstAt(CTalDB* pDb, long p, int* pDst) {
+  if (!Goto(pDb, p)) return false;
+  *pDst = ReadTimelineField(pDb);
+  return true;
 }
 
-bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop) {
-  if (!SeekFirstAtOrAfter(pDb, t, stop)) return false;
+// The last position, going from p in the direction, of the stretch of time line d (not 0: a
+// repeat, recorded in one stretch) that holds p, within [lo, hi]; 0 on a stop or an
+// unreadable record.
+long RunEnd(CTalDB* pDb, long p, int d, long lo, long hi, bool bForward, StopPoll& stop) {
+  const long edge = bForward ? hi : lo;
+  long in = p, out = 0;
+  for (long k = 1; in != edge; k *= 2) {
+    if (stop.Stopped()) return 0;
+    const long q = bForward ? std::min(in + k, hi) : std::max(in - k, lo);
+    int dq = 0;
+    if (!DstAt(pDb, q, &dq)) return 0;
+    if (dq != d) {
+      out = q;
+      break;
+    }
+    in = q;
+  }
+  if (!out) return in;
+  while ((bForward ? out - in : in - out) > 1) {
+    if (stop.Stopped()) return 0;
+    const long m = (in + out) / 2;
+    int dm = 0;
+    if (!DstAt(pDb, m, &dm)) return 0;
+    (dm == d ? in : out) = m;
+  }
+  return in;
+}
+
+// The nearest record of time line 0 from position p in the direction, within [lo, hi]; the
+// table is left on it. 0: none; -1: a stop or an unreadable record.
+long NearestOnLineZero(CTalDB* pDb, long p, long lo, long hi, bool bForward, StopPoll& stop) {
+  while (p >= lo && p <= hi) {
+    int d = 0;
+    if (!DstAt(pDb, p, &d)) return -1;
+    if (d == 0) return p;
+    const long e = RunEnd(pDb, p, d, lo, hi, bForward, stop);
+    if (!e) return -1;
+    p = bForward ? e + 1 : e - 1;
+  }
+  return 0;
+}
+
+// Where the stretch of a repeat lies in a table, remembered for the tables seen last.
+struct Stretch {
+  CTalDB* pDb = nullptr;
+  long nCount = 0;
+  SYSTEMTIME first{}, last{};  // times of the first and last records: the same table
+  int nTimeline = 0;
+  long a = 0, b = 0;  // positions; a 0: the table has no record of the time line
+};
+Stretch g_Stretches[8];
+int g_nNextStretch = 0;
+CRITICAL_SECTION* StretchLock() {
+  static struct Cs {
+    Cs() { InitializeCriticalSection(&cs); }
+    CRITICAL_SECTION cs;
+  } s;
+  return &s.cs;
+}
+
+// The stretch of time line L (> 0) in the table; false on a stop or an unreadable record.
+bool FindStretch(CTalDB* pDb, int L, long* pA, long* pB, StopPoll& stop) {
+  const long n = pDb->GetRecordCount();
+  SYSTEMTIME first{}, last{};
+  if (!Goto(pDb, 1) || !ReadRecordTime(pDb, &first) || !Goto(pDb, n) || !ReadRecordTime(pDb, &last)) return false;
+  {
+    CsLock lock(*StretchLock());
+    for (const Stretch& s : g_Stretches) {
+      if (s.pDb == pDb && s.nCount == n && s.nTimeline == L && ts::CompareTime(s.first, first) == 0 &&
+          ts::CompareTime(s.last, last) == 0) {
+        *pA = s.a;
+        *pB = s.b;
+        return true;
+      }
+    }
+  }
+  long a = 0, b = 0;
+  const long step = std::max(1L, n / 4096);
+  for (long p = 1; p <= n && !a; p += step) {
+    if (stop.Stopped()) return false;
+    int d = 0;
+    if (!DstAt(pDb, p, &d)) return false;
+    if (d != L) continue;
+    a = RunEnd(pDb, p, L, 1, n, false, stop);
+    b = RunEnd(pDb, p, L, 1, n, true, stop);
+    if (!a || !b) return false;
+  }
+  CsLock lock(*StretchLock());
+  g_Stretches[g_nNextStretch] = Stretch{pDb, n, first, last, L, a, b};
+  g_nNextStretch = (g_nNextStretch + 1) % 8;
+  *pA = a;
+  *pB = b;
+  return true;
+}
+
+// Where a seek on time line L looks: the positions [*pLo, *pHi] and whether time line 0's
+// records among them are the only ones to look at (*pZero). A time outside the span of a
+// repeat's records (to the second) is sought on time line 0: the repeated hour has no other.
+bool SeekRange(CTalDB* pDb, const SYSTEMTIME& t, int L, long* pLo, long* pHi, bool* pZero, StopPoll& stop) {
+  if (!pDb || pDb->GetRecordCount() < 1) return false;
+  *pLo = 1;
+  *pHi = pDb->GetRecordCount();
+  *pZero = L >= 0;
+  if (L <= 0) return true;
+  long a = 0, b = 0;
+  if (!FindStretch(pDb, L, &a, &b, stop)) return false;
+  if (!a) return true;
+  int c = 0;
+  if (!Goto(pDb, a) || !CompareCurrent(pDb, t, false, &c)) return false;
+  if (c > 0) return true;
+  if (!Goto(pDb, b) || !CompareCurrent(pDb, t, false, &c)) return false;
+  if (c < 0) return true;
+  *pLo = a;
+  *pHi = b;
+  *pZero = false;
+  return true;
+}
+
+// Position of the first record whose TIME (to the second) is not before t, or, with bLast,
+// of the last whose TIME is not after t, in [lo, hi] (of time line 0 only with bZero).
+// 0: none; -1: failure.
+long Bisect(CTalDB* pDb, const SYSTEMTIME& t, long lo, long hi, bool bZero, bool bLast, StopPoll& stop) {
+  long best = 0;
+  while (lo <= hi) {
+    if (stop.Stopped()) return -1;
+    const long mid = (lo + hi) / 2;
+    long q = mid;
+    if (bZero) {
+      q = bLast ? NearestOnLineZero(pDb, mid, lo, mid, false, stop) : NearestOnLineZero(pDb, mid, mid, hi, true, stop);
+      if (q < 0) return -1;
+      if (q == 0) {  // no record of time line 0 on this side of mid
+        if (bLast) lo = mid + 1;
+        else hi = mid - 1;
+        continue;
+      }
+    } else if (!Goto(pDb, mid)) {
+      return -1;
+    }
+    int c = 0;
+    if (!CompareCurrent(pDb, t, false, &c)) return -1;
+    if (bLast) {
+      if (c <= 0) {
+        best = q;
+        lo = mid + 1;
+      } else {
+        hi = q - 1;
+      }
+    } else if (c >= 0) {
+      best = q;
+      hi = mid - 1;
+    } else {
+      lo = q + 1;
+    }
+  }
+  return best;
+}
+
+// The seek to the second on time line L; *pL becomes the time line used.
+bool SeekBy(CTalDB* pDb, const SYSTEMTIME& t, int* pL, bool bLast, StopPoll& stop) {
+  long lo = 0, hi = 0;
+  bool zero = false;
+  if (!SeekRange(pDb, t, *pL, &lo, &hi, &zero, stop)) return false;
+  if (*pL > 0 && zero) *pL = 0;
+  long p = Bisect(pDb, t, lo, hi, zero, bLast, stop);
+  if (p == 0 && *pL == 0 && NearestOnLineZero(pDb, 1, 1, hi, true, stop) == 0) {
+    *pL = kAnyTimeline;  // a table without records of time line 0: every record counts
+    p = Bisect(pDb, t, lo, hi, false, bLast, stop);
+  }
+  return p > 0 && pDb->SetAbsolutePosition(p);
+}
+
+}  // namespace
+
+long SeekReadCount() { return InterlockedCompareExchange(&g_nSeekReads, 0, 0); }
+
+int ReadTimelineField(CTalDB* pDb) {
+  int n = 0;
+  return ReadIntField(pDb, "DST", &n) ? n : 0;
+}
+
+bool MoveOnTimeline(CTalDB* pDb, int nTimeline, bool bForward, StopPoll& stop) {
+  if (!pDb || pDb->IsEof() || pDb->IsBof()) return false;
+  const long from = pDb->GetAbsolutePosition();
+  const long n = pDb->GetRecordCount();
+  long lo = 1, hi = n;
+  if (nTimeline > 0) {  // within the repeat's stretch
+    if (!FindStretch(pDb, nTimeline, &lo, &hi, stop) || !lo) {
+      pDb->SetAbsolutePosition(from);
+      return false;
+    }
+  }
+  long next = bForward ? from + 1 : from - 1;
+  if (nTimeline > 0 && bForward && next < lo) next = lo;
+  if (nTimeline > 0 && !bForward && next > hi) next = hi;
+  long q = -1;
+  if (next >= lo && next <= hi)
+    q = nTimeline == 0 ? NearestOnLineZero(pDb, next, lo, hi, bForward, stop) : (Goto(pDb, next) ? next : -1);
+  if (q > 0) return true;
+  pDb->SetAbsolutePosition(from);
+  return false;
+}
+
+bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop, int nTimeline) {
+  return SeekBy(pDb, t, &nTimeline, false, stop);
+}
+
+bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop, int nTimeline) {
+  return SeekBy(pDb, t, &nTimeline, true, stop);
+}
+
+bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop,
+                          int nTimeline) {
+  int L = nTimeline;
+  if (!SeekBy(pDb, t, &L, false, stop)) return false;
   if (!bRefine) return true;
   int c = 0;
   if (!CompareCurrent(pDb, t, false, &c)) return false;
@@ -195,16 +356,14 @@ bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool b
     if (!CompareCurrent(pDb, t, true, &c)) return false;
     if (c > 0 || (bInclusive && c == 0)) return true;
     if (stop.Stopped()) return false;
-    pDb->MoveNext();
-    if (pDb->IsEof()) {
-      pDb->MoveLast();
-      return true;
-    }
+    if (!MoveOnTimeline(pDb, L, true, stop)) return !stop.Stopped();  // the last record of the time line
   }
 }
 
-bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop) {
-  if (!SeekLastAtOrBefore(pDb, t, stop)) return false;
+bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop,
+                          int nTimeline) {
+  int L = nTimeline;
+  if (!SeekBy(pDb, t, &L, true, stop)) return false;
   if (!bRefine) return true;
   int c = 0;
   if (!CompareCurrent(pDb, t, false, &c)) return false;
@@ -213,41 +372,31 @@ bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool b
     if (!CompareCurrent(pDb, t, true, &c)) return false;
     if (c < 0 || (bInclusive && c == 0)) return true;
     if (stop.Stopped()) return false;
-    pDb->MovePrevious();
-    if (pDb->IsBof()) {
-      pDb->MoveFirst();
-      return true;
-    }
+    if (!MoveOnTimeline(pDb, L, false, stop)) return !stop.Stopped();  // the first record of the time line
   }
 }
 
-bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop) {
-  if (!SeekFirstAtOrAfter(pDb, t, stop)) return false;
+bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop, int nTimeline) {
+  int L = nTimeline;
+  if (!SeekBy(pDb, t, &L, false, stop)) return false;
   int c = 0;
   for (;;) {
     if (!CompareCurrent(pDb, t, bRefine, &c)) return false;
     if (c > 0) return true;
     if (stop.Stopped()) return false;
-    pDb->MoveNext();
-    if (pDb->IsEof()) {
-      pDb->MoveLast();
-      return false;
-    }
+    if (!MoveOnTimeline(pDb, L, true, stop)) return false;
   }
 }
 
-bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop) {
-  if (!SeekLastAtOrBefore(pDb, t, stop)) return false;
+bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop, int nTimeline) {
+  int L = nTimeline;
+  if (!SeekBy(pDb, t, &L, true, stop)) return false;
   int c = 0;
   for (;;) {
     if (!CompareCurrent(pDb, t, bRefine, &c)) return false;
     if (c < 0) return true;
     if (stop.Stopped()) return false;
-    pDb->MovePrevious();
-    if (pDb->IsBof()) {
-      pDb->MoveFirst();
-      return false;
-    }
+    if (!MoveOnTimeline(pDb, L, false, stop)) return false;
   }
 }
 
@@ -259,6 +408,7 @@ RecordAccess::RecordAccess()
       m_pCamera(&m_nOwnCamera),
       m_phStop(&m_hOwnStop),
       m_pCameraMask(&m_wOwnCameraMask),
+      m_pTimeline(&m_nOwnTimeline),
       m_pDayList(&m_EmptyDayList) {
   GetLocalTime(&m_OwnToday);
   m_OwnToday = ts::DateOf(m_OwnToday);
@@ -422,7 +572,11 @@ bool RecordAccess::OpenDayExact(const SYSTEMTIME& dayIn, int nCamera) {
     m_Cursor.Clear();
     return false;
   }
-  if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && m_Cursor.Camera == nCamera && ts::CompareDate(m_Cursor.Day, day) == 0)
+  // The cursor's own table, when it is that day's: a search or playback may have left the
+  // cursor with the day it asked for on the table of a later (earlier) day.
+  if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && m_Cursor.Camera == nCamera && ListUsable() &&
+      m_Cursor.DayIndex < m_pDayList->Count() && m_pDayList->Days[m_Cursor.DayIndex].pDb == m_Cursor.Db &&
+      ts::CompareDate(m_pDayList->Days[m_Cursor.DayIndex].Day, day) == 0)
     return EnsureOpen();
   if (!ListUsable() || m_pDayList->Days.empty()) return false;
   if (ts::CompareDate(day, m_pDayList->From) < 0 || ts::CompareDate(day, m_pDayList->To) > 0) return false;

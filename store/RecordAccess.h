@@ -130,41 +130,58 @@ struct Matcher {
 // ---- Finding by time (the caller holds the table's mutex; positions 1..count) ---------
 // stop: the stop event, tested cheaply (StopPoll); the HANDLE forms take the event itself
 // (null: never signalled). All false on an empty table, a record without TIME, or a stop.
-bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop);  // first TIME >= t (seconds)
-bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop);  // last TIME <= t (seconds)
+// nTimeline: the seek looks only at records whose DST is that time line (kAnyTimeline: at
+// every record); a time outside the span of the time line's records in the table is sought
+// on time line 0, and a table without records of time line 0 over every record. Records of
+// other time lines are passed over by their stretch, so on a day whose clock went back the
+// seek lands in the copy of the repeated hour asked for.
+enum { kAnyTimeline = -1 };
+bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop, int nTimeline = kAnyTimeline);  // first TIME >= t (seconds)
+bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, StopPoll& stop, int nTimeline = kAnyTimeline);  // last TIME <= t (seconds)
 // As above; with bRefine, within t's second walk on comparing milliseconds until a record
 // lies after t (before t for the second), or equals t when bInclusive. The end of the
-// table takes the last (first) record.
-bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop);
-bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop);
+// table (of the time line's records) takes the last (first) record.
+bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop,
+                          int nTimeline = kAnyTimeline);
+bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, StopPoll& stop,
+                          int nTimeline = kAnyTimeline);
 // Strictly past t (to the second, or to the millisecond with bRefine). Running off the
 // table leaves it on the last (first) record and fails.
-bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop);
-bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop);
+bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop, int nTimeline = kAnyTimeline);
+bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& stop, int nTimeline = kAnyTimeline);
+// Moves to the next (previous) record of the time line, passing over stretches of other time
+// lines; false, with the table where it was, when there is none (or on a stop).
+bool MoveOnTimeline(CTalDB* pDb, int nTimeline, bool bForward, StopPoll& stop);
+// DST of the current record; 0 when it has none.
+int ReadTimelineField(CTalDB* pDb);
+// Records the seeks have moved to since the process started (diagnostics).
+long SeekReadCount();
 
-inline bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
+inline bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop, int nTimeline = kAnyTimeline) {
   StopPoll s(hStop);
-  return SeekFirstAtOrAfter(pDb, t, s);
+  return SeekFirstAtOrAfter(pDb, t, s, nTimeline);
 }
-inline bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop) {
+inline bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hStop, int nTimeline = kAnyTimeline) {
   StopPoll s(hStop);
-  return SeekLastAtOrBefore(pDb, t, s);
+  return SeekLastAtOrBefore(pDb, t, s, nTimeline);
 }
-inline bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop) {
+inline bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop,
+                                 int nTimeline = kAnyTimeline) {
   StopPoll s(hStop);
-  return SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, s);
+  return SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, s, nTimeline);
 }
-inline bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop) {
+inline bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive, HANDLE hStop,
+                                 int nTimeline = kAnyTimeline) {
   StopPoll s(hStop);
-  return SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, s);
+  return SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, s, nTimeline);
 }
-inline bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop) {
+inline bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop, int nTimeline = kAnyTimeline) {
   StopPoll s(hStop);
-  return SeekFirstAfterMs(pDb, t, bRefine, s);
+  return SeekFirstAfterMs(pDb, t, bRefine, s, nTimeline);
 }
-inline bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop) {
+inline bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, HANDLE hStop, int nTimeline = kAnyTimeline) {
   StopPoll s(hStop);
-  return SeekLastBeforeMs(pDb, t, bRefine, s);
+  return SeekLastBeforeMs(pDb, t, bRefine, s, nTimeline);
 }
 
 class RecordAccess {
@@ -182,6 +199,10 @@ class RecordAccess {
   void SetCamera(int n) { m_nOwnCamera = n; }          // selected camera index
   void SetStopEvent(HANDLE h) { m_hOwnStop = h; }
   void SetCameraMask(WORD w) { m_wOwnCameraMask = w; }
+  // The selected time line that the seeks keep to (kAnyTimeline by default).
+  void BindTimeline(const int* pTimeline) { m_pTimeline = pTimeline ? pTimeline : &m_nOwnTimeline; }
+  void SetTimeline(int n) { m_nOwnTimeline = n; }
+  int Timeline() const { return *m_pTimeline; }
   const SYSTEMTIME& Today() const { return *m_pToday; }
   int SourceMode() const { return *m_pSourceMode; }
   int SelectedCamera() const { return *m_pCamera; }
@@ -225,20 +246,24 @@ class RecordAccess {
   bool MoveToPreviousDay();
   bool MoveToNextDay();
 
-  // ---- Seeks with the bound stop event --------------------------------------------------
-  bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekFirstAtOrAfter(pDb, t, Poll()); }
-  bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t) const { return ::SeekLastAtOrBefore(pDb, t, Poll()); }
+  // ---- Seeks with the bound stop event, on the bound time line ---------------------------
+  bool SeekFirstAtOrAfter(CTalDB* pDb, const SYSTEMTIME& t) const {
+    return ::SeekFirstAtOrAfter(pDb, t, Poll(), Timeline());
+  }
+  bool SeekLastAtOrBefore(CTalDB* pDb, const SYSTEMTIME& t) const {
+    return ::SeekLastAtOrBefore(pDb, t, Poll(), Timeline());
+  }
   bool SeekFirstAtOrAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive) const {
-    return ::SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, Poll());
+    return ::SeekFirstAtOrAfterMs(pDb, t, bRefine, bInclusive, Poll(), Timeline());
   }
   bool SeekLastAtOrBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, bool bInclusive) const {
-    return ::SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, Poll());
+    return ::SeekLastAtOrBeforeMs(pDb, t, bRefine, bInclusive, Poll(), Timeline());
   }
   bool SeekFirstAfterMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine) const {
-    return ::SeekFirstAfterMs(pDb, t, bRefine, Poll());
+    return ::SeekFirstAfterMs(pDb, t, bRefine, Poll(), Timeline());
   }
   bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine) const {
-    return ::SeekLastBeforeMs(pDb, t, bRefine, Poll());
+    return ::SeekLastBeforeMs(pDb, t, bRefine, Poll(), Timeline());
   }
 
   // ---- Marks (reopen a closed day-list table; hold the host mutex while moving) --------
@@ -295,6 +320,7 @@ class RecordAccess {
   int m_nOwnCamera = -1;
   HANDLE m_hOwnStop = nullptr;
   WORD m_wOwnCameraMask = 0xFFFF;
+  int m_nOwnTimeline = kAnyTimeline;
   mutable StopPoll m_Stop;
   DayReadAhead m_ReadAhead;
   int m_nReadAheadWorkers = DayReadAhead::DefaultWorkers();
@@ -303,5 +329,6 @@ class RecordAccess {
   const int* m_pCamera;
   const HANDLE* m_phStop;
   const WORD* m_pCameraMask;
+  const int* m_pTimeline;
   DayDbList* m_pDayList;
 };

@@ -151,9 +151,11 @@ bool RecordAccess::PositionSearchAt(const SYSTEMTIME& t, bool bForward) {
     HostLock lock(c.Mutex);
     const bool ok = bForward ? SeekFirstAtOrAfterMs(c.Db, t, true, true) : SeekLastAtOrBeforeMs(c.Db, t, true, true);
     SYSTEMTIME r;
-    // The seeks end on the table's last (first) record when none lies beyond t.
+    // The seeks end on the time line's last (first) record when none lies beyond t; the
+    // search then goes on from the record after (before) it, of whichever time line.
     if (ok && ReadRecordTime(c.Db, &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
       return true;
+    if (ok && MoveOnTimeline(c.Db, kAnyTimeline, bForward, Poll())) return true;
   }
   if (Stopped()) return false;
   if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;

@@ -4,7 +4,8 @@
 # host, which opens the POS Data Search window on it.
 # With a display ($DISPLAY set, e.g. under xvfb-run) the window stays until closed;
 # without one the demo plays a receipt and writes pictures of the window in each size to
-# build/demo/captures/ (demo.png, demo_640.png, demo_640ex.png, demo_menu.png).
+# build/demo/captures/ (demo.png, demo_640.png, demo_640ex.png, demo_menu.png, demo_advsearch.png,
+# demo_repeat.png).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TS_BUILD_DIR:-$root/build}
@@ -29,8 +30,11 @@ done
 from=$(date -d '-6 days' +%Y%m%d)
 to=$(date +%Y%m%d)
 winhost="$(winepath -w "$host")\\"
-# A week of POS data; recordings for the last two hours.
-wine "$build/bin/tsgen.exe" "$winhost" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1 --rec-hours 2
+# A week of POS data, with a day in the middle whose clock goes back (its hour 02:00 is
+# recorded twice, the second time on time line 2); recordings for the last two hours.
+back=$(date -d '-3 days' +%Y%m%d)
+wine "$build/bin/tsgen.exe" "$winhost" --from "$from" --to "$to" --cameras 4 --seed 7 --mode 1 --rec-hours 2 \
+  --clock-back "$back"
 # The recorder keeps these INI files in the Windows folder; the demo shows the advanced
 # search window beside the quick search window from the start.
 cp "$host/Windows/"* "$WINEPREFIX/drive_c/windows/"
@@ -50,9 +54,11 @@ if [ "$graphics" = null ]; then
   # Plays the last receipt of the last recording, then pictures each size.
   # Then searches the week for "VOID" in the advanced search window and pictures it.
   # Then exports the evidence of the last line found and the whole result as CSV.
-  wine ./demohost.exe --at-recording --png demo --adv-png demo_advsearch --export --seconds 240
+  # Last, the receipt in the hour the clock went back over, on its second time line.
+  wine ./demohost.exe --at-recording --png demo --adv-png demo_advsearch --export --repeat-png demo_repeat --seconds 240
   echo "Pictures of the window: $demo/captures/demo.png (320), demo_640.png, demo_640ex.png, demo_menu.png"
   echo "Picture of the advanced search over the week: $demo/captures/demo_advsearch.png"
+  echo "Picture of the hour recorded twice, time line 2: $demo/captures/demo_repeat.png"
   for d in "$demo/exports"/*/; do
     [ -f "$d/manifest.sha256" ] || continue
     echo "Evidence folder: $d"

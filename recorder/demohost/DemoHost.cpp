@@ -17,6 +17,9 @@
 // --export: then export the evidence of the last line of the quick search window's list
 //   (command 4301) and the advanced search's whole result as CSV (command 4302) to the "Folder" of "Tillscope.ini" [Export], and log where
 //   they went. Exit code 5 when an export fails.
+// --repeat-png FILE: then ask, on time line 2, for the first receipt of register 1 in the
+//   hour that a day of the week whose clock went back recorded twice, and picture the
+//   window there (exit code 4 when no line is listed).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -68,6 +71,7 @@ struct Host {
   bool bExport = false;
   bool bExportFailed = false;
   ForceGoRequest request{};  // the request the window was opened with
+  std::string repeatPng;
   SYSTEMTIME from{};
 };
 Host g;
@@ -240,6 +244,47 @@ void OpenSearchWindow() {
   const WORD result = g.ForceGoEx(r, SF_MODELESS | SF_EXPANDED, g.hWnd);
   Log(result == 0 ? "POS Data Search opened" : "POS Data Search did not open");
   g.opened = result == 0;
+}
+
+// The first receipt start of register 1 on time line 1 (the repeated hour) in the week.
+bool RepeatedHourMoment(SYSTEMTIME* pOut) {
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  for (SYSTEMTIME day = ts::DateOf(g.from); ts::CompareDate(day, today) < 0; ts::AddDays(day, 1)) {
+    CTalDB db;
+    db.SetAccessProvider(DayFile("pos", day).c_str(), "DATA_REGISTER01", "");
+    db.SetSort("ID");
+    if (!db.OpenEx(nullptr, 0, 0)) continue;
+    bool found = false;
+    for (db.MoveFirst(); !db.IsEof() && !found; db.MoveNext()) {
+      int dst = 0, event = -1;
+      if (ReadInt(db, "DST", &dst) && dst == 1 && ReadInt(db, "EVENT", &event) && event == 0)
+        found = ReadTime(db, pOut);
+    }
+    db.Close();
+    if (found) return true;
+  }
+  return false;
+}
+
+// Asks for that moment on time line 2 (index 1 in the high byte of the day of week).
+bool AskForRepeatedHour() {
+  SYSTEMTIME t;
+  if (!RepeatedHourMoment(&t)) {
+    Log("no day of the week recorded an hour twice");
+    return false;
+  }
+  ForceGoRequest r{};
+  r.Table = 0;
+  r.Cam = 0;
+  r.Time = t;
+  r.Time.wDayOfWeek = 1 << 8;
+  r.AbsolutePosition = -1;
+  char at[80];
+  snprintf(at, sizeof(at), "asking for %04d-%02d-%02d %02d:%02d:%02d.%03d on time line 2", t.wYear, t.wMonth, t.wDay,
+           t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  Log(at);
+  return g.ForceGoEx(r, SF_MODELESS | SF_EXPANDED, g.hWnd) == 0;
 }
 
 // Adds one POS line to today's table of camera 1, as the recorder does while it runs.
@@ -523,7 +568,10 @@ void RunScript(HWND hHost) {
         Picture(hSearch, g.png + "_640ex", nullptr);
         Click(hSearch, 4102);  // Pause
         next();
-        if (g.advPng.empty()) PostMessageA(hHost, WM_CLOSE, 0, 0);
+        if (g.advPng.empty()) {
+          sc.step = 7;
+          if (g.repeatPng.empty()) PostMessageA(hHost, WM_CLOSE, 0, 0);
+        }
       }
       break;
     case 4:  // the advanced search window beside it: set up the search
@@ -531,7 +579,7 @@ void RunScript(HWND hHost) {
     case 6:  // picture the results
       if (waited >= 500 && !AdvancedSearchStep(sc.step - 4, waited)) {
         next();
-        if (!g.bExport) PostMessageA(hHost, WM_CLOSE, 0, 0);
+        if (!g.bExport && g.repeatPng.empty()) PostMessageA(hHost, WM_CLOSE, 0, 0);
       } else if (waited >= 500 && sc.step < 6) {
         next();
       }
@@ -540,14 +588,34 @@ void RunScript(HWND hHost) {
     case 8:   // the last line listed, its evidence
     case 9:   // wait for it, then export the result as CSV
     case 10: {  // wait for that
+      if (!g.bExport) {
+        sc.step = 11;
+        break;
+      }
       const int r = ExportStep(sc.step - 7, waited);
       if (r == 2) next();
       if (r == 0) {
         sc.step = 11;
-        PostMessageA(hHost, WM_CLOSE, 0, 0);
+        sc.since = now;
+        if (g.repeatPng.empty()) PostMessageA(hHost, WM_CLOSE, 0, 0);
       }
       break;
     }
+    case 11:  // the hour recorded twice, on its second time line
+      if (g.repeatPng.empty()) break;
+      if (!AskForRepeatedHour()) sc.failed = true;
+      next();
+      break;
+    case 12:
+      if (waited >= 2000) {
+        const bool ok = Picture(hSearch, g.repeatPng, nullptr);
+        const int lines = ListedLines(hSearch);
+        Log("POS lines listed in the repeated hour: " + std::to_string(lines));
+        if (!ok || lines < 1) sc.failed = true;
+        next();
+        PostMessageA(hHost, WM_CLOSE, 0, 0);
+      }
+      break;
   }
 }
 
@@ -599,6 +667,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int) {
     else if (a == "--seconds" && i + 1 < __argc) g.seconds = atoi(__argv[++i]);
     else if (a == "--adv-png" && i + 1 < __argc) g.advPng = __argv[++i];
     else if (a == "--adv-text" && i + 1 < __argc) g.advText = __argv[++i];
+    else if (a == "--repeat-png" && i + 1 < __argc) g.repeatPng = __argv[++i];
     else if (a == "--at-recording") g.atRecording = true;
     else if (a == "--export") g.bExport = true;
   }

@@ -187,6 +187,51 @@ TEST_F(AdvLookTest, WithoutTheWindowsSkinEntriesEveryVisibleButtonShowsItsBuiltI
   }
 }
 
+// The labels "Find Text" (4189), "POS Event" (4190) and the title (4193) paint themselves;
+// the background colour that OnCtlColor gives them for the view size reaches them.
+TEST_F(AdvLookTest, LabelsTakeTheBackgroundColourOfTheirSkinEntryForTheViewSize) {
+  UseOwnSkin([](const std::string&) { return true; });
+  const COLORREF colours[3] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200)};
+  for (const char* name : {"Text_FindText", "Text_POSEvent", "Text_Search_POS_Data"}) {
+    ts::SkinEntry* e = ts::GetSkinTable().Find(name);
+    ASSERT_TRUE(e) << name;
+    for (int s = 0; s < 3; ++s) {
+      e->bHasBackColor[s] = true;
+      e->crBack[s] = colours[s];
+    }
+  }
+  CreateWindowFor(m_hQuick);
+  for (int size = 0; size < 3; ++size) {
+    SCOPED_TRACE("view size " + std::to_string(size));
+    m_pDlg->ShowFor(size);
+    ShowWindow(m_pDlg->Item(IDC_AS_POSEVENT_LABEL), SW_SHOW);  // hidden by the template
+    RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    tstest::PumpMessages(50);
+    tstest::CaptureWindowPng(m_pDlg->m_hWnd, "advsearch_labels_" + std::to_string(size));
+    tstest::WindowPicture pic;
+    ASSERT_TRUE(tstest::CaptureWindow(m_pDlg->m_hWnd, &pic));
+    RECT win;
+    GetWindowRect(m_pDlg->m_hWnd, &win);
+    for (int id : {IDC_AS_FINDTEXT_LABEL, IDC_AS_POSEVENT_LABEL, IDC_AS_TITLE}) {
+      SCOPED_TRACE(id);
+      HWND h = m_pDlg->Item(id);
+      ASSERT_TRUE(IsWindowVisible(h));
+      RECT rc;
+      GetWindowRect(h, &rc);
+      OffsetRect(&rc, -win.left, -win.top);
+      ASSERT_FALSE(IsRectEmpty(&rc));
+      int same = 0, total = 0;
+      for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+          ++total;
+          same += pic.At(x, y) == colours[size];
+        }
+      // The text lies on the colour; the rest of the label is the colour.
+      EXPECT_GE(same * 100, total * 50) << same << " of " << total;
+    }
+  }
+}
+
 // Where a control of the window lies in the window's client area.
 RECT ClientRectOf(HWND hDlg, HWND hCtl) {
   RECT r;

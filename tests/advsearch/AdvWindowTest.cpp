@@ -359,6 +359,49 @@ TEST_F(AdvSearchTest, SearchButtonFollowsThePosSelectionAndTheTextCondition) {
   EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
 }
 
+// The root of the POS tree shows image 0 while expanded and image 1 while collapsed, as the
+// tree's states are read back (after a click or a key in the tree).
+TEST_F(AdvSearchTest, PosTreeRootImageFollowsItsExpansion) {
+  CreateWindowFor(m_hQuick);
+  CCheckComboBox& combo = m_pDlg->PosCombo();
+  combo.ToggleDropDown();
+  ASSERT_TRUE(combo.IsDropped());
+  HWND tree = combo.TreeWindow();
+  HTREEITEM root = TreeView_GetRoot(tree);
+  ASSERT_TRUE(root);
+  auto image = [&] {
+    TVITEMA it{};
+    it.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    it.hItem = root;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    EXPECT_EQ(it.iImage, it.iSelectedImage);
+    return it.iImage;
+  };
+  EXPECT_EQ(0, image()) << "filled expanded";
+  struct Step {
+    UINT action;
+    bool byKey;  // the tree's own key handling (else a click's read-back)
+    int image;
+  } steps[] = {{TVE_COLLAPSE, false, 1}, {TVE_EXPAND, false, 0}, {TVE_COLLAPSE, true, 1}, {TVE_EXPAND, true, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.action);
+    TreeView_Expand(tree, root, s.action);
+    if (s.byKey) {
+      SendMessageA(tree, WM_KEYDOWN, VK_SHIFT, 0);  // a key that changes nothing
+    } else {
+      combo.SyncFromTree();
+    }
+    EXPECT_EQ(s.image, image());
+  }
+  // Children keep image 2.
+  TVITEMA child{};
+  child.mask = TVIF_HANDLE | TVIF_IMAGE;
+  child.hItem = TreeView_GetChild(tree, root);
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&child));
+  EXPECT_EQ(2, child.iImage);
+  combo.CloseDropDown();
+}
+
 TEST_F(AdvSearchTest, BadDayFilesAndTextsGiveEmptyResultsWithoutABox) {
   std::string err;
   const std::string bad = DayPath(m_dir, 2024, 5, 1);

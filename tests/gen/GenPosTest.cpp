@@ -397,6 +397,34 @@ TEST(GenPosCalendar, ClockChangesFollowTheEuropeanRule) {
   }
 }
 
+// A day named by the options goes back like the calendar's own, without touching its
+// neighbours or the calendar.
+TEST(GenPosCalendar, OptionsNameAnotherDayOnWhichTheClockGoesBack) {
+  tsgen::GenOptions opt;
+  opt.nCameras = 1;
+  opt.clockBack = ts::MakeTime(2026, 12, 30);
+  struct Case {
+    SYSTEMTIME day;
+    tsgen::ClockChange change;
+  } cases[] = {{opt.clockBack, tsgen::kClockBack},
+               {ts::MakeTime(2026, 12, 29), tsgen::kClockNone},
+               {ts::MakeTime(2026, 10, 25), tsgen::kClockBack}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ts::TimeKey(c.day));
+    EXPECT_EQ(c.change, tsgen::ClockChangeOn(opt, c.day));
+    EXPECT_EQ(c.change == tsgen::kClockBack ? 25 * 3600000LL : 24 * 3600000LL, tsgen::DayLengthMs(opt, c.day));
+    const std::vector<tsgen::GenPosLine> lines = tsgen::GenRegisterLines(opt, c.day, 0);
+    if (lines.empty()) {  // a day the recorder was off; never a day whose clock changes
+      EXPECT_EQ(tsgen::kClockNone, c.change);
+      continue;
+    }
+    int repeated = 0;
+    for (const tsgen::GenPosLine& l : lines) repeated += l.nTimeline == 1;
+    EXPECT_EQ(c.change == tsgen::kClockBack, repeated > 0) << repeated;
+  }
+  EXPECT_EQ(tsgen::kClockNone, tsgen::ClockChangeOn(opt.clockBack)) << "the calendar's rule stays as it is";
+}
+
 TEST(GenPosCalendar, SpringDayHasNoLinesInTheSkippedHour) {
   const SYSTEMTIME day = ts::MakeTime(2025, 3, 30);
   GenOptions opt = Options(tstest::FreshDir("genpos_spring"), day, day);

@@ -354,3 +354,61 @@ TEST_F(HostTest, NoControlCoversTheButtons) {
     EXPECT_EQ(b, ChildWindowFromPointEx(g_hSearchWnd, pt, CWP_SKIPINVISIBLE)) << id;
   }
 }
+
+namespace {
+
+// Opened without a request (or with camera -1) the window shows the current time and the
+// records of today's file, as a request for now would.
+TEST_F(HostTest, OpenedWithoutARequestShowsTheCurrentTime) {
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  today = ts::DateOf(today);
+  tsgen::GenOptions opt;
+  opt.root = m_dir;
+  opt.from = opt.to = today;
+  opt.nCameras = 1;
+  opt.wDBMode = 2;
+  opt.bSmall = true;
+  while (!tsgen::GenDayHasData(opt, today)) ++opt.seed;  // a day the recorder was on
+  std::string err;
+  ASSERT_TRUE(tsgen::GenPosData(opt, &err)) << err;
+  g_strDBRoot = m_dir;
+  g_wDBMode = 2;
+  SYSTEMTIME end = today;
+  end.wHour = 23;
+  end.wMinute = end.wSecond = 59;
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "no request" : "camera -1");
+    SYSTEMTIME yesterday = today;
+    ts::AddDays(yesterday, -1);
+    SearchDlg_SetMDBLimit(yesterday, end, 2);
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    ForceGoRequest r = Request(0, -1);
+    ASSERT_NE(0, SearchDlg_ModelessEx(m_host, open == 0 ? nullptr : &r, SF_MODELESS));
+    WaitIdle();
+    GetLocalTime(&after);
+    ASSERT_TRUE(g_pSearchDlg && g_hSearchWnd);
+    const SYSTEMTIME& cur = g_pSearchDlg->CurTime();
+    before.wDayOfWeek = after.wDayOfWeek = 0;
+    before.wMilliseconds = 0;
+    EXPECT_LE(ts::CompareToSecond(before, cur), 0) << ts::TimeKey(cur);
+    EXPECT_GE(ts::CompareTime(after, cur), 0) << ts::TimeKey(cur);
+    char year[8];
+    snprintf(year, sizeof year, "%d", today.wYear);
+    EXPECT_NE(std::string::npos, hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_DATE).find(year));
+    const CPosRecordList& list = g_pSearchDlg->Lists().m_RecordLists[0];
+    EXPECT_EQ(LIST_NORMAL, list.State()) << "today lies in the search period and has a file";
+    EXPECT_EQ(0, g_pSearchDlg->Pos());
+    EXPECT_EQ(0, g_pSearchDlg->Timeline());
+    SearchDlg_ForceGoEx(Request(0, 0), SF_CLOSE, nullptr);
+  }
+  // A window without the placeholder gets the lists' default rectangle.
+  const RECT rc = ListPlaceRect(m_host);
+  EXPECT_EQ(100, rc.left);
+  EXPECT_EQ(100, rc.top);
+  EXPECT_EQ(200, rc.right);
+  EXPECT_EQ(300, rc.bottom);
+}
+
+}  // namespace

@@ -465,6 +465,30 @@ TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
   EXPECT_TRUE(Enabled(IDC_NEXT_TRAN));
 }
 
+// A search or playback that passed a day without a file leaves the cursor on a later (or
+// earlier) day's table; the day itself still shows "No Data".
+TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
+  const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
+  for (int pass : {IDC_NEXT_TRAN, IDC_PREV_TRAN, 0}) {
+    SCOPED_TRACE(pass);
+    GoTo(At(2, 10, 0, 0));
+    WaitIdle();
+    ASSERT_EQ(LIST_NO_DATA, list.State());
+    if (pass) {
+      Search(pass);
+      EXPECT_EQ(pass == IDC_NEXT_TRAN ? "START C1" : "START A2", Listed());
+    } else {
+      // A playback tick on the day: its records are looked for from the next day with a file.
+      dlg->AppendPlaybackRecords(At(2, 10, 0, 1), At(2, 10, 0, 2));
+      ASSERT_EQ(1, dlg->Store().m_Cursor.DayIndex) << "the cursor is on day 3's table";
+    }
+    GoTo(At(2, 10, 0, 0));
+    WaitIdle();
+    EXPECT_EQ(LIST_NO_DATA, list.State());
+    EXPECT_EQ(1, list.RowCount());
+  }
+}
+
 class LongFindTest : public FindTest {
  protected:
   LongFindTest() { m_nFiller = 60000; }

@@ -179,4 +179,78 @@ TEST(HighlightTextDrawer, PaintsOnlyTheKeywordSpan) {
   DeleteDC(dc);
 }
 
+// Left to right and right to left, whole and shortened: where the keyword's colour lands,
+// and where "..." goes (after the prefix, or at its start on the left for right to left).
+TEST(HighlightTextDrawer, RightToLeftPutsTheEllipsisAtThePrefixStart) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const int W = 300, kH = 20;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = W;
+  bi.bmiHeader.biHeight = -kH;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(bmp);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  auto width = [dc](const char* t) {
+    SIZE sz{};
+    GetTextExtentPoint32A(dc, t, lstrlenA(t), &sz);
+    return static_cast<int>(sz.cx);
+  };
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  const int ell = width("..."), pre = width("TOTAL "), key = width("TOTAL 12");
+  const int narrow = key + ell + 1;  // room for "TOTAL 12" and "...", not for the whole text
+  struct Case {
+    UINT format;
+    int right;      // of the rectangle
+    int keyShift;   // the keyword's span moves right by this
+    bool dotsLeft;  // "..." in the first columns
+  } cases[] = {
+      {DT_LEFT, W, 0, false},
+      {DT_LEFT | DT_RTLREADING, W, 0, false},
+      {DT_LEFT | DT_END_ELLIPSIS, narrow, 0, false},
+      {DT_LEFT | DT_END_ELLIPSIS | DT_RTLREADING, narrow, ell, true},
+  };
+  KeywordHighlight hl[] = {H(1, "12", kRed)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    RECT all{0, 0, W, kH};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT rc{0, 0, c.right, kH};
+    CHighlightTextDrawer drawer;
+    EXPECT_EQ(0, drawer.Draw(dc, "TOTAL 12.00 CASH", rc, c.format, hl, 1));
+    GdiFlush();
+    const DWORD* px = static_cast<const DWORD*>(bits);
+    int redIn = 0, redOut = 0, tallInFirst = 0, inkFirst = 0, inkBeyond = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < W; ++x) {
+        const DWORD p = px[y * W + x] & 0xFFFFFF;
+        const bool inSpan = x >= pre + c.keyShift && x < key + c.keyShift;
+        if (p == 0xFF0000) (inSpan ? redIn : redOut)++;
+        if (p == 0x000000 && x < ell) {
+          ++inkFirst;
+          if (y < tm.tmAscent / 2) ++tallInFirst;  // dots sit on the base line; "T" does not
+        }
+        if (p != 0xFFFFFF && x >= c.right) ++inkBeyond;
+      }
+    EXPECT_GT(redIn, 10);
+    EXPECT_EQ(0, redOut);
+    EXPECT_GT(inkFirst, 0);
+    EXPECT_EQ(c.dotsLeft, tallInFirst == 0) << tallInFirst;
+    EXPECT_EQ(0, inkBeyond) << "clipped to the rectangle";
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
 }  // namespace

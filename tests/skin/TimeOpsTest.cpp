@@ -190,3 +190,43 @@ TEST(TimeOps, DateOfClearsTimeOfDay) {
 }
 
 }  // namespace
+
+TEST(TimeOps, FollowNewDayMovesTodayAndTheEndsOnIt) {
+  using ts::MakeTime;
+  struct Case {
+    SYSTEMTIME today, seen, now;  // seen: the local time at the last look
+    SYSTEMTIME end;               // an end of the search period
+    bool moved;
+    SYSTEMTIME todayAfter, endAfter;
+  } cases[] = {
+      // Same day: nothing.
+      {MakeTime(2024, 5, 6, 9), MakeTime(2024, 5, 6, 23), MakeTime(2024, 5, 6, 23, 59, 59, 999),
+       MakeTime(2024, 5, 6, 9), false, MakeTime(2024, 5, 6, 9), MakeTime(2024, 5, 6, 9)},
+      // Past midnight: today and the end on it take the new date, times of day stay.
+      {MakeTime(2024, 5, 6, 9, 30), MakeTime(2024, 5, 6, 23, 59, 59), MakeTime(2024, 5, 7, 0, 0, 1),
+       MakeTime(2024, 5, 6, 18, 5, 7), true, MakeTime(2024, 5, 7, 9, 30), MakeTime(2024, 5, 7, 18, 5, 7)},
+      // Days later (a machine asleep), across the year.
+      {MakeTime(2024, 12, 30), MakeTime(2024, 12, 30, 22), MakeTime(2025, 1, 2, 8), MakeTime(2024, 12, 30, 23, 59, 59),
+       true, MakeTime(2025, 1, 2), MakeTime(2025, 1, 2, 23, 59, 59)},
+      // An end on another day stays where it is.
+      {MakeTime(2024, 5, 6), MakeTime(2024, 5, 6, 23), MakeTime(2024, 5, 7, 1), MakeTime(2024, 5, 5, 12), true,
+       MakeTime(2024, 5, 7), MakeTime(2024, 5, 5, 12)},
+      {MakeTime(2024, 5, 6), MakeTime(2024, 5, 6, 23), MakeTime(2024, 5, 7, 1), MakeTime(2024, 5, 9), true,
+       MakeTime(2024, 5, 7), MakeTime(2024, 5, 9)},
+      // A window on a past period (today is its end) does not jump at midnight.
+      {MakeTime(2024, 5, 6), MakeTime(2027, 1, 1, 23), MakeTime(2027, 1, 2, 0, 0, 1), MakeTime(2024, 5, 6), false,
+       MakeTime(2024, 5, 6), MakeTime(2024, 5, 6)},
+      // A clock set back to an earlier day: nothing.
+      {MakeTime(2024, 5, 6), MakeTime(2024, 5, 6, 10), MakeTime(2024, 5, 5, 23), MakeTime(2024, 5, 6), false,
+       MakeTime(2024, 5, 6), MakeTime(2024, 5, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ts::TimeKey(c.today) + " at " + ts::TimeKey(c.now));
+    SYSTEMTIME today = c.today, end = c.end, seen = c.seen;
+    SYSTEMTIME* ends[] = {&end, nullptr};
+    EXPECT_EQ(c.moved, ts::FollowNewDay(c.now, &seen, &today, ends, 2));
+    EXPECT_EQ(ts::TimeKey(c.todayAfter), ts::TimeKey(today));
+    EXPECT_EQ(ts::TimeKey(c.endAfter), ts::TimeKey(end));
+    EXPECT_EQ(ts::TimeKey(c.now), ts::TimeKey(seen));
+  }
+}

@@ -30,18 +30,20 @@ ClockChange ClockChangeOn(const SYSTEMTIME& day) {
   return kClockNone;
 }
 
-long long DayLengthMs(const SYSTEMTIME& day) {
-  switch (ClockChangeOn(day)) {
+namespace {
+
+long long LengthOf(ClockChange cc) {
+  switch (cc) {
     case kClockForward: return 23 * kHourMs;
     case kClockBack: return 25 * kHourMs;
     default: return 24 * kHourMs;
   }
 }
 
-void LocalTimeOf(const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal, int* pTimeline) {
+void LocalOf(ClockChange cc, const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal, int* pTimeline) {
   int timeline = 0;
   long long local = elapsedMs;
-  switch (ClockChangeOn(day)) {
+  switch (cc) {
     case kClockForward:
       if (elapsedMs >= 2 * kHourMs) local += kHourMs;  // 02:00 became 03:00
       break;
@@ -58,8 +60,28 @@ void LocalTimeOf(const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal,
   if (pTimeline) *pTimeline = timeline;
 }
 
+}  // namespace
+
+long long DayLengthMs(const SYSTEMTIME& day) { return LengthOf(ClockChangeOn(day)); }
+
+void LocalTimeOf(const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal, int* pTimeline) {
+  LocalOf(ClockChangeOn(day), day, elapsedMs, pLocal, pTimeline);
+}
+
+ClockChange ClockChangeOn(const GenOptions& opt, const SYSTEMTIME& day) {
+  if (opt.clockBack.wYear && ts::CompareDate(opt.clockBack, day) == 0) return kClockBack;
+  return ClockChangeOn(day);
+}
+
+long long DayLengthMs(const GenOptions& opt, const SYSTEMTIME& day) { return LengthOf(ClockChangeOn(opt, day)); }
+
+void LocalTimeOf(const GenOptions& opt, const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal,
+                 int* pTimeline) {
+  LocalOf(ClockChangeOn(opt, day), day, elapsedMs, pLocal, pTimeline);
+}
+
 bool GenDayHasData(const GenOptions& opt, const SYSTEMTIME& day) {
-  if (ClockChangeOn(day) != kClockNone) return true;
+  if (ClockChangeOn(opt, day) != kClockNone) return true;
   const long long n = ts::DayNumber(day);
   const long long block = FloorDiv(n, 10);
   const long long off = static_cast<long long>(GenStreamSeed(opt.seed, block, 7) % 10);

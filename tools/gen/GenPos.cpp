@@ -70,9 +70,9 @@ const char* const kEventNames[] = {"Transaction Start", "Transaction Stop", "Tra
 // Appends lines in arrival order; each line is at least 1 ms after the one before.
 class LineSink {
  public:
-  LineSink(const SYSTEMTIME& day, int device, int camera, const std::vector<GenKeyword>& keywords,
-           std::vector<GenPosLine>* pOut)
-      : m_day(day), m_device(device), m_camera(camera), m_keywords(keywords), m_out(pOut) {}
+  LineSink(const GenOptions& opt, const SYSTEMTIME& day, int device, int camera,
+           const std::vector<GenKeyword>& keywords, std::vector<GenPosLine>* pOut)
+      : m_opt(opt), m_day(day), m_device(device), m_camera(camera), m_keywords(keywords), m_out(pOut) {}
 
   long long Emit(long long elapsed, int event, const std::string& content, const std::string& note = "",
                  int device = 0) {
@@ -80,7 +80,7 @@ class LineSink {
     m_last = elapsed;
     GenPosLine l;
     l.nId = static_cast<int>(m_out->size()) + 1;
-    LocalTimeOf(m_day, elapsed, &l.time, &l.nTimeline);
+    LocalTimeOf(m_opt, m_day, elapsed, &l.time, &l.nTimeline);
     l.nEvent = event;
     l.nDevice = device ? device : m_device;
     l.nCamera = device ? device : m_camera;
@@ -96,6 +96,7 @@ class LineSink {
   long long Last() const { return m_last; }
 
  private:
+  const GenOptions& m_opt;
   SYSTEMTIME m_day;
   int m_device, m_camera;
   const std::vector<GenKeyword>& m_keywords;
@@ -104,8 +105,8 @@ class LineSink {
 };
 
 // Elapsed milliseconds of a local time of day (its first occurrence).
-long long ElapsedOfLocal(const SYSTEMTIME& day, long long localMs) {
-  switch (ClockChangeOn(day)) {
+long long ElapsedOfLocal(const GenOptions& opt, const SYSTEMTIME& day, long long localMs) {
+  switch (ClockChangeOn(opt, day)) {
     case kClockForward: return localMs >= 3 * kHourMs ? localMs - kHourMs : std::min(localMs, 2 * kHourMs);
     case kClockBack: return localMs >= 3 * kHourMs ? localMs + kHourMs : localMs;
     default: return localMs;
@@ -280,11 +281,11 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
   // Register 1 serves a 24-hour counter; the others keep shop hours, the odd ones closed on Sundays.
   if (camera % 2 == 1 && WeekdayOf(day) == 0) return out;
   GenRng rng(GenStreamSeed(opt.seed, ts::DayNumber(day), kStreamRegister + camera));
-  const long long len = DayLengthMs(day);
+  const long long len = DayLengthMs(opt, day);
   long long open = 0, close = len;
   if (camera != 0) {
-    open = ElapsedOfLocal(day, 7 * kHourMs + (camera % 3) * 30 * kMinMs);
-    close = ElapsedOfLocal(day, 21 * kHourMs + (camera % 2) * kHourMs);
+    open = ElapsedOfLocal(opt, day, 7 * kHourMs + (camera % 3) * 30 * kMinMs);
+    close = ElapsedOfLocal(opt, day, 21 * kHourMs + (camera % 2) * kHourMs);
   }
   long long nReceipts = std::max<long long>(1, opt.nLinesPerDay / 10);
   nReceipts = std::max<long long>(1, nReceipts * rng.Range(90, 110) / 100);
@@ -294,7 +295,7 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
   const long long kReceiptRoom = Pace(5 * kMinMs, pace);  // longer than any receipt
   std::vector<long long> starts;
   for (long long i = 0; i < nReceipts; ++i) starts.push_back(rng.Range(open + kMinMs, close - kReceiptRoom - kMinMs));
-  if (camera == 0 && ClockChangeOn(day) == kClockBack)
+  if (camera == 0 && ClockChangeOn(opt, day) == kClockBack)
     starts.push_back(3 * kHourMs + rng.Range(kMinMs, 50 * kMinMs));  // inside the repeated hour
   if (camera == 0 && opt.recFrom.wYear) {
     // Recordings up to recTo: register 1 rings up a receipt three minutes before their end,
@@ -302,14 +303,14 @@ std::vector<GenPosLine> GenRegisterLines(const GenOptions& opt, const SYSTEMTIME
     SYSTEMTIME show = opt.recTo;
     ts::AddMilliseconds(show, -3 * kMinMs);
     if (ts::CompareDate(show, day) == 0) {
-      const long long at = ElapsedOfLocal(day, ((show.wHour * 60LL + show.wMinute) * 60 + show.wSecond) * kSecMs);
+      const long long at = ElapsedOfLocal(opt, day, ((show.wHour * 60LL + show.wMinute) * 60 + show.wSecond) * kSecMs);
       if (at > open + kMinMs && at < close - kReceiptRoom) starts.push_back(at);
     }
   }
   std::sort(starts.begin(), starts.end());
 
   const std::vector<GenKeyword> keywords = GenKeywords(opt);
-  LineSink sink(day, camera + 1, camera + 1, keywords, &out);
+  LineSink sink(opt, day, camera + 1, camera + 1, keywords, &out);
   int clerk = static_cast<int>(rng.Range(1, 12));
   sink.Emit(std::max(open, starts.front() - rng.Range(kMinMs, 10 * kMinMs)), kEvClerk,
             Fmt("CLERK %02d SIGN ON", clerk));
@@ -330,7 +331,7 @@ std::vector<GenPosLine> GenMonitorLines(const GenOptions& opt, const SYSTEMTIME&
   std::vector<GenPosLine> out;
   if (opt.nCameras < 1 || opt.nLinesPerDay < 1 || !GenDayHasData(opt, day)) return out;
   GenRng rng(GenStreamSeed(opt.seed, ts::DayNumber(day), kStreamMonitor));
-  const long long len = DayLengthMs(day);
+  const long long len = DayLengthMs(opt, day);
   struct Ev {
     long long t;
     int event, camera;
@@ -338,7 +339,7 @@ std::vector<GenPosLine> GenMonitorLines(const GenOptions& opt, const SYSTEMTIME&
   };
   std::vector<Ev> evs;
   evs.push_back({rng.Range(100, 900), kEvSystem, 1, "NEW DAY FILE"});
-  const ClockChange cc = ClockChangeOn(day);
+  const ClockChange cc = ClockChangeOn(opt, day);
   if (cc == kClockForward) evs.push_back({2 * kHourMs, kEvSystem, 1, "CLOCK SET FORWARD 02:00 -> 03:00"});
   if (cc == kClockBack) evs.push_back({3 * kHourMs, kEvSystem, 1, "CLOCK SET BACK 03:00 -> 02:00"});
   const int nMotion = std::max(2, opt.nLinesPerDay / 10);
@@ -357,7 +358,7 @@ std::vector<GenPosLine> GenMonitorLines(const GenOptions& opt, const SYSTEMTIME&
   }
   std::stable_sort(evs.begin(), evs.end(), [](const Ev& a, const Ev& b) { return a.t < b.t; });
   const std::vector<GenKeyword> noKeywords;
-  LineSink sink(day, 1, 1, noKeywords, &out);
+  LineSink sink(opt, day, 1, 1, noKeywords, &out);
   for (const Ev& e : evs) sink.Emit(e.t, e.event, e.text, "", e.camera);
   return out;
 }

@@ -22,6 +22,8 @@ struct GenOptions {
   // set (wYear non-zero), one continuous run from recFrom to recTo.
   SYSTEMTIME recFrom{};
   SYSTEMTIME recTo{};
+  // A day on which the clock also goes back 03:00 -> 02:00 (wYear 0: only the rule below).
+  SYSTEMTIME clockBack{};
 };
 
 // One recording file written by the generator.
@@ -64,6 +66,10 @@ ClockChange ClockChangeOn(const SYSTEMTIME& day);
 // counted on a clock that never changes (0 .. DayLengthMs(day) - 1).
 void LocalTimeOf(const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal, int* pTimeline);
 long long DayLengthMs(const SYSTEMTIME& day);  // 23, 24 or 25 hours
+// The same for the installation of the options: its clockBack day goes back as well.
+ClockChange ClockChangeOn(const GenOptions& opt, const SYSTEMTIME& day);
+void LocalTimeOf(const GenOptions& opt, const SYSTEMTIME& day, long long elapsedMs, SYSTEMTIME* pLocal, int* pTimeline);
+long long DayLengthMs(const GenOptions& opt, const SYSTEMTIME& day);
 // 0 = Sunday .. 6 = Saturday.
 int WeekdayOf(const SYSTEMTIME& day);
 // Days on which the recorder was off: no POS or monitor file, no recording. One day in

@@ -1,6 +1,6 @@
 // tsgen: writes a sample recorder installation.
 //   tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]
-//         [--lines N] [--rec-hours H]
+//         [--lines N] [--rec-hours H] [--clock-back YYYYMMDD]
 //   tsgen --builtin <folder>     writes only the library's built-in bitmaps (res/builtin)
 // Without a period the last 14 days up to today are written.
 #include <windows.h>
@@ -55,7 +55,7 @@ int Usage(const char* msg) {
   fprintf(stderr, "tsgen: %s\n", msg);
   fprintf(stderr,
           "usage: tsgen <root> [--from YYYYMMDD] [--to YYYYMMDD] [--cameras N] [--seed S] [--mode M] [--small]"
-          " [--lines N] [--rec-hours H]\n");
+          " [--lines N] [--rec-hours H] [--clock-back YYYYMMDD]\n");
   return 1;
 }
 
@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
       // Recordings only for the last N hours up to now, in one continuous run.
       if (!ParseInt(v, 1, 240, &n)) return Usage("--rec-hours takes 1 to 240");
       recHours = static_cast<int>(n);
+      ++i;
+    } else if (a == "--clock-back") {
+      // A day on which the clock goes back 03:00 -> 02:00 besides the calendar's own.
+      if (!ParseDate(v, &opt.clockBack)) return Usage("bad date for --clock-back");
       ++i;
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
       return Usage(("unknown option " + a).c_str());
