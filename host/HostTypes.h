@@ -61,4 +61,6 @@ enum : UINT {
   WM_SD_MSG_EXIT = 0x8029,
   // Minimise/restore of the host dialog, passed on to the quick search window (wParam: SC_ code).
   WM_SD_HOSTSYSCOMMAND = 0x8040,
+  // Sent by a module unload on another thread: the window's thread destroys its windows.
+  WM_SD_ENDWINDOWS = 0x8042,
 };

@@ -33,7 +33,7 @@ ModuleHooks g_hooks = {&DefaultFileMatches, &DefaultProcessPath};
 }  // namespace
 
 ModuleHooks& GetModuleHooks() { return g_hooks; }
-void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath}; }
+void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath, nullptr}; }
 
 const std::string& GetAppPath() {
   if (g_strAppPath.empty()) {
@@ -203,4 +203,5 @@ void ReleaseRecordLists() {
     if (p) p->Release();
   }
   g_MonitorDayList.Release();
+  if (g_hooks.recordListsReleased) g_hooks.recordListsReleased();
 }

@@ -6,6 +6,7 @@
 struct ModuleHooks {
   bool (*fileMatches)(const std::string& pattern);  // a file matches the wildcard pattern
   std::string (*processPath)();                     // full path of the host executable
+  void (*recordListsReleased)();                    // after ReleaseRecordLists (null: nothing)
 };
 
 ModuleHooks& GetModuleHooks();

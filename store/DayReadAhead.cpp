@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "store/DayDbList.h"
 #include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
 
@@ -48,6 +49,7 @@ DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d
   for (;;) {
     if (s.Aborted()) return DayReadAhead::kUnknown;
     const int r = chunk.Timed([&] { return db.SearchText(s.field.c_str(), s.text.c_str(), s.bForward, chunk.Size(), 1); });
+    if (GetStoreHooks().readAheadChunk) GetStoreHooks().readAheadChunk();
     if (r < 0) return DayReadAhead::kUnknown;
     if (r == 1) {
       *pPos = db.GetAbsolutePosition();
