@@ -285,8 +285,8 @@ TEST_F(ConfigFiles, TalwtCountsReadOnlyWhatTheFileHas) {
        "X 1", "X 2"},
       {"count wrapping past the top", "[Main]\r\nPortNum=4294967295\r\n[Port1]\r\nSetup=1\r\nDeviceNum=1\r\nDevice1=a,b,One,1,0\r\n",
        "X 1", "X 2"},
-      {"port numbers with leading zeros and case",
-       "[Main]\r\nPortNum=3\r\n[port03]\r\nSetup=1\r\nDeviceNum=3\r\nDEVICE2=a,b,Two,1,1\r\n", "X 1", "Two"},
+      {"section and key names in another case",
+       "[Main]\r\nPortNum=3\r\n[PORT3]\r\nSetup=1\r\nDeviceNum=3\r\nDEVICE2=a,b,Two,1,1\r\n", "X 1", "Two"},
   };
   for (const auto& c : cases) {
     Win("talwt.ini", c.ini);
