@@ -45,7 +45,7 @@ void DestroyAll(bool bTrace) {
     if (g_pSearchDlg) g_pSearchDlg->DestroyWindow();
     else DestroyWindow(g_hSearchWnd);
     g_hHostWnd = nullptr;
-    delete g_pSearchDlg;
+    Tillscope_Dlg::Dispose(g_pSearchDlg);
     g_pSearchDlg = nullptr;
     if (g_pOverlappedDlg) {
       if (bTrace) OutputDebugStringA("AdvSearch ForceGo Destroy OverlappedDlg \n");
@@ -88,7 +88,7 @@ int WINAPI SearchDlg_ModelessEx(HWND hParent, const ForceGoRequest* pRequest, DW
   if (SearchWindowExists()) return 0;
   if (!g_pSearchDlg || !g_pSearchDlg->Modeless()) {
     // An object left from an ended modal dialog has no host dialog: replace it.
-    delete g_pSearchDlg;
+    Tillscope_Dlg::Dispose(g_pSearchDlg);
     g_pSearchDlg = nullptr;
     if (g_pOverlappedDlg) {
       g_pOverlappedDlg->DestroyWindow();

@@ -63,4 +63,6 @@ enum : UINT {
   WM_SD_HOSTSYSCOMMAND = 0x8040,
   // Timer id, every second: a window left open notices a new day.
   ID_SD_DAYTIMER = 0x8042,
+  // Sent by a module unload on another thread: the window's thread destroys its windows.
+  WM_SD_ENDWINDOWS = 0x8043,
 };

@@ -35,7 +35,7 @@ ModuleHooks g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTi
 }  // namespace
 
 ModuleHooks& GetModuleHooks() { return g_hooks; }
-void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTime}; }
+void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTime, nullptr}; }
 void LocalNow(SYSTEMTIME* pNow) { (g_hooks.localTime ? g_hooks.localTime : &DefaultLocalTime)(pNow); }
 
 const std::string& GetAppPath() {
@@ -206,4 +206,5 @@ void ReleaseRecordLists() {
     if (p) p->Release();
   }
   g_MonitorDayList.Release();
+  if (g_hooks.recordListsReleased) g_hooks.recordListsReleased();
 }

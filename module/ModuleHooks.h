@@ -10,6 +10,7 @@ struct ModuleHooks {
   bool (*fileMatches)(const std::string& pattern);  // a file matches the wildcard pattern
   std::string (*processPath)();                     // full path of the host executable
   void (*localTime)(SYSTEMTIME* pNow);              // the local time (GetLocalTime)
+  void (*recordListsReleased)();                    // after ReleaseRecordLists (null: nothing)
 };
 
 ModuleHooks& GetModuleHooks();

@@ -58,16 +58,18 @@ int CSearchDlgApp::ExitInstance(bool bProcessExit) {
   // The skin table is static and holds no handles: nothing to free.
   OutputDebugStringA("AdvSearch ExitInstance ReleaseUIData\n");
 
-  for (HostDBPair* p : g_PosDBArray) delete p;
-  g_PosDBArray.clear();
-  DeleteRegisterDayLists();
-  OutputDebugStringA("AdvSearch ExitInstance ReleaseTalDB_Section\n");
-
-  // At process exit the windows are already gone with their thread.
+  // The window goes first: its threads use the day lists and host pairs freed below. Under
+  // the loader lock nothing waits for a thread; each thread of the window holds the library
+  // loaded until it has ended, so none runs here. At process exit the windows are already
+  // gone with their thread.
   if (!bProcessExit) {
+    // The last thread of the window unloads the library (the host let it go while the
+    // thread worked): the windows belong to the host's thread, which destroys them.
+    if (g_hSearchWnd && IsWindow(g_hSearchWnd) && GetWindowThreadProcessId(g_hSearchWnd, nullptr) != GetCurrentThreadId())
+      SendMessageTimeoutA(g_hSearchWnd, WM_SD_ENDWINDOWS, 0, 0, SMTO_NORMAL, 5000, nullptr);
     if (g_pSearchDlg) {
       OutputDebugStringA("AdvSearch ExitInstance delete Tillscope_Dlg\n");
-      delete g_pSearchDlg;
+      Tillscope_Dlg::Dispose(g_pSearchDlg, 0);
       g_pSearchDlg = nullptr;
     }
     if (g_pOverlappedDlg) {
@@ -77,6 +79,11 @@ int CSearchDlgApp::ExitInstance(bool bProcessExit) {
     }
   }
   OutputDebugStringA("AdvSearch ExitInstance delete Tillscope_Dlg&Overlapped_Dlg\n");
+
+  for (HostDBPair* p : g_PosDBArray) delete p;
+  g_PosDBArray.clear();
+  DeleteRegisterDayLists();
+  OutputDebugStringA("AdvSearch ExitInstance ReleaseTalDB_Section\n");
 
   if (g_hSentrelDll && !bProcessExit) FreeLibrary(g_hSentrelDll);
   g_hSentrelDll = nullptr;

@@ -40,7 +40,19 @@ Matcher MatcherOf(const SearchCondition& c) {
 // Sent by a search thread: show the found record's time (LPARAM: SYSTEMTIME*, WPARAM: its DST).
 const UINT WM_SD_SHOWFOUND = WM_APP + 0x41;
 
+// What a thread of the window starts with: its work, the object and the module it holds.
+struct WorkerStart {
+  Tillscope_Dlg* pDlg;
+  std::function<void()> work;
+  HMODULE hModule;
+};
+
 }  // namespace
+
+QuickSearchHooks& GetQuickSearchHooks() {
+  static QuickSearchHooks h = {};
+  return h;
+}
 
 Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hParent), m_SearchDlg(nullptr) {
   m_Request = {0, -1, {}, -1, 0};
@@ -79,19 +91,73 @@ Tillscope_Dlg::~Tillscope_Dlg() {
 }
 
 void Tillscope_Dlg::CloseThreads() {
-  if (m_hLoaderThread) {
-    if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
-    ui::WaitServingSent(m_hLoaderThread);
-    CloseHandle(m_hLoaderThread);
-    m_hLoaderThread = nullptr;
-  }
-  if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
+  // Every thread has let go of the object by now; they are ending.
+  StopWorkers(m_dwThreadWaitMs);
+  if (m_hLoaderThread) CloseHandle(m_hLoaderThread);
+  m_hLoaderThread = nullptr;
   for (HANDLE& h : m_hSearchThreads) {
-    if (!h) continue;
-    ui::WaitServingSent(h);
-    CloseHandle(h);
+    if (h) CloseHandle(h);
     h = nullptr;
   }
+}
+
+bool Tillscope_Dlg::StopWorkers(DWORD waitMs) {
+  if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
+  if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
+  const ULONGLONG start = GetTickCount64();
+  bool ended = true;
+  auto wait = [&](HANDLE h) {
+    if (!h || GetThreadId(h) == GetCurrentThreadId()) return;  // the thread that ends the object
+    DWORD left = INFINITE;
+    if (waitMs != INFINITE) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      left = spent >= waitMs ? 0 : static_cast<DWORD>(waitMs - spent);
+    }
+    if (!ui::WaitServingSent(h, left)) ended = false;
+  };
+  wait(m_hLoaderThread);
+  for (HANDLE h : m_hSearchThreads) wait(h);
+  return ended;
+}
+
+bool Tillscope_Dlg::StartWorker(HANDLE* phThread, std::function<void()> work) {
+  WorkerStart* w = new WorkerStart{this, std::move(work), nullptr};
+  // The thread keeps the library loaded until it has ended (FreeLibraryAndExitThread).
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerMain), &w->hModule);
+  InterlockedIncrement(&m_nRefs);
+  *phThread = CreateThread(nullptr, 0, &WorkerMain, w, 0, nullptr);
+  if (*phThread) return true;
+  InterlockedDecrement(&m_nRefs);
+  if (w->hModule) FreeLibrary(w->hModule);
+  delete w;
+  return false;
+}
+
+DWORD WINAPI Tillscope_Dlg::WorkerMain(void* pParam) {
+  std::unique_ptr<WorkerStart> w(static_cast<WorkerStart*>(pParam));
+  try {
+    w->work();
+  } catch (...) {
+    // Nothing leaves the thread; the window sees the work end as stopped.
+  }
+  Tillscope_Dlg* dlg = w->pDlg;
+  const HMODULE module = w->hModule;
+  w.reset();
+  dlg->ReleaseRef();
+  if (module) FreeLibraryAndExitThread(module, 0);
+  return 0;
+}
+
+void Tillscope_Dlg::ReleaseRef() {
+  if (InterlockedDecrement(&m_nRefs) == 0) delete this;
+}
+
+void Tillscope_Dlg::Dispose(Tillscope_Dlg* p, DWORD waitMs) {
+  if (!p) return;
+  p->m_dwThreadWaitMs = waitMs;
+  if (p->m_hWnd && IsWindow(p->m_hWnd)) p->DestroyWindow();
+  p->StopWorkers(waitMs);
+  p->ReleaseRef();
 }
 
 UI_BEGIN_MESSAGE_MAP(Tillscope_Dlg, ui::Dialog)
@@ -103,6 +169,7 @@ UI_MESSAGE(WM_SD_FORCEGO, OnForceGo)
 UI_MESSAGE(WM_SD_UPDATEDB, OnUpdateDB)
 UI_MESSAGE(WM_SD_LOADDBEND, OnLoadDbEnd)
 UI_MESSAGE(WM_SD_HOSTSYSCOMMAND, OnHostSysCommand)
+UI_MESSAGE(WM_SD_ENDWINDOWS, OnEndWindows)
 UI_BN_CLICKED(IDC_EXIT, OnExit)
 UI_COMMAND(CBN_SELENDOK, IDC_COMBO_POS, OnPosSelEndOk)
 UI_COMMAND(CBN_SELCHANGE, IDC_COMBO_TIMELINE, OnTimelineSelChange)
@@ -397,9 +464,13 @@ bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
 void Tillscope_Dlg::DisableAllControls() {
   static_assert(sizeof(kSavedControls) / sizeof(kSavedControls[0]) == sizeof(m_abSavedEnable) / sizeof(bool),
                 "one saved state per control");
-  int n = 0;
-  for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
-  m_bControlsSaved = true;
+  // States saved by a search or load not yet given back (a search cut off by hiding the
+  // window) are the ones to restore, not the all-off states of now.
+  if (!m_bControlsSaved) {
+    int n = 0;
+    for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
+    m_bControlsSaved = true;
+  }
   for (int id : kSavedControls) EnableItem(id, false);
   DisableAdvTwins();
 }
@@ -433,43 +504,63 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   SetTimer(m_hWnd, ID_SD_TIMER, 500, nullptr);
 
   if (m_hLoaderThread) {
-    ui::WaitServingSent(m_hLoaderThread);
+    // The last loader has posted its end; one that outlived a closed window may still run.
+    const bool ended = ui::WaitServingSent(m_hLoaderThread, kWorkerWaitMs);
+    if (!ended) {
+      PostMessageA(m_hWnd, WM_SD_LOADDBEND, 0, 0);
+      return;
+    }
     CloseHandle(m_hLoaderThread);
     m_hLoaderThread = nullptr;
   }
-  m_nLoadCamera = nCamera;
-  m_nLoadTimeline = nTimeline;
-  m_hLoaderThread = CreateThread(nullptr, 0, &LoaderThread, this, 0, nullptr);
-  if (!m_hLoaderThread) PostMessageA(m_hWnd, WM_SD_LOADDBEND, 0, 0);
-}
-
-DWORD WINAPI Tillscope_Dlg::LoaderThread(void* pParam) {
-  Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
+  LoadJob job;
+  job.nCamera = nCamera;
+  job.nTimeline = nTimeline;
+  job.nSourceMode = m_nSourceMode;
+  job.bLoadVideoIndex = m_Store.m_bLoadVideoIndex;
+  job.bLoadDayLists = m_Store.m_bLoadDayLists;
+  job.pIndex = m_Store.m_pRecordingIndex;
+  job.PeriodBegin = m_PeriodBegin;
+  job.PeriodEnd = m_PeriodEnd;
+  job.Today = m_Store.Today();
+  // The day list is rebuilt under the cursor: the window lets go of it first.
+  if (job.bLoadDayLists) {
+    DayDbList* list = nullptr;
+    if (job.nSourceMode == 1) list = &g_MonitorDayList;
+    else if (nCamera >= 0 && nCamera < static_cast<int>(g_RegisterDayLists.size())) list = g_RegisterDayLists[nCamera];
+    if (list && m_Store.UsesList(*list, job.nSourceMode == 1 ? -1 : nCamera)) m_Store.ResetCursor();
+  }
   // A load cut short by a failed allocation still ends as a load.
-  if (RunThreadBody([p] { p->RunLoader(); }) != 0) PostMessageA(p->m_hWnd, WM_SD_LOADDBEND, 0, 0);
-  return 0;
+  auto work = [this, job] {
+    if (RunThreadBody([this, &job] { RunLoader(job); }) != 0) PostMessageA(m_hWnd, WM_SD_LOADDBEND, 0, 0);
+  };
+  if (!StartWorker(&m_hLoaderThread, work)) PostMessageA(m_hWnd, WM_SD_LOADDBEND, 0, 0);
 }
 
-void Tillscope_Dlg::RunLoader() {
-  if (!EventSet(m_hStopLoadEvent)) {
-    if (m_Store.m_bLoadVideoIndex && g_pfnLoadDBNoReLoad && g_pfnGetDBArray && m_Store.m_pRecordingIndex &&
-        m_Store.m_pRecordingIndex != &g_EmptyRecordingIndex) {
-      if (g_pfnLoadDBNoReLoad(m_nLoadCamera, m_nLoadTimeline, 1)) {
-        RecordingIndex* p = m_Store.m_pRecordingIndex;
+void Tillscope_Dlg::RunLoader(const LoadJob& job) {
+  const HANDLE stop = m_hStopLoadEvent;
+  if (!EventSet(stop)) {
+    if (job.bLoadVideoIndex && g_pfnLoadDBNoReLoad && g_pfnGetDBArray && job.pIndex &&
+        job.pIndex != &g_EmptyRecordingIndex) {
+      if (g_pfnLoadDBNoReLoad(job.nCamera, job.nTimeline, 1)) {
+        RecordingIndex* p = job.pIndex;
         p->Clear();
         reinterpret_cast<PFN_GetDBArray>(g_pfnGetDBArray)(&p->aLabel, &p->aState, &p->aBegin, &p->aEnd, &p->aValue,
-                                                         &p->aPath, m_nLoadCamera, m_nLoadTimeline);
+                                                         &p->aPath, job.nCamera, job.nTimeline);
       }
     }
-    if (m_Store.m_bLoadDayLists && !EventSet(m_hStopLoadEvent)) {
-      // The rebuild path leaves bChanged set: the list is current for the period now.
-      if (m_nSourceMode == 0 && m_nLoadCamera >= 0 && m_nLoadCamera < static_cast<int>(g_RegisterDayLists.size())) {
-        DayDbList& list = *g_RegisterDayLists[m_nLoadCamera];
-        BuildRegisterDayList(list, m_PeriodBegin, m_PeriodEnd, m_nLoadCamera, &m_Store);
-        list.bChanged = false;
-      } else if (m_nSourceMode == 1) {
-        BuildMonitorDayList(g_MonitorDayList, m_PeriodBegin, m_PeriodEnd, &m_Store);
-        g_MonitorDayList.bChanged = false;
+    if (job.bLoadDayLists && !EventSet(stop)) {
+      DayListBuild how;
+      how.Today = job.Today;
+      how.hStop = stop;
+      // A finished build leaves the list current for the period (bChanged clear) unless a
+      // day could not be read now; a stopped one leaves it to be rebuilt.
+      if (job.nSourceMode == 0 && job.nCamera >= 0 && job.nCamera < static_cast<int>(g_RegisterDayLists.size())) {
+        DayDbList& list = *g_RegisterDayLists[job.nCamera];
+        if (BuildRegisterDayList(list, job.PeriodBegin, job.PeriodEnd, job.nCamera, how)) list.bChanged = list.bUnread;
+      } else if (job.nSourceMode == 1) {
+        if (BuildMonitorDayList(g_MonitorDayList, job.PeriodBegin, job.PeriodEnd, how))
+          g_MonitorDayList.bChanged = g_MonitorDayList.bUnread;
       }
     }
   }
@@ -657,6 +748,7 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
     m_bSearchCut = false;
   }
   if (cut) {
+    EnableStepButtons(true);  // UpdateStepButtons below sets the frame steps for the video
     SetSearchingState(false);
     EnableItem(IDC_COMBO_POS, true);
   }
@@ -739,6 +831,14 @@ LRESULT Tillscope_Dlg::OnUpdateDB(WPARAM wParam, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnHostSysCommand(WPARAM, LPARAM) { return 0; }
 
+// The windows (this one and its modeless host dialog) end on their own thread; the objects
+// are deleted by the sender.
+LRESULT Tillscope_Dlg::OnEndWindows(WPARAM, LPARAM) {
+  HWND top = m_bModeless ? ::GetParent(m_hWnd) : nullptr;
+  ::DestroyWindow(top ? top : m_hWnd);
+  return 0;
+}
+
 void Tillscope_Dlg::ShowCameraName(int nCamera) {
   if (nCamera >= 0 && nCamera < 64 && nCamera < static_cast<int>(m_strCameraNames.size()))
     m_lblCamera.SetText(m_strCameraNames[nCamera]);
@@ -803,8 +903,11 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
   EndDialog(IDCANCEL);
   g_hSearchWnd = nullptr;
   SaveSearchWords();
-  m_Store.ResetCursor();
-  ReleaseRecordLists();
+  // The day lists and the cursor are released once the threads that use them have ended.
+  if (StopWorkers(m_dwThreadWaitMs)) {
+    m_Store.ResetCursor();
+    ReleaseRecordLists();
+  }
   return 0;
 }
 
@@ -815,12 +918,12 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   m_pAdvSearchDlg = nullptr;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
-  if (m_hLoaderThread) ui::WaitServingSent(m_hLoaderThread);
-  for (HANDLE h : m_hSearchThreads)
-    if (h) ui::WaitServingSent(h);
+  // Bounded: a thread that does not end in time keeps what it uses (Dispose).
+  const bool ended = StopWorkers(m_dwThreadWaitMs);
   StopVideo();
   LRESULT r = Default();
   FreeLookResources();
+  m_SkinButtons.clear();
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
   KillTimer(m_hWnd, ID_SD_DAYTIMER);
@@ -828,8 +931,10 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   SaveSearchWords();
   m_nPos = -1;
   m_nTimeline = -1;
-  m_Store.ResetCursor();
-  ReleaseRecordLists();
+  if (ended) {
+    m_Store.ResetCursor();
+    ReleaseRecordLists();
+  }
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy out\n");
   return r;
 }
@@ -1245,39 +1350,44 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   }
 
   HANDLE& h = m_hSearchThreads[nKind];
-  if (h) {  // an earlier search of this button: it has finished its work
-    ui::WaitServingSent(h);
-    CloseHandle(h);
-    h = nullptr;
+  bool started = true;
+  if (h) {  // an earlier search of this button: it has finished its work (or outlived a close)
+    started = ui::WaitServingSent(h, kWorkerWaitMs);
+    if (started) {
+      CloseHandle(h);
+      h = nullptr;
+    }
   }
-  m_nSearchKind = nKind;
-  h = CreateThread(nullptr, 0, &SearchThreadMain, this, 0, nullptr);
-  if (!h) {
+  SearchJob job;
+  job.nKind = nKind;
+  job.CurTime = m_CurTime;
+  job.Condition = m_Condition;
+  job.nSourceMode = m_nSourceMode;
+  job.nPos = m_nPos;
+  job.nCameraCount = static_cast<int>(m_strCameraNames.size());
+  // A search cut short by a failed allocation ends like a stopped one.
+  auto work = [this, job] {
+    if (RunThreadBody([this, &job] { RunSearch(job); }) != 0) SetSearchingFlag(false);
+  };
+  if (!started || !StartWorker(&h, work)) {
     SetSearchingFlag(false);
     SetSearchingState(false);
     EnableItem(IDC_COMBO_POS, true);
   }
 }
 
-DWORD WINAPI Tillscope_Dlg::SearchThreadMain(void* pParam) {
-  Tillscope_Dlg* p = static_cast<Tillscope_Dlg*>(pParam);
-  // A search cut short by a failed allocation ends like a stopped one.
-  if (RunThreadBody([p] { p->RunSearch(p->m_nSearchKind); }) != 0) p->SetSearchingFlag(false);
-  return 0;
-}
-
 bool Tillscope_Dlg::SearchStopped() const { return EventSet(m_hStopSearchEvent); }
 
-void Tillscope_Dlg::RunSearch(int nKind) {
+void Tillscope_Dlg::RunSearch(const SearchJob& job) {
   if (!SearchStopped()) {
-    switch (nKind) {
-      case kNextTran: SearchEvent(true, 0); break;
-      case kPrevTran: SearchEvent(false, 0); break;
-      case kNextVoid: SearchEvent(true, 2); break;
-      case kPrevVoid: SearchEvent(false, 2); break;
-      case kFindCond: if (m_nSourceMode == 0) FindByCondition(); break;
-      case kFindNext: if (m_nSourceMode == 0) FindFromCurrent(true); break;
-      case kFindPrev: if (m_nSourceMode == 0) FindFromCurrent(false); break;
+    switch (job.nKind) {
+      case kNextTran: SearchEvent(job, true, 0); break;
+      case kPrevTran: SearchEvent(job, false, 0); break;
+      case kNextVoid: SearchEvent(job, true, 2); break;
+      case kPrevVoid: SearchEvent(job, false, 2); break;
+      case kFindCond: if (job.nSourceMode == 0) FindByCondition(job); break;
+      case kFindNext: if (job.nSourceMode == 0) FindFromCurrent(job, true); break;
+      case kFindPrev: if (job.nSourceMode == 0) FindFromCurrent(job, false); break;
       default: break;
     }
   }
@@ -1330,7 +1440,18 @@ void Tillscope_Dlg::SetSearchingState(bool bSearching) {
 // starts a load, after which only the time is shown).
 LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
   if (lParam) {
+    // A window closing (or hidden) while the thread waited shows nothing more.
+    if (SearchStopped()) return 0;
     const FoundInfo& f = *reinterpret_cast<const FoundInfo*>(lParam);
+    if (f.nKind == FoundInfo::kShow) {
+      // The found record into the list and as the mark, on the window's thread.
+      RecordCursor& c = m_Store.m_Cursor;
+      if (c.Db) {
+        HostLock lock(c.Mutex);
+        m_Lists.ShowFoundRecord(c.Db, f.Time, c.Mutex);
+        m_Store.MarkCurrent();  // the next search starts here
+      }
+    }
     if (f.nKind == FoundInfo::kSwitch) {
       if (m_nSourceMode == 0) {
         m_Store.m_Mark.Clear();
@@ -1359,6 +1480,12 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
   }
   // The search ended.
   SetSearchingFlag(false);
+  if (SearchStopped()) {
+    // Stopped while the thread waited for this: the window is closing or hidden.
+    CsLock lock(m_csSearch);
+    m_bSearchCut = true;
+    return 0;
+  }
   if (!LoadingFlag()) {
     SetSearchingState(false);
     UpdateStepButtons();
@@ -1388,30 +1515,31 @@ bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
   {
     HostLock lock(c.Mutex);
     if (!ReadFoundRecord(c.Db, &f.Time, &f.nDst)) return false;
-    m_Lists.ShowFoundRecord(c.Db, f.Time, c.Mutex);
-    s.MarkCurrent();  // the next search starts here
+    if (GetQuickSearchHooks().foundRead) GetQuickSearchHooks().foundRead();
   }
+  // The window shows the record (list, mark, video) with the host mutex free: its thread may
+  // be the one that waits for it.
   if (SearchStopped()) return true;
   SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, reinterpret_cast<LPARAM>(&f));
   return true;
 }
 
-bool Tillscope_Dlg::SearchEvent(bool bForward, int nEvent) {
+bool Tillscope_Dlg::SearchEvent(const SearchJob& job, bool bForward, int nEvent) {
   const UINT nameId = nEvent == 0 ? IDS_TRAN_START : nEvent == 2 ? IDS_TRAN_VOID : IDS_TRAN_STOP;
   const std::string msg = WithName(ui::LoadResString(IDS_CANT_FIND), ui::LoadResString(nameId));
   Matcher m;
   m.bEvent = true;
   m.nEvent = nEvent;
   bool fromMark = false;
-  if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
+  if (!m_Store.PositionAtMarkOrTime(job.CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(msg);
     return false;
   }
   return ShowFoundRecordOfCursor();
 }
 
-bool Tillscope_Dlg::FindByCondition() {
-  const SearchCondition cond = m_Condition;
+bool Tillscope_Dlg::FindByCondition(const SearchJob& job) {
+  const SearchCondition& cond = job.Condition;
   const bool forward = cond.nDirection == 0;
   const Matcher m = MatcherOf(cond);
   const bool ok = cond.bStartTime ? m_Store.PositionSearchAt(cond.stStart, forward) : m_Store.PositionAtListEnd(forward);
@@ -1422,11 +1550,11 @@ bool Tillscope_Dlg::FindByCondition() {
   return ShowFoundRecordOfCursor();
 }
 
-bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
-  const SearchCondition cond = m_Condition;
+bool Tillscope_Dlg::FindFromCurrent(const SearchJob& job, bool bForward) {
+  const SearchCondition& cond = job.Condition;
   const Matcher m = MatcherOf(cond);
   bool fromMark = false;
-  if (!m_Store.PositionAtMarkOrTime(m_CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
+  if (!m_Store.PositionAtMarkOrTime(job.CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }
@@ -1438,12 +1566,11 @@ bool Tillscope_Dlg::FindFromCurrent(bool bForward) {
       HostLock lock(c.Mutex);
       int camera = 0;
       // No camera (or none of the window's cameras): nothing shown.
-      if (!ReadIntField(c.Db, "CAMERA", &camera) || camera < 1 || camera > static_cast<int>(m_strCameraNames.size()))
-        return false;
+      if (!ReadIntField(c.Db, "CAMERA", &camera) || camera < 1 || camera > job.nCameraCount) return false;
       f.nCamera = camera - 1;
-      if (f.nCamera != m_nPos && !ReadRecordTime(c.Db, &f.Time)) return false;
+      if (f.nCamera != job.nPos && !ReadRecordTime(c.Db, &f.Time)) return false;
     }
-    if (f.nCamera != m_nPos) {
+    if (f.nCamera != job.nPos) {
       if (SearchStopped()) return false;
       if (SendMessageA(m_hWnd, WM_SD_SHOWFOUND, 0, reinterpret_cast<LPARAM>(&f)) == 1) return true;
     }

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +36,24 @@ struct RecordingIndex;
 // coordinates, or 100,100 to 200,300 when the dialog has no such control.
 RECT ListPlaceRect(HWND hDlg);
 
+// Seam for tests: called by a search thread when it has read the record it found, with the
+// table's host mutex held.
+struct QuickSearchHooks {
+  void (*foundRead)();
+};
+QuickSearchHooks& GetQuickSearchHooks();
+
 class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearchHost {
  public:
   explicit Tillscope_Dlg(HWND hParent);
   ~Tillscope_Dlg() override;
+
+  // How long closing waits for the loader and search threads (serving sent messages).
+  enum : DWORD { kWorkerWaitMs = 1500 };
+  // Ends a window object (on the window's thread): destroys its window, stops its threads and
+  // deletes it. A thread that has not ended within waitMs keeps the object, and deletes it
+  // when it ends; nothing it uses is freed before.
+  static void Dispose(Tillscope_Dlg* p, DWORD waitMs = kWorkerWaitMs);
 
   // ---- What the exports set before the window is created ------------------------------
   void SetRequest(const ForceGoRequest& r) { m_Request = r; }
@@ -87,6 +102,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   // Search threads, one per button.
   enum SearchKind { kNextTran, kPrevTran, kNextVoid, kPrevVoid, kFindCond, kFindNext, kFindPrev };
   HANDLE SearchThread(int nKind) const { return nKind >= 0 && nKind < 7 ? m_hSearchThreads[nKind] : nullptr; }
+  HANDLE LoaderThread() const { return m_hLoaderThread; }
+  HANDLE StopLoadEvent() const { return m_hStopLoadEvent; }
+  HANDLE StopSearchEvent() const { return m_hStopSearchEvent; }
   // The condition of find previous and next (offered again to the search dialog).
   const SearchCondition& FindCondition() const { return m_Condition; }
   bool HasFindCondition() const { return m_bConditionDefined; }
@@ -130,8 +148,20 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void OnCancel() override;
   void OnOK() override {}
   void StartLoad(int nCamera, int nTimeline);
-  static DWORD WINAPI LoaderThread(void* pParam);
-  void RunLoader();
+  // What a load works on, copied when it starts.
+  struct LoadJob {
+    int nCamera = -1, nTimeline = -1, nSourceMode = 0;
+    bool bLoadVideoIndex = false, bLoadDayLists = false;
+    RecordingIndex* pIndex = nullptr;
+    SYSTEMTIME PeriodBegin{}, PeriodEnd{}, Today{};
+  };
+  void RunLoader(const LoadJob& job);
+  // Starts a thread that runs work and holds this object and the module until it ends.
+  bool StartWorker(HANDLE* phThread, std::function<void()> work);
+  static DWORD WINAPI WorkerMain(void* pParam);
+  void ReleaseRef();
+  // Signals both stop events and waits for the threads; true when none runs any more.
+  bool StopWorkers(DWORD waitMs);
   void CarryOutRequest(int nAbsolutePosition);
   void MarkCameraForReload(int nCamera);
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
@@ -183,14 +213,20 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
     int nCamera = -1;
   };
   void StartSearch(int nKind);
-  static DWORD WINAPI SearchThreadMain(void* pParam);
-  void RunSearch(int nKind);
+  // What a search works on, copied when it starts.
+  struct SearchJob {
+    int nKind = -1;
+    SYSTEMTIME CurTime{};
+    SearchCondition Condition;
+    int nSourceMode = 0, nPos = -1, nCameraCount = 0;
+  };
+  void RunSearch(const SearchJob& job);
   bool SearchStopped() const;
   void SearchMessage(const std::string& text);
   void SetSearchingState(bool bSearching);
-  bool SearchEvent(bool bForward, int nEvent);
-  bool FindByCondition();
-  bool FindFromCurrent(bool bForward);
+  bool SearchEvent(const SearchJob& job, bool bForward, int nEvent);
+  bool FindByCondition(const SearchJob& job);
+  bool FindFromCurrent(const SearchJob& job, bool bForward);
   // The cursor's record as the one found: list, mark, video and time line.
   bool ShowFoundRecordOfCursor();
 
@@ -221,6 +257,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   LRESULT OnUpdateDB(WPARAM, LPARAM);
   LRESULT OnLoadDbEnd(WPARAM, LPARAM);
   LRESULT OnHostSysCommand(WPARAM, LPARAM);
+  LRESULT OnEndWindows(WPARAM, LPARAM);
   void OnExit();
   void OnPosSelEndOk();
   void OnTimelineSelChange();
@@ -305,8 +342,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   bool m_bSearching = false;  // under m_csSearch
   HANDLE m_hLoaderThread = nullptr;
   HANDLE m_hSearchThreads[7] = {};
-  int m_nLoadCamera = -1;
-  int m_nLoadTimeline = -1;
+  volatile LONG m_nRefs = 1;             // the owner and every running thread
+  DWORD m_dwThreadWaitMs = kWorkerWaitMs;  // what the destructor waits for threads
   bool m_abSavedEnable[26] = {};
   bool m_bControlsSaved = false;
 
@@ -338,7 +375,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   SearchCondition m_Condition;  // stStart.wYear 0: never set
   bool m_bConditionDefined = false;
   CSearchConditionDlg m_SearchDlg;
-  int m_nSearchKind = -1;     // the running search
   bool m_bSearchCut = false;  // a search ended by the stop event left the buttons off (m_csSearch)
 
   // ---- Texts and misc ---------------------------------------------------------------------------

@@ -139,6 +139,7 @@ void Tillscope_Dlg::ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntr
 }
 
 void Tillscope_Dlg::AttachSkinnedControls() {
+  m_SkinButtons.clear();  // a reused modal window attaches them again
   AttachStepButtons();
   for (const ButtonEntry& b : kButtons)
     if (!b.bStep) AttachButton(b.nId, b.pszEntry, b.bRepeat);

@@ -5,6 +5,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,39 @@ std::string ReadIniText(const std::string& file, const char* section, const char
   char sz[260] = {};
   GetPrivateProfileStringA(section, key, def, sz, sizeof(sz), file.c_str());
   return sz;
+}
+
+std::vector<std::string> IniNames(const std::string& file, const char* section) {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const DWORD n = section ? GetPrivateProfileStringA(section, nullptr, "", buf.data(), static_cast<DWORD>(buf.size()),
+                                                       file.c_str())
+                            : GetPrivateProfileSectionNamesA(buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
+    if (n + 2 < buf.size() || buf.size() >= (1u << 20)) {
+      std::vector<std::string> names;
+      for (const char* p = buf.data(); *p && p < buf.data() + n; p += strlen(p) + 1) names.push_back(p);
+      return names;
+    }
+    buf.resize(buf.size() * 4);
+  }
+}
+
+std::vector<int> NumberedNames(const std::vector<std::string>& names, const char* prefix, int nMax) {
+  std::vector<int> numbers;
+  const size_t len = strlen(prefix);
+  for (const std::string& n : names) {
+    if (n.size() <= len || n.size() > len + 10 || _strnicmp(n.c_str(), prefix, len) != 0) continue;
+    long long v = 0;
+    bool digits = true;
+    for (size_t i = len; i < n.size() && digits; ++i) {
+      digits = n[i] >= '0' && n[i] <= '9';
+      v = v * 10 + (n[i] - '0');
+    }
+    if (digits && v >= 1 && v <= nMax) numbers.push_back(static_cast<int>(v));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }
 
 int ReadIniInt(const std::string& file, const char* section, const char* key, int def) {
@@ -319,15 +353,16 @@ std::vector<std::string> ReadPosDeviceNames(const std::string& word) {
     }
   }
 
+  // The counts come from the file: only the sections and keys it holds are read, in order.
   const std::string talwt = WinFile(kTalwtIni);
   const int ports = ReadIniInt(talwt, "Main", "PortNum", 0);
-  for (int p = 1; p <= ports; ++p) {
+  for (int p : NumberedNames(IniNames(talwt, nullptr), "Port", ports)) {
     char section[24];
     snprintf(section, sizeof(section), "Port%d", p);
     const std::vector<std::string> setup = SplitCommaList(ReadIniText(talwt, section, "Setup"));
     if (setup.empty()) continue;  // empty first field: port skipped
     const int devices = ReadIniInt(talwt, section, "DeviceNum", 0);
-    for (int d = 1; d <= devices; ++d) {
+    for (int d : NumberedNames(IniNames(talwt, section), "Device", devices)) {
       char key[24];
       snprintf(key, sizeof(key), "Device%d", d);
       int slot = 0;

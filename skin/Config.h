@@ -57,6 +57,10 @@ std::string ReadIniText(const std::string& file, const char* section, const char
 // Integer value (GetPrivateProfileIntA); the default applies when the key or file is
 // missing.
 int ReadIniInt(const std::string& file, const char* section, const char* key, int def);
+// Names of the sections of a file (section null) or of the keys of a section.
+std::vector<std::string> IniNames(const std::string& file, const char* section);
+// The numbers n of the names "<prefix>n" (case-insensitive) with 1 <= n <= nMax, ascending.
+std::vector<int> NumberedNames(const std::vector<std::string>& names, const char* prefix, int nMax);
 bool WriteIniText(const std::string& file, const char* section, const char* key,
                   const std::string& value);
 bool WriteIniInt(const std::string& file, const char* section, const char* key, int value);

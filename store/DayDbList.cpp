@@ -5,6 +5,7 @@
 #include "module/Globals.h"
 #include "skin/TimeOps.h"
 #include "store/RecordAccess.h"
+#include "store/StopPoll.h"
 #include "taldb/TalDB.h"
 
 std::vector<DayDbList*> g_RegisterDayLists;
@@ -30,7 +31,7 @@ bool FileSystemExists(const std::string& path) {
 }
 
 StoreHooks& Hooks() {
-  static StoreHooks h = {nullptr};
+  static StoreHooks h = {};
   return h;
 }
 
@@ -41,6 +42,7 @@ void DayDbList::Release() {
   Days.clear();
   bRebuild = true;
   bChanged = true;
+  bUnread = false;
   From = SYSTEMTIME{};
   To = SYSTEMTIME{};
 }
@@ -55,7 +57,7 @@ void DeleteRegisterDayLists() {
 }
 
 StoreHooks& GetStoreHooks() { return Hooks(); }
-void ResetStoreHooks() { Hooks() = StoreHooks{nullptr}; }
+void ResetStoreHooks() { Hooks() = StoreHooks{}; }
 
 bool StoreFileExists(const std::string& path) {
   return Hooks().fileExists ? Hooks().fileExists(path) : FileSystemExists(path);
@@ -98,16 +100,30 @@ struct Builder {
   std::string root;
   SYSTEMTIME today;
   bool live;
+  StopPoll stop;
+  bool stopped = false;
+  bool unread = false;
+
+  // Asked before every day (a probe costs far more than the ask): a stopped build probes
+  // nothing more.
+  bool Stopped() {
+    if (!stopped && stop.StoppedNow()) stopped = true;
+    return stopped;
+  }
 
   // The day's entry with its table, closed; pDb null when the day has none (today in live
   // mode is skipped). The database is asked for one record; the table is opened when used.
-  DayDbEntry Probe(const SYSTEMTIME& d) const {
+  DayDbEntry Probe(const SYSTEMTIME& d) {
     DayDbEntry e;
     e.Day = d;
+    if (Stopped()) return e;
+    if (GetStoreHooks().dayProbe) GetStoreHooks().dayProbe(d);
     if (live && ts::CompareDate(d, today) == 0) return e;
     e.Path = ResolveDayFilePath(root, FormatDayFileName(pattern, d), g_wDBMode);
     e.Table = table;
-    e.pDb = ProbeTable(e.Path, table.c_str(), true);
+    bool locked = false;
+    e.pDb = ProbeTable(e.Path, table.c_str(), true, &locked);
+    if (locked) unread = true;
     return e;
   }
 
@@ -128,7 +144,7 @@ struct Builder {
     list.From = SYSTEMTIME{};
     list.To = SYSTEMTIME{};
     bool hit = false;
-    for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+    for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0 && !Stopped(); ts::AddDays(d, 1)) {
       DayDbEntry e = Probe(d);
       if (!e.pDb) continue;
       list.Days.push_back(std::move(e));
@@ -143,7 +159,7 @@ struct Builder {
     size_t used = 0;
     list.From = SYSTEMTIME{};
     list.To = SYSTEMTIME{};
-    for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+    for (SYSTEMTIME d = from; ts::CompareDate(d, to) <= 0 && !Stopped(); ts::AddDays(d, 1)) {
       DayDbEntry e = Probe(d);
       if (!e.pDb) continue;
       if (used < list.Days.size()) {
@@ -170,7 +186,7 @@ struct Builder {
       if (!list.Days.empty()) list.From = list.Days.front().Day;
     } else if (ts::CompareDate(list.From, from) > 0) {
       SYSTEMTIME d = list.From;
-      for (ts::AddDays(d, -1); ts::CompareDate(d, from) >= 0; ts::AddDays(d, -1)) {
+      for (ts::AddDays(d, -1); ts::CompareDate(d, from) >= 0 && !Stopped(); ts::AddDays(d, -1)) {
         DayDbEntry e = Probe(d);
         if (!e.pDb) continue;
         list.Days.insert(list.Days.begin(), std::move(e));
@@ -180,7 +196,7 @@ struct Builder {
     // Back.
     if (ts::CompareDate(list.To, to) < 0) {
       SYSTEMTIME d = list.To;
-      for (ts::AddDays(d, 1); ts::CompareDate(d, to) <= 0; ts::AddDays(d, 1)) {
+      for (ts::AddDays(d, 1); ts::CompareDate(d, to) <= 0 && !Stopped(); ts::AddDays(d, 1)) {
         DayDbEntry e = Probe(d);
         if (!e.pDb) continue;
         list.Days.push_back(std::move(e));
@@ -201,7 +217,26 @@ struct Builder {
     }
   }
 
-  void Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
+  // False when the stop ended the build.
+  bool Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
+    Walk(fromIn, toIn);
+    if (stopped) {
+      // Part of the period is unknown: nothing uses the list until it is built again.
+      ReleaseCursorIfOnList();
+      ClearEntries();
+      list.From = SYSTEMTIME{};
+      list.To = SYSTEMTIME{};
+      list.bRebuild = true;
+      list.bChanged = true;
+      list.bUnread = false;
+      return false;
+    }
+    list.bUnread = unread;
+    if (unread) list.bChanged = true;  // the next load reads the locked days again
+    return true;
+  }
+
+  void Walk(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
     if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
     // Days may have changed (the recorder purges old files): no file stays held by an idle
@@ -211,12 +246,13 @@ struct Builder {
       Rebuild(from, to);
       return;
     }
-    if (ts::CompareDate(list.From, from) == 0 && ts::CompareDate(list.To, to) == 0) {
+    const bool same = ts::CompareDate(list.From, from) == 0 && ts::CompareDate(list.To, to) == 0;
+    if (same && !list.bUnread) {
       list.bChanged = false;
       return;
     }
     ReleaseCursorIfOnList();
-    if (ts::CompareDate(list.From, to) > 0 || ts::CompareDate(list.To, from) < 0)
+    if (same || ts::CompareDate(list.From, to) > 0 || ts::CompareDate(list.To, from) < 0)
       Refill(from, to);
     else
       Adjust(from, to);
@@ -230,13 +266,13 @@ SYSTEMTIME LocalToday() {
   return ts::DateOf(t);
 }
 
-void Build(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* pattern, std::string table,
-           int camera, RecordAccess* access) {
+bool Build(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* pattern, std::string table,
+           int camera, RecordAccess* access, const SYSTEMTIME& today, HANDLE hStop) {
   std::string root = GetDBRoot();
   if (root.empty()) root = GetAppPath();
-  Builder b{list, pattern, std::move(table), camera, access, root,
-            access ? ts::DateOf(access->Today()) : LocalToday(), g_wDBMode == DBMODE_LIVE};
-  b.Run(from, to);
+  Builder b{list, pattern, std::move(table), camera, access, root, ts::DateOf(today), g_wDBMode == DBMODE_LIVE,
+            StopPoll(hStop)};
+  return b.Run(from, to);
 }
 
 }  // namespace
@@ -244,9 +280,21 @@ void Build(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const 
 void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
                           RecordAccess* pAccess) {
   if (nCamera < 0 || nCamera >= kRegisterDayListCount) return;
-  Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, pAccess);
+  Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, pAccess,
+        pAccess ? pAccess->Today() : LocalToday(), nullptr);
 }
 
 void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, RecordAccess* pAccess) {
-  Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, pAccess);
+  Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, pAccess, pAccess ? pAccess->Today() : LocalToday(),
+        nullptr);
+}
+
+bool BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
+                          const DayListBuild& how) {
+  if (nCamera < 0 || nCamera >= kRegisterDayListCount) return true;
+  return Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, nullptr, how.Today, how.hStop);
+}
+
+bool BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const DayListBuild& how) {
+  return Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, nullptr, how.Today, how.hStop);
 }

@@ -18,6 +18,7 @@ struct DayDbEntry {
 struct DayDbList {
   bool bRebuild = true;  // build from scratch
   bool bChanged = true;  // the search period may have changed
+  bool bUnread = false;  // a day of the period could not be read (locked): probed again next time
   SYSTEMTIME From{};     // date of the first entry; wYear 0 when none
   SYSTEMTIME To{};       // date of the last entry; wYear 0 when none
   std::vector<DayDbEntry> Days;
@@ -48,11 +49,13 @@ extern const char kMonitorFilePattern[];  // "sys%.4d%.2d%.2d.mdb"
 extern const char kMonitorTable[];        // "DATA_MONITOR"
 
 // Seams for tests: the file-exists probe behind the day files (tests count and redirect
-// probes), and a gate a search passes before it moves on to another day.
+// probes), and points where a test holds the work at a gate it opens: before each day a list
+// build probes, after each chunk of a scan and of a read-ahead worker.
 struct StoreHooks {
   bool (*fileExists)(const std::string& path);
-  // Called by a search before it passes on to the next (previous) day, with its stop event.
-  void (*beforeNextDay)(HANDLE hStop);
+  void (*dayProbe)(const SYSTEMTIME& day);
+  void (*scanChunk)();
+  void (*readAheadChunk)();
 };
 StoreHooks& GetStoreHooks();
 void ResetStoreHooks();
@@ -81,3 +84,14 @@ void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMT
                           RecordAccess* pAccess = nullptr);
 void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to,
                          RecordAccess* pAccess = nullptr);
+
+// The same for a worker: today given, no cursor touched (its owner resets it first when it is
+// on the list), and the stop event tested before every day. A build ended by the stop leaves
+// the list to be rebuilt (bRebuild, bChanged set); returns false then.
+struct DayListBuild {
+  SYSTEMTIME Today{};
+  HANDLE hStop = nullptr;
+};
+bool BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
+                          const DayListBuild& how);
+bool BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const DayListBuild& how);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ThreadBody.h"
+#include "store/DayDbList.h"
 #include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
 
@@ -49,6 +50,7 @@ DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d
   for (;;) {
     if (s.Aborted()) return DayReadAhead::kUnknown;
     const int r = chunk.Timed([&] { return db.SearchText(s.field.c_str(), s.text.c_str(), s.bForward, chunk.Size(), 1); });
+    if (GetStoreHooks().readAheadChunk) GetStoreHooks().readAheadChunk();
     if (r < 0) return DayReadAhead::kUnknown;
     if (r == 1) {
       *pPos = db.GetAbsolutePosition();

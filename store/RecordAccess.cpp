@@ -72,12 +72,16 @@ CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById)
   return nullptr;
 }
 
-CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById) {
+CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById, bool* pUnreadable) {
+  if (pUnreadable) *pUnreadable = false;
   if (!StoreFileExists(path)) return nullptr;
   CTalDB* p = new CTalDB;
   if (p->SetAccessProvider(path.c_str(), pszTable, "")) {
     if (bSortById) p->SetSort("ID");
     if (p->HasRecords()) return p;
+    // An empty table answers without an error; a file locked by its writer with one.
+    const char* err = p->GetLastError();
+    if (pUnreadable && err && *err) *pUnreadable = true;
   }
   delete p;
   return nullptr;
@@ -839,6 +843,7 @@ bool RecordAccess::Scan() {
       return bText ? db->SearchText(m_Find.Field.c_str(), m_Find.Text.c_str(), m_Find.bForward, n, bQuery)
                    : db->SearchValue(m_Find.Field.c_str(), m_Find.Value, m_Find.bForward, n);
     });
+    if (GetStoreHooks().scanChunk) GetStoreHooks().scanChunk();
     if (r < 0) return false;
     const int pos = db->GetAbsolutePosition();
     m_Find.Position = pos;

@@ -104,7 +104,8 @@ class HostLock {
 CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById);
 // The same answer without opening the table: asks the database for one record. Returns the
 // object, closed, ready for OpenEx; null when the file or a record is missing.
-CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById);
+// *pUnreadable: the file could not be read now (locked by a writer past the busy timeout).
+CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById, bool* pUnreadable = nullptr);
 
 // Time of the current record from TIME (whole seconds, VT_DATE) and, when bWithMs,
 // TIME_MS. False when TIME is missing or not a date.

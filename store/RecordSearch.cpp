@@ -130,10 +130,6 @@ bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
     long pos = 0;
     DayReadAhead::Outcome o = m_ReadAhead.Result(next, Poll(), &pos);
     if (o == DayReadAhead::kStopped) return false;  // no further day is opened
-    if (GetStoreHooks().beforeNextDay) {
-      GetStoreHooks().beforeNextDay(StopEvent());
-      if (Poll().StoppedNow()) return false;
-    }
     if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
     HostLock lock(c.Mutex);
     if (bForward) c.Db->MoveFirst();

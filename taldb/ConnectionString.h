@@ -6,7 +6,13 @@
 namespace taldb {
 
 // Used when "TalDBPlus.ini" has no [Connection] ConnectionString.
-inline const wchar_t* DefaultConnectionTemplate() { return L"Driver={SQLite3};Database={path};NoCreat=1;"; }
+inline const wchar_t* DefaultConnectionTemplate() {
+  return L"Driver={SQLite3};Database={path};NoCreat=1;Timeout=300;";
+}
+
+// Milliseconds a statement waits for a file locked by its writer before it fails (the
+// SQLite driver's own default is 100 s, which froze start-up and shut-down).
+enum { kBusyTimeoutMs = 300 };
 
 // The Microsoft Access driver takes Windows paths and Jet SQL as they are.
 inline bool IsAccessTemplate(const std::wstring& templ) {
@@ -46,6 +52,23 @@ inline std::wstring ExpandConnectionTemplate(const std::wstring& templ, const st
   }
   out.append(templ, i, std::wstring::npos);
   return out;
+}
+
+// The template with a bounded busy timeout: a SQLite template without a "Timeout"
+// attribute gets "Timeout=300;". Access templates stay as they are.
+inline std::wstring WithBusyTimeout(const std::wstring& templ) {
+  if (IsAccessTemplate(templ)) return templ;
+  std::wstring up(templ);
+  for (wchar_t& c : up) c = static_cast<wchar_t>(towupper(c));
+  for (size_t at = up.find(L"TIMEOUT"); at != std::wstring::npos; at = up.find(L"TIMEOUT", at + 1)) {
+    const bool starts = at == 0 || up[at - 1] == L';' || up[at - 1] == L' ';
+    size_t k = at + 7;
+    while (k < up.size() && up[k] == L' ') ++k;
+    if (starts && k < up.size() && up[k] == L'=') return templ;
+  }
+  std::wstring out = templ;
+  if (!out.empty() && out.back() != L';') out += L';';
+  return out + L"Timeout=" + std::to_wstring(static_cast<int>(kBusyTimeoutMs)) + L";";
 }
 
 }  // namespace taldb

@@ -68,7 +68,7 @@ ConnectionSettings ReadSettingsFile(const std::wstring& ini) {
   ConnectionSettings cs;
   wchar_t buf[1024] = {};
   GetPrivateProfileStringW(L"Connection", L"ConnectionString", L"", buf, 1024, ini.c_str());
-  cs.templ = buf[0] ? buf : DefaultConnectionTemplate();
+  cs.templ = WithBusyTimeout(buf[0] ? buf : DefaultConnectionTemplate());
   cs.bAccess = IsAccessTemplate(cs.templ);
   wchar_t flag[8] = {};
   GetPrivateProfileStringW(L"Connection", L"UnixPath", L"", flag, 8, ini.c_str());

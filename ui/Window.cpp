@@ -18,21 +18,18 @@ std::string LoadResString(UINT id) {
   return std::string(buf, n > 0 ? n : 0);
 }
 
-void WaitServingSent(HANDLE hThread) {
-  while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
+void WaitServingSent(HANDLE hThread) { WaitServingSent(hThread, INFINITE); }
 
-bool WaitServingSent(HANDLE hThread, DWORD dwTimeoutMs) {
-  const DWORD start = GetTickCount();
+bool WaitServingSent(HANDLE h, DWORD timeoutMs) {
+  const ULONGLONG start = GetTickCount64();
   for (;;) {
-    const DWORD spent = GetTickCount() - start;
-    if (spent >= dwTimeoutMs) return WaitForSingleObject(hThread, 0) == WAIT_OBJECT_0;
-    const DWORD r = MsgWaitForMultipleObjects(1, &hThread, FALSE, dwTimeoutMs - spent, QS_SENDMESSAGE);
-    if (r == WAIT_OBJECT_0) return true;
-    if (r != WAIT_OBJECT_0 + 1) return false;
+    DWORD left = INFINITE;
+    if (timeoutMs != INFINITE) {
+      const ULONGLONG spent = GetTickCount64() - start;
+      left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
+    }
+    const DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, left, QS_SENDMESSAGE);
+    if (r != WAIT_OBJECT_0 + 1) return r == WAIT_OBJECT_0;
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }

@@ -16,8 +16,8 @@ std::string LoadResString(UINT id);
 // Waits for a thread to end while serving messages sent to this thread, so that a thread
 // blocked in SendMessage to one of its windows cannot deadlock the wait.
 void WaitServingSent(HANDLE hThread);
-// The same for at most dwTimeoutMs; false when the thread has not ended by then.
-bool WaitServingSent(HANDLE hThread, DWORD dwTimeoutMs);
+// The same for at most timeoutMs; true when the object was signalled.
+bool WaitServingSent(HANDLE h, DWORD timeoutMs);
 
 // Activates the comctl32 v6 context of the resource module's manifest (id 2) for its lifetime.
 class ActivationScope {

@@ -114,8 +114,11 @@ inline ForceGoRequest Request(int table, int cam, WORD dayOfWeek = 0) {
 class HostTest : public ::testing::Test {
  protected:
   // Lets the window finish the load its last request started (a busy window ignores requests).
-  static void WaitIdle() {
-    for (int i = 0; i < 200 && g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy(); ++i) tstest::PumpMessages(10);
+  // The limit only ends a broken test; loads take what the machine gives them.
+  static void WaitIdle(DWORD limitMs = 60000) {
+    const ULONGLONG start = GetTickCount64();
+    while (g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy() && GetTickCount64() - start < limitMs)
+      tstest::PumpMessages(10);
     ASSERT_FALSE(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy());
   }
   // Sends a request and waits until the window has carried it out.

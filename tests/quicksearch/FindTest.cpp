@@ -10,7 +10,11 @@
 #include "res/resource.h"
 #include "skin/TimeOps.h"
 #include "store/DayDbList.h"
+#include "tests/support/Gate.h"
+#include "tests/support/WriterLock.h"
 #include "tools/gen/SqliteFile.h"
+#include "taldb/TalDB.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -202,7 +206,7 @@ class FindTest : public hosttest::HostTest {
     // The search thread ends after the window has taken the end of the search.
     for (int k = 0; k < 7; ++k) {
       HANDLE h = dlg->SearchThread(k);
-      for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
+      if (h) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
     }
   }
   // Text of the single listed record ("" when the list does not hold exactly one).
@@ -489,49 +493,48 @@ TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
   }
 }
 
+// Day 1 long: a find through it is held after its first chunk (until the window's stop
+// event) wherever a test must act while it runs.
 class LongFindTest : public FindTest {
  protected:
   LongFindTest() { m_nFiller = 60000; }
+  void SetUp() override {
+    FindTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_gate.Install();
+  }
+  void TearDown() override {
+    m_gate.Open();
+    ResetStoreHooks();
+    GetQuickSearchHooks() = QuickSearchHooks{};
+    ResetModuleHooks();
+    FindTest::TearDown();
+  }
+  // Scans stop at the gate from now on; the window's stop event also lets them go.
+  void HoldScans() {
+    m_gate.AlsoOpenedBy(dlg->StopSearchEvent());
+    GetStoreHooks().scanChunk = &tstest::Gate::HoldCurrent;
+  }
+  HANDLE DupThread(int kind) {
+    HANDLE h = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), dlg->SearchThread(kind), GetCurrentProcess(), &h, SYNCHRONIZE, FALSE, 0))
+      return nullptr;
+    return h;
+  }
+  tstest::Gate m_gate;
 };
-
-// Holds a search before it passes on to its next day until the window's stop event is set:
-// the search is still running when the window closes, however fast the machine.
-struct NextDayGate {
-  NextDayGate() {
-    s_reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    GetStoreHooks().beforeNextDay = &Hold;
-  }
-  ~NextDayGate() {
-    GetStoreHooks().beforeNextDay = nullptr;
-    CloseHandle(s_reached);
-  }
-  bool WaitReached() {
-    for (int i = 0; i < 3000; ++i) {
-      if (WaitForSingleObject(s_reached, 0) == WAIT_OBJECT_0) return true;
-      tstest::PumpMessages(10);
-    }
-    return false;
-  }
-  static void Hold(HANDLE hStop) {
-    SetEvent(s_reached);
-    if (hStop) WaitForSingleObject(hStop, 30000);
-  }
-  static HANDLE s_reached;
-};
-HANDLE NextDayGate::s_reached = nullptr;
 
 TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   UseCondition(true, "nowhere", false, 0);
   GoTo(At(1, 7, 0, 0));
   WaitIdle();
   const std::string before = Now();
-  NextDayGate gate;
+  HoldScans();
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
-  ASSERT_TRUE(gate.WaitReached()) << "the search did not pass on to day 3";
-  HANDLE hThread = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), dlg->SearchThread(Tillscope_Dlg::kFindNext),
-                              GetCurrentProcess(), &hThread, SYNCHRONIZE, FALSE, 0));
+  HANDLE hThread = DupThread(Tillscope_Dlg::kFindNext);
+  ASSERT_TRUE(hThread);
+  ASSERT_TRUE(m_gate.WaitReached()) << "the search never got under way";
   // Searching: the position and search buttons are off, other buttons are ignored.
   for (int id : {IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_FIND_COND, IDC_FIND_NEXT, IDC_NEXT_SEC, IDC_PLAY})
     EXPECT_FALSE(Enabled(id)) << id;
@@ -542,40 +545,238 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   EXPECT_EQ(before, Now());
   const std::string status = hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_STATUS);
   EXPECT_EQ(0, status.compare(0, 9, "Searching")) << status;
-  ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
 
-  // Closing the window stops the search without a message.
+  // Closing the window stops the search without a message, at most two seconds after.
   OwnBoxWatchdog box("Search Dialog", 3000);
+  const ULONGLONG t0 = GetTickCount64();
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
-  tstest::PumpMessages(50);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 10000));
+  EXPECT_LT(GetTickCount64() - t0, 2000u) << "closing waited for the search";
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 30000));
   CloseHandle(hThread);
   EXPECT_FALSE(box.Wait()) << box.Text();
 }
 
+// A search cut off by hiding the window, then a load for new records while it is hidden:
+// the next request gives every button back (the load must not save the all-off states).
 TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRequest) {
   UseCondition(true, "nowhere", false, 0);
   GoTo(At(1, 7, 0, 0));
   WaitIdle();
-  NextDayGate gate;
+  HoldScans();
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
-  ASSERT_TRUE(gate.WaitReached()) << "the search did not pass on to day 3";
+  ASSERT_TRUE(m_gate.WaitReached());
   ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
   OwnBoxWatchdog box("Search Dialog", 3000);
-  SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window
-  for (int i = 0; i < 500 && dlg->IsBusy(); ++i) tstest::PumpMessages(10);
-  ASSERT_FALSE(dlg->IsBusy());
+  SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window, stops the search
+  WaitIdle();
+  for (int k = 0; k < 7; ++k) {
+    if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+  }
   EXPECT_FALSE(box.Wait()) << box.Text();
   EXPECT_FALSE(Enabled(IDC_NEXT_TRAN));  // not restored while shutting the search down
+  ResetStoreHooks();
+
+  // New records for the camera while hidden: a load of its index.
+  const int loads = hosttest::g_nLoadCalls;
+  SearchDlg_UpdateDB(0, 0);
+  const ULONGLONG t0 = GetTickCount64();
+  while (hosttest::g_nLoadCalls == loads && GetTickCount64() - t0 < 30000) tstest::PumpMessages(10);
+  ASSERT_GT(hosttest::g_nLoadCalls, loads) << "no load for the new records";
+  WaitIdle();
 
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = At(1, 9, 0, 0);
   Go(r, SF_MODELESS, m_host);
   for (int id : {IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_FIND_COND, IDC_FIND_NEXT, IDC_FIND_PREV, IDC_COMBO_POS})
     EXPECT_TRUE(Enabled(id)) << id;
+  for (int id = IDC_PREV_SEC; id <= IDC_NEXT_DAY; ++id) EXPECT_TRUE(Enabled(id)) << "time step " << id;
   Search(IDC_NEXT_TRAN);
   EXPECT_EQ("START A1", Listed());
+}
+
+namespace {
+
+// Watches the release of the day lists against the search thread: held at its first chunk
+// until the stop, the thread then waits (a while) for the release; the release notes whether
+// the thread still ran.
+struct ReleaseWatch {
+  static inline HANDLE s_thread = nullptr;
+  static inline HANDLE s_released = nullptr;
+  static inline bool s_underWorker = false;
+  static inline volatile LONG s_chunks = 0;
+  static void Chunk() {
+    if (InterlockedIncrement(&s_chunks) != 1) return;
+    tstest::Gate::HoldCurrent();
+    WaitForSingleObject(s_released, 5000);
+  }
+  static void Released() {
+    if (s_thread && WaitForSingleObject(s_thread, 0) == WAIT_TIMEOUT) s_underWorker = true;
+    SetEvent(s_released);
+  }
+};
+
+// Plays the operator of a modal window from another thread: waits until it is idle, presses
+// a search button, then Exit once the search is held.
+struct ModalOperator {
+  int nButton;
+  tstest::Gate* pGate;
+  HANDLE hThreadCopy = nullptr;  // of the search thread, for the watch
+  bool bPressedExit = false;
+  static DWORD WINAPI Run(void* p) {
+    ModalOperator* o = static_cast<ModalOperator*>(p);
+    const ULONGLONG t0 = GetTickCount64();
+    ReleaseWatch::s_released = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Presses the button until a search starts: a busy window (the loads of its opening
+    // follow each other) ignores it.
+    bool started = false;
+    while (!started && GetTickCount64() - t0 < 30000) {
+      if (!(g_hSearchWnd && g_pSearchDlg && !g_pSearchDlg->IsBusy())) {
+        Sleep(10);
+        continue;
+      }
+      o->pGate->AlsoOpenedBy(g_pSearchDlg->StopSearchEvent());
+      SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(o->nButton, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(g_hSearchWnd, o->nButton)));
+      started = g_pSearchDlg->SearchThread(Tillscope_Dlg::kNextTran) != nullptr;
+    }
+    if (!started) return 0;
+    if (!o->pGate->WaitReached()) return 0;
+    DuplicateHandle(GetCurrentProcess(), g_pSearchDlg->SearchThread(Tillscope_Dlg::kNextTran), GetCurrentProcess(),
+                    &o->hThreadCopy, SYNCHRONIZE, FALSE, 0);
+    ReleaseWatch::s_thread = o->hThreadCopy;
+    o->bPressedExit = true;
+    PostMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_EXIT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(g_hSearchWnd, IDC_EXIT)));
+    return 0;
+  }
+};
+
+}  // namespace
+
+// Exit of a modal window while a search over past days runs: the day lists and the cursor
+// the search uses are released only after it has ended.
+TEST_F(LongFindTest, ExitOfAModalWindowDuringASearchReleasesTheListsAfterIt) {
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  GetStoreHooks().scanChunk = &ReleaseWatch::Chunk;
+  GetModuleHooks().recordListsReleased = &ReleaseWatch::Released;
+  ReleaseWatch::s_chunks = 0;
+  ReleaseWatch::s_underWorker = false;
+  ModalOperator op{IDC_NEXT_TRAN, &m_gate};
+  HANDLE th = CreateThread(nullptr, 0, &ModalOperator::Run, &op, 0, nullptr);
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = At(1, 7, 0, 0);
+  OwnBoxWatchdog box("Search Dialog", 3000);
+  SearchDlg_ForceGoEx(r, SF_MODAL, m_host);  // returns when the dialog has ended
+  WaitForSingleObject(th, 30000);
+  CloseHandle(th);
+  ASSERT_TRUE(op.bPressedExit) << "the search was never under way";
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(op.hThreadCopy, 30000)) << "the search did not end";
+  EXPECT_FALSE(ReleaseWatch::s_underWorker) << "the day lists were released while the search still ran";
+  EXPECT_FALSE(box.Wait()) << box.Text();
+  CloseHandle(op.hThreadCopy);
+  ReleaseWatch::s_thread = nullptr;
+  CloseHandle(ReleaseWatch::s_released);
+}
+
+namespace {
+
+// Held by the search thread with the host mutex of today's table taken.
+struct FoundWatch {
+  static inline tstest::Gate* s_gate = nullptr;
+  static void FoundRead() { s_gate->Hold(); }
+};
+
+}  // namespace
+
+// The host's window thread waits for the mutex of today's table while a search thread shows
+// what it found there: the search never sends to the window with that mutex held.
+TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  // Day 1 as the host's table of today, with its mutex.
+  struct HostTable {
+    CTalDB db;
+    HANDLE hMutex = CreateMutexA(nullptr, FALSE, nullptr);
+    HostDBPair pair{};
+    ~HostTable() {
+      db.Close();
+      CloseHandle(hMutex);
+    }
+  } today;
+  ASSERT_TRUE(today.db.SetAccessProvider((m_dir + "DataBase\\pos20240501.mdb").c_str(), "DATA_REGISTER01", ""));
+  today.db.SetSort("ID");
+  ASSERT_TRUE(today.db.OpenEx(nullptr, 1, 1)) << today.db.GetLastError();
+  today.pair.pDb = &today.db;
+  today.pair.hMutex = today.hMutex;
+  const std::vector<HostDBPair*> savedPos = g_PosDBArray;
+  g_PosDBArray = {&today.pair};
+  SearchDlg_SetMDBLimit(Day(1), At(1, 23, 59, 59), DBMODE_LIVE);
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = At(1, 9, 0, 0);
+  Go(r, SF_MODELESS, m_host);
+  dlg = g_pSearchDlg;
+  ASSERT_TRUE(dlg);
+
+  tstest::Gate gate;
+  gate.AlsoOpenedBy(dlg->StopSearchEvent());
+  FoundWatch::s_gate = &gate;
+  GetQuickSearchHooks().foundRead = &FoundWatch::FoundRead;
+  OwnBoxWatchdog box("Search Dialog", 3000);
+  Click(IDC_NEXT_TRAN);
+  ASSERT_TRUE(gate.WaitReached()) << "nothing found";
+  gate.Open();
+  // Like the host's own thread: a plain wait, no messages served meanwhile.
+  const DWORD w = WaitForSingleObject(today.hMutex, 10000);
+  EXPECT_TRUE(w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) << "the search held the host mutex while it sent";
+  if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(today.hMutex);
+  WaitIdle();
+  for (int k = 0; k < 7; ++k) {
+    if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+  }
+  GetQuickSearchHooks() = QuickSearchHooks{};
+  EXPECT_EQ("START A1", Listed());
+  EXPECT_FALSE(box.Wait()) << box.Text();
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  g_PosDBArray = savedPos;
+}
+
+// A day file held by its writer: the first load ends after a bounded wait, the day is left
+// out and read again by a later load once the writer has let it go; closing during a search
+// that meets the locked day ends within two seconds.
+TEST_F(FindTest, DayLockedByItsWriterCostsABoundedWaitAndIsReadAgainLater) {
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  CTalDB::CloseIdleConnections();
+  CTalDB::ForgetTableFacts();
+  ReleaseRecordLists();
+  tstest::WriterLock writer;
+  ASSERT_TRUE(writer.Lock(m_dir + "DataBase\\pos20240501.mdb"));
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = At(3, 9, 0, 0);
+  OwnBoxWatchdog box("Search Dialog", 20000);
+  const ULONGLONG t0 = GetTickCount64();
+  SearchDlg_ForceGoEx(r, SF_MODELESS, m_host);
+  dlg = g_pSearchDlg;
+  WaitIdle(20000);
+  EXPECT_LT(GetTickCount64() - t0, 20000u);
+  ASSERT_EQ(1, g_RegisterDayLists[0]->Count()) << "only day 3 can be read";
+
+  // A search into the locked day, and the window closed at once.
+  UseCondition(true, "apple", false, 0);
+  Click(IDC_FIND_PREV);
+  const ULONGLONG t1 = GetTickCount64();
+  SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+  EXPECT_LT(GetTickCount64() - t1, 2000u) << "closing waited for the locked day";
+  EXPECT_EQ(nullptr, g_pSearchDlg);
+
+  // Let go: the next load reads the day.
+  ASSERT_TRUE(writer.Release());
+  r.Time = At(1, 10, 0, 0);
+  Go(r, SF_MODELESS, m_host);
+  dlg = g_pSearchDlg;
+  EXPECT_EQ(2, g_RegisterDayLists[0]->Count());
+  EXPECT_EQ(1, dlg->Store().m_Cursor.Day.wDay) << "day 1 shown";
+  box.Wait();
 }
 
 }  // namespace

@@ -264,6 +264,49 @@ TEST_F(ConfigFiles, PosWatchThenTalwtNameTheDevices) {
   EXPECT_EQ(names[15], "Till 16");
 }
 
+// Counts in talwt.ini bound only what is read: huge or negative counts read the sections
+// and keys the file has (within the count), and the open never loops over the count itself.
+TEST_F(ConfigFiles, TalwtCountsReadOnlyWhatTheFileHas) {
+  const struct {
+    const char* what;
+    const char* ini;
+    const char* name0;  // expected name of device 1
+    const char* name1;  // of device 2
+  } cases[] = {
+      {"huge port and device counts",
+       "[Main]\r\nPortNum=2147483647\r\n[Port1]\r\nSetup=1\r\nDeviceNum=2147483647\r\n"
+       "Device1=a,b,One,1,0\r\nDevice9=a,b,Nine,1,1\r\n",
+       "One", "Nine"},
+      {"counts beyond the sections stop at the count",
+       "[Main]\r\nPortNum=1\r\n[Port1]\r\nSetup=1\r\nDeviceNum=1\r\n"
+       "Device1=a,b,One,1,0\r\nDevice2=a,b,Two,1,1\r\n[Port2]\r\nSetup=1\r\nDeviceNum=1\r\nDevice1=a,b,Other,1,1\r\n",
+       "One", "X 2"},
+      {"negative counts read nothing", "[Main]\r\nPortNum=-5\r\n[Port1]\r\nSetup=1\r\nDeviceNum=1\r\nDevice1=a,b,One,1,0\r\n",
+       "X 1", "X 2"},
+      {"count wrapping past the top", "[Main]\r\nPortNum=4294967295\r\n[Port1]\r\nSetup=1\r\nDeviceNum=1\r\nDevice1=a,b,One,1,0\r\n",
+       "X 1", "X 2"},
+      {"section and key names in another case",
+       "[Main]\r\nPortNum=3\r\n[PORT3]\r\nSetup=1\r\nDeviceNum=3\r\nDEVICE2=a,b,Two,1,1\r\n", "X 1", "Two"},
+  };
+  for (const auto& c : cases) {
+    Win("talwt.ini", c.ini);
+    const ULONGLONG t0 = GetTickCount64();
+    const Strings names = ts::ReadPosDeviceNames("X");
+    EXPECT_LT(GetTickCount64() - t0, 5000u) << c.what;
+    ASSERT_GE(names.size(), 2u) << c.what;
+    EXPECT_EQ(c.name0, names[0]) << c.what;
+    EXPECT_EQ(c.name1, names[1]) << c.what;
+  }
+}
+
+TEST(IniNames, NumbersOfNamedSectionsWithinTheCount) {
+  const std::vector<std::string> names = {"Main", "Port2", "Port1", "port2", "Port", "Port0", "Port-1", "Portx",
+                                          "Port99999999999", "Port3", "Ports4"};
+  EXPECT_EQ((std::vector<int>{1, 2}), ts::NumberedNames(names, "Port", 2));
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), ts::NumberedNames(names, "Port", 2147483647));
+  EXPECT_TRUE(ts::NumberedNames(names, "Port", 0).empty());
+}
+
 TEST_F(ConfigFiles, PosWatchVersionTwoEntries) {
   Win("POSWatch.ini",
       "[Listen_Setup]\r\nVersion=2\r\n"

@@ -8,7 +8,9 @@
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WriterLock.h"
 
 using namespace storetest;
 
@@ -268,3 +270,92 @@ TEST(DayFiles, NamesAndPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the days a build probes and holds the first until the stop event is set.
+struct StoppedBuild {
+  static inline HANDLE s_stop = nullptr;
+  static inline tstest::Gate* s_gate = nullptr;
+  static inline volatile LONG s_probes = 0, s_afterStop = 0;
+  static void Probe(const SYSTEMTIME&) {
+    if (WaitForSingleObject(s_stop, 0) == WAIT_OBJECT_0) {
+      InterlockedIncrement(&s_afterStop);
+      return;
+    }
+    if (InterlockedIncrement(&s_probes) == 1) s_gate->Hold();
+  }
+  struct Args {
+    DayDbList* list;
+    SYSTEMTIME from, to;
+    DayListBuild how;
+    bool result = true;
+  };
+  static DWORD WINAPI Run(void* p) {
+    Args* a = static_cast<Args*>(p);
+    a->result = BuildRegisterDayList(*a->list, a->from, a->to, 0, a->how);
+    return 0;
+  }
+};
+
+}  // namespace
+
+// A build of a long period stopped on its first day probes no further day and leaves the
+// list to be built again, for a fresh list and for one being refilled alike.
+TEST_F(DayListTest, StopEndsABuildOfALongPeriodAtTheNextDay) {
+  PosFile(0);
+  for (bool refill : {false, true}) {
+    SCOPED_TRACE(refill ? "refill" : "first build");
+    if (refill) {
+      BuildRegisterDayList(list, Day(0), Day(0), 0);
+      ASSERT_EQ(1, list.Count());
+    }
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    tstest::Gate gate;
+    gate.AlsoOpenedBy(stop);
+    StoppedBuild::s_stop = stop;
+    StoppedBuild::s_gate = &gate;
+    StoppedBuild::s_probes = StoppedBuild::s_afterStop = 0;
+    GetStoreHooks().dayProbe = &StoppedBuild::Probe;
+    StoppedBuild::Args a{&list, ts::MakeTime(1990, 1, 1), ts::MakeTime(2089, 12, 31)};
+    a.how.Today = Day(100);
+    a.how.hStop = stop;
+    HANDLE t = CreateThread(nullptr, 0, &StoppedBuild::Run, &a, 0, nullptr);
+    ASSERT_TRUE(gate.WaitReached());
+    SetEvent(stop);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 60000));
+    CloseHandle(t);
+    ResetStoreHooks();
+    CloseHandle(stop);
+    EXPECT_FALSE(a.result);
+    EXPECT_EQ(0, StoppedBuild::s_afterStop) << "days probed after the stop";
+    EXPECT_TRUE(list.Days.empty());
+    EXPECT_TRUE(list.bRebuild);
+    EXPECT_TRUE(list.bChanged);
+  }
+}
+
+// A day file held by its writer costs the build a bounded wait; the day is left out, the
+// list marked to be read again, and the next build of the same period takes it in.
+TEST_F(DayListTest, DayLockedByItsWriterIsReadAgainNextTime) {
+  PosFile(0);
+  PosFile(1);
+  PosFile(2);
+  CTalDB::CloseIdleConnections();
+  CTalDB::ForgetTableFacts();
+  tstest::WriterLock writer;
+  ASSERT_TRUE(writer.Lock(db + PosName(Day(1))));
+  const ULONGLONG t0 = GetTickCount64();
+  DayListBuild how;
+  how.Today = Day(100);
+  EXPECT_TRUE(BuildRegisterDayList(list, Day(0), Day(2), 0, how));
+  EXPECT_LT(GetTickCount64() - t0, 20000u) << "the locked day held the build";
+  EXPECT_EQ((std::vector<int>{0, 2}), DaysOf(list));
+  EXPECT_TRUE(list.bUnread);
+  EXPECT_TRUE(list.bChanged);
+  ASSERT_TRUE(writer.Release());
+  CTalDB::CloseIdleConnections();
+  EXPECT_TRUE(BuildRegisterDayList(list, Day(0), Day(2), 0, how));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), DaysOf(list));
+  EXPECT_FALSE(list.bUnread);
+}

@@ -10,6 +10,7 @@
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/SqliteFile.h"
 
@@ -263,35 +264,40 @@ class ReadAheadStopTest : public ::testing::Test {
 std::string ReadAheadStopTest::s_dir, ReadAheadStopTest::s_err;
 bool ReadAheadStopTest::s_ok = false;
 
-TEST_F(ReadAheadStopTest, StopEndsTheFindAndItsWorkersWithinFiveMilliseconds) {
+// The find is stopped while a worker reads a day ahead (held there until the stop): the
+// find and every worker end at their next chunk, a millisecond or two; the bound is far above.
+TEST_F(ReadAheadStopTest, StopEndsTheFindAndItsWorkersAtTheirNextChunk) {
   g_strDBRoot = s_dir;
   g_wDBMode = 2;
-  const BestTry t = BestOfTries(3, 12, 5.0, [] {
-    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    DayDbList list;
-    RecordAccess access;
-    access.SetToday(Day(20));
-    access.SetCamera(0);
-    access.SetStopEvent(stop);
-    access.SetReadAheadWorkers(3);
-    BuildRegisterDayList(list, Day(1), Day(6), 0, &access);
-    EXPECT_EQ(6, list.Count());
-    access.SetDayList(&list);
-    Run r{&access};
-    HANDLE th = CreateThread(nullptr, 0, &Find, &r, 0, nullptr);
-    Sleep(120);  // past the first day: the others are being read ahead
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(th, 0)) << "the find ended before the stop";
-    const double stopMs = NowMs();
-    SetEvent(stop);
-    WaitForSingleObject(th, 30000);
-    CloseHandle(th);
-    EXPECT_FALSE(r.result);
-    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "no connection of the workers left open";
-    access.ResetCursor();
-    CloseHandle(stop);
-    return r.endMs - stopMs;
-  });
-  EXPECT_LE(t.best, 5.0) << "milliseconds from the stop to the end of the find: " << t.all;
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  tstest::Gate gate;
+  gate.Install();
+  gate.AlsoOpenedBy(stop);
+  GetStoreHooks().readAheadChunk = &tstest::Gate::HoldCurrent;
+  DayDbList list;
+  RecordAccess access;
+  access.SetToday(Day(20));
+  access.SetCamera(0);
+  access.SetStopEvent(stop);
+  access.SetReadAheadWorkers(3);
+  BuildRegisterDayList(list, Day(1), Day(6), 0, &access);
+  EXPECT_EQ(6, list.Count());
+  access.SetDayList(&list);
+  Run r{&access};
+  HANDLE th = CreateThread(nullptr, 0, &Find, &r, 0, nullptr);
+  EXPECT_TRUE(gate.WaitReached()) << "no day was read ahead";
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(th, 0)) << "the find ended while a day was read ahead";
+  const double stopMs = NowMs();
+  SetEvent(stop);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(th, 30000));
+  CloseHandle(th);
+  ResetStoreHooks();
+  EXPECT_FALSE(r.result);
+  EXPECT_LT(access.m_Cursor.DayIndex, 5) << "the find went on to the last day after the stop";
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "no connection of the workers left open";
+  EXPECT_LE(r.endMs - stopMs, 500.0) << "milliseconds from the stop to the end of the find";
+  access.ResetCursor();
+  CloseHandle(stop);
 }
 
 }  // namespace

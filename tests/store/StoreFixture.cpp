@@ -158,17 +158,4 @@ double NowMs() {
   return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
 }
 
-BestTry BestOfTries(int minTries, int maxTries, double bound, const std::function<double()>& tryOnce) {
-  BestTry r;
-  for (int i = 0; i < maxTries && (i < minTries || r.best > bound); ++i) {
-    const double ms = tryOnce();
-    char buf[32];
-    snprintf(buf, sizeof buf, "%s%.2f", r.all.empty() ? "" : " ", ms);
-    r.all += buf;
-    if (ms < r.best) r.best = ms;
-    if (::testing::Test::HasFailure()) break;
-  }
-  return r;
-}
-
 }  // namespace storetest

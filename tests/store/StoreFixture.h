@@ -71,14 +71,5 @@ std::string ContentOf(CTalDB* db);
 // Milliseconds on the performance counter: one clock for every thread of the process.
 double NowMs();
 
-// How soon a stop ends something, measured again and again: tryOnce returns the
-// milliseconds from setting the stop to the end. Load on the machine only ever delays a
-// try, so the best is taken: at least minTries run, then more, up to maxTries, until one is
-// within bound (no more once a try has failed a check).
-struct BestTry {
-  double best = 1e9;
-  std::string all;  // every try's figure, for the failure message
-};
-BestTry BestOfTries(int minTries, int maxTries, double bound, const std::function<double()>& tryOnce);
 
 }  // namespace storetest

@@ -89,10 +89,27 @@ TEST(JetDialect, SortListBecomesBracketedOrderBy) {
 }
 
 TEST(ConnectionString, TemplateExpandsEveryPathToken) {
-  EXPECT_EQ(L"Driver={SQLite3};Database=/tmp/a.mdb;NoCreat=1;",
+  EXPECT_EQ(L"Driver={SQLite3};Database=/tmp/a.mdb;NoCreat=1;Timeout=300;",
             taldb::ExpandConnectionTemplate(taldb::DefaultConnectionTemplate(), L"/tmp/a.mdb"));
   EXPECT_EQ(L"A=x;B=x;", taldb::ExpandConnectionTemplate(L"A={path};B={path};", L"x"));
   EXPECT_EQ(L"DSN=pos;", taldb::ExpandConnectionTemplate(L"DSN=pos;", L"x"));
+}
+
+// A file locked by its writer costs a statement at most the busy timeout, whatever the
+// template of the settings says, unless it sets a timeout itself.
+TEST(ConnectionString, SqliteTemplatesGetABoundedBusyTimeout) {
+  const struct {
+    const wchar_t* templ;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"Driver={SQLite3};Database={path};NoCreat=1;", L"Driver={SQLite3};Database={path};NoCreat=1;Timeout=300;"},
+      {L"Driver={SQLite3};Database={path}", L"Driver={SQLite3};Database={path};Timeout=300;"},
+      {L"Driver={SQLite3};Database={path};timeout = 50;", L"Driver={SQLite3};Database={path};timeout = 50;"},
+      {L"Driver={SQLite3};Database={path};LockTimeoutX=1;", L"Driver={SQLite3};Database={path};LockTimeoutX=1;Timeout=300;"},
+      {L"Driver={Microsoft Access Driver (*.mdb)};Dbq={path};", L"Driver={Microsoft Access Driver (*.mdb)};Dbq={path};"},
+      {taldb::DefaultConnectionTemplate(), taldb::DefaultConnectionTemplate()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::wstring(c.expected), taldb::WithBusyTimeout(c.templ)) << c.templ;
 }
 
 TEST(ConnectionString, AccessTemplatesAreRecognised) {
