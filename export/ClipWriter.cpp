@@ -10,45 +10,20 @@ std::string Key(const SYSTEMTIME& t) { return ts::TimeKey(t); }
 
 }  // namespace
 
-CClipWriter::~CClipWriter() { Abandon(); }
-
-void CClipWriter::Abandon() {
-  if (m_hFile == INVALID_HANDLE_VALUE) return;
-  CloseHandle(m_hFile);
-  m_hFile = INVALID_HANDLE_VALUE;
-  DeleteFileA(m_strPath.c_str());
-}
+CClipWriter::~CClipWriter() = default;
 
 bool CClipWriter::Write(const void* p, size_t n) {
-  if (m_nPos + n > kMaxClipBytes) {
+  if (m_file.Size() + n > kMaxClipBytes) {
     m_dwError = ERROR_FILE_TOO_LARGE;
     return false;
   }
-  DWORD done = 0;
-  if (!WriteFile(m_hFile, p, DWORD(n), &done, nullptr) || done != n) {
-    m_dwError = GetLastError();
-    if (!m_dwError) m_dwError = ERROR_DISK_FULL;
-    return false;
-  }
-  m_nPos += n;
-  return true;
+  return m_file.Write(p, n);
 }
 
-bool CClipWriter::WriteAt(uint32_t at, const void* p, size_t n) {
-  LARGE_INTEGER li;
-  li.QuadPart = at;
-  DWORD done = 0;
-  if (!SetFilePointerEx(m_hFile, li, nullptr, FILE_BEGIN) || !WriteFile(m_hFile, p, DWORD(n), &done, nullptr) ||
-      done != n) {
-    m_dwError = GetLastError();
-    return false;
-  }
-  return true;
-}
+bool CClipWriter::WriteAt(uint32_t at, const void* p, size_t n) { return m_file.WriteAt(at, p, n); }
 
 bool CClipWriter::Create(const std::string& path, int width, int height, uint32_t rate, uint32_t scale) {
-  Abandon();
-  m_strPath = path;
+  m_file.Abandon();
   m_streams.assign(2, avi::StreamLayout());
   avi::StreamLayout& v = m_streams[0];
   v.video = true;
@@ -61,15 +36,10 @@ bool CClipWriter::Create(const std::string& path, int width, int height, uint32_
   m_streams[1].rate = v.rate;
   m_streams[1].scale = v.scale;
   m_index.b.clear();
-  m_nPos = 0;
   m_nFrames = 0;
   m_nEvent = 1;
   m_dwError = 0;
-  m_hFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_hFile == INVALID_HANDLE_VALUE) {
-    m_dwError = GetLastError();
-    return false;
-  }
+  if (!m_file.Create(path)) return false;
   // The header list has the same size whatever its counts: written now, rewritten at the end.
   avi::RiffBuffer h;
   h.Open("RIFF", "AVI ");
@@ -84,7 +54,7 @@ bool CClipWriter::WriteChunk(int stream, const void* p, size_t n, bool key) {
   avi::RiffBuffer c;
   c.Tag(id);
   c.U32(uint32_t(n));
-  const uint32_t at = uint32_t(m_nPos) - (m_nMoviSize + 4);  // from the 'movi' tag
+  const uint32_t at = uint32_t(m_file.Size()) - (m_nMoviSize + 4);  // from the 'movi' tag
   static const uint8_t pad = 0;
   if (!Write(c.b.data(), c.Size()) || !Write(p, n) || ((n & 1) && !Write(&pad, 1))) return false;
   m_index.Tag(id);
@@ -98,7 +68,7 @@ bool CClipWriter::WriteChunk(int stream, const void* p, size_t n, bool key) {
 }
 
 bool CClipWriter::AddFrame(const void* jpeg, size_t size, const SYSTEMTIME& t) {
-  if (m_hFile == INVALID_HANDLE_VALUE) return false;
+  if (!m_file.IsOpen()) return false;
   // Full form on the first frame, on a new date and every tenth whole second, as the
   // recorder writes them (a short form takes the date of the last full one).
   const bool full = m_nFrames == 0 || ts::CompareDate(t, m_LastFullDate) != 0 ||
@@ -115,8 +85,8 @@ bool CClipWriter::AddFrame(const void* jpeg, size_t size, const SYSTEMTIME& t) {
 }
 
 bool CClipWriter::Finish() {
-  if (m_hFile == INVALID_HANDLE_VALUE) return false;
-  const uint32_t moviEnd = uint32_t(m_nPos);
+  if (!m_file.IsOpen()) return false;
+  const uint32_t moviEnd = uint32_t(m_file.Size());
   avi::RiffBuffer tail;
   tail.Chunk("idx1", m_index.b.data(), m_index.Size());
   const std::vector<uint8_t> time = avi::TimeChunkData(m_nFrames ? Key(m_First) : "", m_nFrames ? Key(m_Last) : "");
@@ -124,15 +94,9 @@ bool CClipWriter::Finish() {
   if (!Write(tail.b.data(), tail.Size())) return false;
   avi::RiffBuffer h;
   h.Open("RIFF", "AVI ");
-  h.Put32(4, uint32_t(m_nPos - 8));
+  h.Put32(4, uint32_t(m_file.Size() - 8));
   avi::AppendHeaderList(h, m_streams);
   avi::RiffBuffer movi;
   movi.U32(moviEnd - m_nMoviSize - 4);
-  if (!WriteAt(0, h.b.data(), h.Size()) || !WriteAt(m_nMoviSize, movi.b.data(), 4) || !FlushFileBuffers(m_hFile)) {
-    if (!m_dwError) m_dwError = GetLastError();
-    return false;
-  }
-  CloseHandle(m_hFile);
-  m_hFile = INVALID_HANDLE_VALUE;
-  return true;
+  return WriteAt(0, h.b.data(), h.Size()) && WriteAt(m_nMoviSize, movi.b.data(), 4) && m_file.Finish();
 }

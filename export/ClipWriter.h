@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ExportFile.h"
 #include "video/AviLayout.h"
 
 class CClipWriter {
@@ -27,22 +28,19 @@ class CClipWriter {
 
   int FrameCount() const { return m_nFrames; }
   // GetLastError of the failed call (ERROR_DISK_FULL and the like), 0 when none failed.
-  DWORD LastError() const { return m_dwError; }
+  DWORD LastError() const { return m_dwError ? m_dwError : m_file.Error(); }
 
  private:
   bool Write(const void* p, size_t n);
   bool WriteChunk(int stream, const void* p, size_t n, bool key);
   bool WriteAt(uint32_t at, const void* p, size_t n);
-  void Abandon();
 
-  HANDLE m_hFile = INVALID_HANDLE_VALUE;
-  std::string m_strPath;
+  CExportFile m_file;
   std::vector<avi::StreamLayout> m_streams;
   avi::RiffBuffer m_index;
-  uint64_t m_nPos = 0;       // bytes written
   uint32_t m_nMoviSize = 0;  // position of the movi list's size field
   int m_nFrames = 0;
   int m_nEvent = 1;
   SYSTEMTIME m_First{}, m_Last{}, m_LastFullDate{};
-  DWORD m_dwError = 0;
+  DWORD m_dwError = 0;  // the writer's own refusal (a clip over 2 GB)
 };

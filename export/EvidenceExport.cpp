@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "export/ClipWriter.h"
+#include "export/ExportFile.h"
 #include "export/ExportText.h"
 #include "export/ImageCodec.h"
 #include "skin/TimeOps.h"
@@ -362,21 +363,10 @@ bool PathInside(const std::string& path, const std::vector<std::string>& folders
 }
 
 bool WriteNewFile(const std::string& path, const void* data, size_t size, DWORD* pError) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    *pError = GetLastError();
-    return false;
-  }
-  DWORD done = 0;
-  bool ok = WriteFile(h, data, DWORD(size), &done, nullptr) && done == size;
-  if (!ok) *pError = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
-  if (ok && !FlushFileBuffers(h)) {
-    *pError = GetLastError();
-    ok = false;
-  }
-  CloseHandle(h);
-  if (!ok) DeleteFileA(path.c_str());
-  return ok;
+  CExportFile f;
+  if (f.Create(path) && f.Write(data, size) && f.Finish()) return true;
+  *pError = f.Error();
+  return false;
 }
 
 bool HashFile(const std::string& path, std::string* pHex, unsigned long long* pSize) {

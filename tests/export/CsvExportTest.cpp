@@ -162,5 +162,88 @@ TEST_F(CsvExportTest, ASecondExportOfTheSameSecondGetsASuffixAndACancelLeavesNoF
   EXPECT_NE(std::string::npos, RunResultCsvExport(q, nullptr).strError.find("lies in the recorder's folders"));
 }
 
+
+TEST(CsvSliceQueryTest, OnlyTheSearchsRangesAreNarrowed) {
+  AdvSlot slot{ts::MakeTime(2024, 6, 1, 8, 0, 0), ts::MakeTime(2024, 6, 1, 8, 59, 59)};
+  // A text that looks like a range stays as it is.
+  const std::string extra = BuildExtraConditions("EVENT=3", BuildTextClause("it's TIME BETWEEN #2024-6-1 8:0:0# AND #x#"));
+  const std::string sql = BuildSlotSql(std::vector<DWORD>(1, (1u << 0) | (1u << 2)), slot, extra);
+  CSlicedQuery q;
+  ASSERT_TRUE(q.Parse(sql)) << sql;
+  EXPECT_EQ(0, ts::CompareTime(slot.From, q.From()));
+  EXPECT_EQ(0, ts::CompareTime(slot.To, q.To()));
+  const std::string arm = " AND EVENT=3 AND CONTENT LIKE '%it''s TIME BETWEEN #2024-6-1 8:0:0# AND #x#%'";
+  const SYSTEMTIME a = ts::MakeTime(2024, 6, 1, 8, 20, 0), b = ts::MakeTime(2024, 6, 1, 8, 40, 0);
+  EXPECT_EQ("SELECT * FROM DATA_REGISTER01 WHERE TIME >= #2024-6-1 8:20:0# AND TIME < #2024-6-1 8:40:0#" + arm +
+                " UNION ALL SELECT * FROM DATA_REGISTER03 WHERE TIME >= #2024-6-1 8:20:0# AND TIME < #2024-6-1 8:40:0#" +
+                arm + " ORDER BY TIME,ID",
+            q.Slice(a, &b));
+  EXPECT_NE(std::string::npos, q.Slice(b, nullptr).find("TIME >= #2024-6-1 8:40:0# AND TIME <= #2024-6-1 8:59:59# AND"));
+
+  // Queries of another form are read whole.
+  const char* others[] = {
+      "SELECT * FROM DATA_REGISTER01 ORDER BY TIME,ID",
+      "SELECT * FROM DATA_REGISTER01 WHERE TIME BETWEEN #6/1/2024 8:00:00# AND #2024-6-1 8:59:59#",
+      "SELECT * FROM A WHERE TIME BETWEEN #2024-6-1 8:0:0# AND #2024-6-1 8:59:59# UNION ALL "
+      "SELECT * FROM B WHERE TIME BETWEEN #2024-6-1 9:0:0# AND #2024-6-1 9:59:59#",
+      "SELECT * FROM A WHERE TIME BETWEEN #2024-6-1 9:0:0# AND #2024-6-1 8:59:59#",
+      "SELECT * FROM A WHERE TIME BETWEEN #2024-6-1 8:0:0# AND #2024-6-1 8:59:59# AND CONTENT LIKE '%x",
+  };
+  for (const char* o : others) EXPECT_FALSE(CSlicedQuery().Parse(o)) << o;
+}
+
+// An hour of many rows on two registers: a burst within one second, a row every second
+// for ten minutes, sparse rows, and the hour's first and last second.
+class CsvSliceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = tstest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    CreateDirectoryA((m_dir + "DataBase").c_str(), nullptr);
+    std::vector<advtest::Line> lines = {{1, 10, 0, 0, 0, 0, "first second"}, {3, 10, 59, 59, 999, 1, "last second"}};
+    for (int i = 0; i < 300; ++i) lines.push_back({i % 2 ? 3 : 1, 10, 0, 5, (i * 7) % 1000, 3, "burst " + std::to_string(i)});
+    for (int s = 0; s < 600; ++s) lines.push_back({s % 3 ? 1 : 3, 10, 20 + s / 60, s % 60, 0, 3, "\"every\", second"});
+    for (int m = 31; m < 59; m += 4) lines.push_back({1, 10, m, 17, 500, 3, "sparse"});
+    lines.push_back({1, 11, 0, 0, 0, 3, "next hour"});
+    m_nLines = int(lines.size());
+    std::string err;
+    ASSERT_TRUE(advtest::WriteDay(AdvDayFilePath(m_dir, m_day, 2), m_day, lines, &err)) << err;
+    AdvSearchParams params;
+    params.PeriodStart = m_day;
+    params.PeriodEnd = ts::MakeTime(2024, 6, 1, 23, 59, 59, 999);
+    params.RegisterMask.assign(1, (1u << 0) | (1u << 2));
+    NoStop p;
+    ASSERT_FALSE(RunAdvSearchWorker(params, m_dir, 2, p, 1));
+  }
+  void TearDown() override {
+    CsLock lock(g_mtxResultStore);
+    g_AdvResultStore.Clear();
+    ClearDayNameTables();
+  }
+  std::string Export(int nSliceRows) {
+    CsvRequest q;
+    q.strFolder = m_dir + "out" + std::to_string(nSliceRows) + "\\";
+    q.Now = ts::MakeTime(2024, 6, 3, 9, 10, 11);
+    q.nSliceRows = nSliceRows;
+    const ExportOutcome o = RunResultCsvExport(q, nullptr);
+    EXPECT_TRUE(o.bOk) << o.strError;
+    EXPECT_EQ(m_nLines, o.nRows);
+    return ReadAll(o.strPath);
+  }
+  const SYSTEMTIME m_day = ts::MakeTime(2024, 6, 1);
+  std::string m_dir;
+  int m_nLines = 0;
+};
+
+TEST_F(CsvSliceTest, SlicesGiveTheRowsOfOneReadByteForByte) {
+  const std::string whole = Export(1000000);  // the hour in one read
+  const auto rows = ParseCsv(whole.substr(3));
+  const std::vector<std::string> want =
+      advtest::SqliteRows(m_dir, m_day, ts::MakeTime(2024, 6, 1, 23, 59, 59), {1, 3}, "");
+  ASSERT_EQ(want.size() + 1, rows.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(want[i].substr(want[i].find('|') + 1), rows[i + 1][0]) << i;
+  for (int n : {1, 7, 64, 500}) EXPECT_EQ(whole, Export(n)) << n << " rows a slice";
+}
+
 }  // namespace
 }  // namespace exptest

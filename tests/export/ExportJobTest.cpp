@@ -3,6 +3,11 @@
 // the failures.
 #include <stdio.h>
 
+#include "advsearch/AdvResultStore.h"
+#include "advsearch/AdvSearchWorker.h"
+#include "base/CsLock.h"
+#include "export/CsvExport.h"
+#include "export/ExportFile.h"
 #include "export/ExportText.h"
 #include "skin/TimeOps.h"
 #include "tests/export/ExportFixture.h"
@@ -248,6 +253,87 @@ TEST_F(ExportJobTest, ACancelLeavesNothingBehind) {
     EXPECT_TRUE(o.bCancelled) << at;
     EXPECT_TRUE(FolderEntries(m_out).empty()) << at;
   }
+}
+
+
+// A full disk (the write hook) and a folder the system refuses (sysfs seen through Wine's
+// Z: drive: access denied even for root), for both exports: the error in plain words and
+// nothing left in the destination, neither the final name nor the temporary one.
+TEST_F(ExportJobTest, AFullDiskOrAnUnwritableFolderFailsInPlainWordsAndLeavesNothing) {
+  struct NoStop : IAdvSearchProgress {
+    bool StopRequested() override { return false; }
+    void StopHandled() override {}
+    void RowsAdded(int) override {}
+  } ns;
+  AdvSearchParams params;
+  params.PeriodStart = kDay;
+  params.PeriodEnd = ts::MakeTime(2024, 6, 2, 23, 59, 59, 999);
+  params.RegisterMask.assign(1, 1u);
+  ASSERT_FALSE(RunAdvSearchWorker(params, m_root, 2, ns, 1));
+  struct Reset {
+    ~Reset() {
+      SetExportWriteFault(0, 0);
+      CsLock lock(g_mtxResultStore);
+      g_AdvResultStore.Clear();
+      ClearDayNameTables();
+    }
+  } reset;
+  const std::string refused = "Z:\\sys\\";
+  const bool haveRefused = GetFileAttributesA(refused.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                           !CreateDirectoryA((refused + "tillscope_probe").c_str(), nullptr) &&
+                           GetLastError() == ERROR_ACCESS_DENIED;
+
+  enum Kind { kEvidence, kCsv };
+  struct {
+    const char* name;
+    Kind kind;
+    bool bRefused;     // into the refused folder, else m_out
+    DWORD dwFault;     // the hook's error, 0: none
+    uint64_t nBytes;   // bytes written before it
+    const char* says;
+    const char* file;  // the file the error names
+  } cases[] = {
+      {"evidence, disk full at the first byte", kEvidence, false, ERROR_DISK_FULL, 0, "The disk is full: ", "receipt.txt"},
+      {"evidence, disk full in the clip", kEvidence, false, ERROR_DISK_FULL, 3000, "The disk is full: ", "clip.avi"},
+      {"evidence, a full disk's other code", kEvidence, false, ERROR_HANDLE_DISK_FULL, 3000, "The disk is full: ", "clip.avi"},
+      {"evidence, an unwritable folder", kEvidence, true, 0, 0, "The folder cannot be written to: ", "sys"},
+      {"CSV, disk full at the first byte", kCsv, false, ERROR_DISK_FULL, 0, "The disk is full: ", ".partial"},
+      {"CSV, disk full in the rows", kCsv, false, ERROR_DISK_FULL, 200, "The disk is full: ", ".partial"},
+      {"CSV, an unwritable folder", kCsv, true, 0, 0, "The folder cannot be written to: ", "sys"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bRefused && !haveRefused) {
+      ADD_FAILURE() << refused << " is writable or missing here: no refused folder to test with";
+      continue;
+    }
+    const std::string folder = c.bRefused ? refused : m_out;
+    SetExportWriteFault(c.dwFault, c.nBytes);
+    ExportOutcome o;
+    if (c.kind == kEvidence) {
+      EvidenceRequest q = Request(3);
+      q.Settings.strFolder = folder;
+      o = RunEvidenceExport(q, nullptr);
+    } else {
+      CsvRequest q;
+      q.strFolder = folder;
+      q.Now = ts::MakeTime(2024, 6, 3, 9, 10, 11);
+      o = RunResultCsvExport(q, nullptr);
+    }
+    SetExportWriteFault(0, 0);
+    EXPECT_FALSE(o.bOk);
+    EXPECT_EQ(0u, o.strError.find(c.says)) << o.strError;
+    EXPECT_NE(std::string::npos, o.strError.find(c.file)) << o.strError;
+    EXPECT_TRUE(FolderEntries(folder).empty() || c.bRefused);
+    EXPECT_TRUE(FolderEntries(m_out).empty());
+  }
+  // With the hook off both exports write again.
+  EXPECT_TRUE(RunEvidenceExport(Request(3), nullptr).bOk);
+  CsvRequest q;
+  q.strFolder = m_out;
+  q.Now = ts::MakeTime(2024, 6, 3, 9, 10, 11);
+  EXPECT_TRUE(RunResultCsvExport(q, nullptr).bOk);
+  EXPECT_EQ(std::vector<std::string>({kFolder, "search_20240603_091011.csv"}), FolderEntries(m_out));
 }
 
 }  // namespace
