@@ -95,10 +95,10 @@ int IdleConnectionCount();
 // Points of a cancellable query that a test holds or watches (null: nothing). The waiting and
 // statement hooks run on the query's thread, cancelRequested on the cancelling one.
 struct QueryHooks {
-  void (*waitingForConnection)();  // once, when another statement holds the connection
-  void (*statementStarted)();      // the statement is cancellable from here on
-  void (*fetchBlock)();            // before each block of rows (or row, row by row) is fetched
-  void (*cancelRequested)();       // the cancel flag is set, the statement not yet cancelled
+  void (*waitingForConnection)();             // once, when another statement holds the connection
+  void (*statementStarted)(const char* sql);  // cancellable from here on; sql as given
+  void (*fetchBlock)();                       // before each block of rows (or row) is fetched
+  void (*cancelRequested)();                  // the cancel flag is set, the statement not yet cancelled
 };
 TALDB_API QueryHooks& GetQueryHooks();
 TALDB_API void ResetQueryHooks();

@@ -611,7 +611,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     }
     cancel->hRunning = st;
   }
-  if (cancel) CallHook(GetQueryHooks().statementStarted);
+  if (cancel && GetQueryHooks().statementStarted) GetQueryHooks().statementStarted(jetSql.c_str());
   ParamBuffers pb;
   if (params && !BindParams(st, *params, pb, err)) {
     if (cancel) {

@@ -547,7 +547,7 @@ class QueryWatch {
     s_this = this;
     m_hold = hold;
     taldb::QueryHooks& h = taldb::GetQueryHooks();
-    h.statementStarted = [] {
+    h.statementStarted = [](const char*) {
       SetEvent(s_this->m_started);
       if (s_this->m_hold == kStatement) s_this->m_gate.Hold();
     };
