@@ -828,6 +828,7 @@ bool RecordAccess::Scan() {
       // Let the host's threads at the table for a moment.
       int pos = db->GetAbsolutePosition();
       ReleaseMutex(m_Find.Mutex);
+      if (GetStoreHooks().scanYield) GetStoreHooks().scanYield();
       if (WaitStop(StopEvent(), kScanYieldMs)) {
         m_Find.bMutexReleased = true;
         return false;

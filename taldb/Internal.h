@@ -92,6 +92,17 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
 void CloseIdleConnections(bool bWait = true);
 int IdleConnectionCount();
 
+// Points of a cancellable query that a test holds or watches (null: nothing). The waiting and
+// statement hooks run on the query's thread, cancelRequested on the cancelling one.
+struct QueryHooks {
+  void (*waitingForConnection)();             // once, when another statement holds the connection
+  void (*statementStarted)(const char* sql);  // cancellable from here on; sql as given
+  void (*fetchBlock)();                       // before each block of rows (or row) is fetched
+  void (*cancelRequested)();                  // the cancel flag is set, the statement not yet cancelled
+};
+TALDB_API QueryHooks& GetQueryHooks();
+TALDB_API void ResetQueryHooks();
+
 // The statement currently running for one record set, so that another thread can cancel it.
 struct CancelState {
   CRITICAL_SECTION cs;

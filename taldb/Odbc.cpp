@@ -296,6 +296,10 @@ bool TimestampToDate(const SQL_TIMESTAMP_STRUCT& ts, double& out) {
 
 bool Cancelled(CancelState* c) { return c && InterlockedCompareExchange(&c->bCancel, 0, 0) != 0; }
 
+void CallHook(void (*hook)()) {
+  if (hook) hook();
+}
+
 bool Describe(SQLHSTMT st, RowSet& rs, std::string& err) {
   SQLSMALLINT n = 0;
   if (!SQL_SUCCEEDED(SQLNumResultCols(st, &n))) {
@@ -376,6 +380,7 @@ bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
 // when the driver or the data (a longer text) needs the row-by-row path.
 int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, std::string& err) {
   for (;;) {
+    if (cancel) CallHook(GetQueryHooks().fetchBlock);
     if (Cancelled(cancel)) {
       err = "cancelled";
       return 0;
@@ -441,6 +446,7 @@ int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
 bool FetchRows(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
   wchar_t buf[1024];
   for (;;) {
+    if (cancel) CallHook(GetQueryHooks().fetchBlock);
     if (Cancelled(cancel)) {
       err = "cancelled";
       return false;
@@ -513,7 +519,8 @@ class RunLockHolder {
       m_bHeld = true;
       return;
     }
-    while (!TryEnterCriticalSection(&m_cs)) {
+    for (bool bWaited = false; !TryEnterCriticalSection(&m_cs); bWaited = true) {
+      if (!bWaited) CallHook(GetQueryHooks().waitingForConnection);
       if (Cancelled(cancel)) return;
       Sleep(1);
     }
@@ -569,6 +576,13 @@ bool BindParams(SQLHSTMT st, const std::vector<Param>& params, ParamBuffers& pb,
 
 }  // namespace
 
+QueryHooks& GetQueryHooks() {
+  static QueryHooks hooks{};
+  return hooks;
+}
+
+void ResetQueryHooks() { GetQueryHooks() = QueryHooks{}; }
+
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
                   const std::vector<Param>* params) {
   std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
@@ -597,6 +611,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
     }
     cancel->hRunning = st;
   }
+  if (cancel && GetQueryHooks().statementStarted) GetQueryHooks().statementStarted(jetSql.c_str());
   ParamBuffers pb;
   if (params && !BindParams(st, *params, pb, err)) {
     if (cancel) {

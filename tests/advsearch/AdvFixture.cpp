@@ -9,6 +9,7 @@
 #include "skin/Config.h"
 #include "skin/Skin.h"
 #include "skin/TimeOps.h"
+#include "taldb/Internal.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
 
@@ -128,6 +129,32 @@ bool WriteSlowDays(const std::string& root, std::string* pErr) {
     const SYSTEMTIME day = ts::MakeTime(2024, 6, d);
     if (!WriteDay(AdvDayFilePath(root, day, 2), day, lines, pErr)) return false;
   }
+  return true;
+}
+
+namespace {
+tstest::Gate* g_slowHourGate = nullptr;
+}
+
+SlowHourGate::SlowHourGate() {
+  g_slowHourGate = &m_gate;
+  taldb::QueryHooks& h = taldb::GetQueryHooks();
+  h.statementStarted = [](const char* sql) {
+    for (const char* slowHour : {"#2024-6-1 10:0:0#", "#2024-6-2 10:0:0#", "#2024-6-4 10:0:0#", "#2024-6-5 10:0:0#"})
+      if (strstr(sql, slowHour)) g_slowHourGate->Hold();
+  };
+  h.cancelRequested = [] { g_slowHourGate->Open(); };
+}
+
+SlowHourGate::~SlowHourGate() {
+  taldb::ResetQueryHooks();
+  m_gate.Open();
+  g_slowHourGate = nullptr;
+}
+
+bool SlowHourGate::WaitHeld(long n, DWORD limitMs) const {
+  for (DWORD start = GetTickCount(); m_gate.Holds() < n; Sleep(5))
+    if (GetTickCount() - start > limitMs) return false;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "advsearch/AdvSearchDlg.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestSupport.h"
 
 namespace advtest {
@@ -38,6 +39,21 @@ std::string SlowText();
 // 4 and 5 are slow at 10:00 (seconds each for SlowText); day 3 is quick, with one line that
 // matches at 04:00.
 bool WriteSlowDays(const std::string& root, std::string* pErr);
+
+// Holds the queries of the slow hours of WriteSlowDays at their start until a cancel is
+// requested, so that a stop always meets them running. One at a time.
+class SlowHourGate {
+ public:
+  SlowHourGate();
+  ~SlowHourGate();
+  SlowHourGate(const SlowHourGate&) = delete;
+  SlowHourGate& operator=(const SlowHourGate&) = delete;
+  // Waits until n queries are held (or were let go).
+  bool WaitHeld(long n, DWORD limitMs = 30000) const;
+
+ private:
+  tstest::Gate m_gate;
+};
 
 // Whether the file exists and starts as an SQLite database.
 bool IsDatabase(const std::string& path);

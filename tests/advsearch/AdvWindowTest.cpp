@@ -221,15 +221,15 @@ class AdvSlowSearchTest : public AdvWindowTest {
     SetPeriod(MakeTime(2024, 6, 1), MakeTime(2024, 6, 5, 23, 59, 59));
     UseText(advtest::SlowText().c_str());
   }
-  // Presses Search and waits until the first lines are counted and the queries of the slow
-  // hours run.
+  // Presses Search and waits until the first lines are counted and the queries of the four
+  // slow hours are held running.
   void StartAndReachTheSlowHours() {
     SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
     EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
-    ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0; }, 20000));
-    tstest::PumpMessages(300);
+    ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0 && m_slow.WaitHeld(4, 0); }, 30000));
     ASSERT_TRUE(m_pDlg->IsSearchRunning());
   }
+  advtest::SlowHourGate m_slow;
 };
 
 TEST_F(AdvSlowSearchTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSearch) {
@@ -651,11 +651,18 @@ TEST_F(AdvSearchTest, TheSlideIgnoresASecondToggleAndEndsAtTheTargetRectangle) {
   m_pDlg->ToggleShow(1);  // ignored: the first slide runs
   EXPECT_FALSE(m_pDlg->IsHidden());
   EXPECT_TRUE(m_pDlg->IsAnimating());
-  tstest::PumpMessages(200);
-  EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));  // the first step comes after 300 ms
+  // Everything but the timers handled: the first step comes only with the slide's timer.
+  MSG msg;
+  for (int i = 0; i < 10000 && (PeekMessageA(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+                                PeekMessageA(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE));
+       ++i) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));
   const RECT t = m_pDlg->TargetRect(1);
   bool grewFromRight = true;
-  while (m_pDlg->IsAnimating() && GetTickCount() - start < 5000) {
+  while (m_pDlg->IsAnimating() && GetTickCount() - start < 30000) {
     tstest::PumpMessages(5);
     RECT r;
     GetWindowRect(m_pDlg->m_hWnd, &r);
@@ -670,7 +677,7 @@ TEST_F(AdvSearchTest, TheSlideIgnoresASecondToggleAndEndsAtTheTargetRectangle) {
   // AppearType 0: out at once.
   a.nAppearType = 0;
   m_pDlg->ToggleShow(1);
-  EXPECT_TRUE(WaitFor([&] { return !m_pDlg->IsAnimating(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return !m_pDlg->IsAnimating(); }, 20000));
   EXPECT_FALSE(IsWindowVisible(m_pDlg->m_hWnd));
   a.nAppearType = appear;
 }

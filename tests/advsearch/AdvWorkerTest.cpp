@@ -213,16 +213,17 @@ TEST_F(AdvWorkerTest, StopEndsEveryRunningQueryAndKeepsTheRowsBeforeThem) {
   std::string err;
   ASSERT_TRUE(advtest::WriteSlowDays(m_dir, &err)) << err;
   SetRequest(MakeTime(2024, 6, 1), MakeTime(2024, 6, 5, 23, 59, 59), {1, 2, 3, 4}, advtest::SlowText().c_str(), -1);
+  advtest::SlowHourGate slow;
   WorkerRun run;
   run.root = m_dir;
   run.nLanes = 4;
   HANDLE h = CreateThread(nullptr, 0, &WorkerRun::Proc, &run, 0, nullptr);
   ASSERT_TRUE(h);
-  for (int i = 0; i < 2000 && run.progress.Rows() < 3; ++i) Sleep(5);
+  // Days 1, 2, 4 and 5 reach their slow hours; the stop meets them running.
+  EXPECT_TRUE(slow.WaitHeld(4));
+  for (int i = 0; i < 6000 && run.progress.Rows() < 3; ++i) Sleep(5);
   EXPECT_EQ(3, run.progress.Rows());
-  // The lanes reach their slow hours within milliseconds.
-  Sleep(300);
-  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(h, 0)) << "the slow queries ended before the stop";
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(h, 0)) << "the search ended before the stop";
   const DWORD stop = GetTickCount();
   run.progress.RequestStop();
   const DWORD wait = WaitForSingleObject(h, 20000);

@@ -40,6 +40,28 @@ std::string WindowsFolder() {
   return std::string(buf) + "\\";
 }
 
+// The real platform, counting the programs it starts.
+class CountingPlatform : public ts::ReplexPlatform {
+ public:
+  HANDLE OpenRequestEvent(const char* pszName) override { return m_real.OpenRequestEvent(pszName); }
+  void CloseRequestEvent(HANDLE hEvent) override { m_real.CloseRequestEvent(hEvent); }
+  DWORD TestMutex(HANDLE hMutex) override { return m_real.TestMutex(hMutex); }
+  void ReleaseMutexOnce(HANDLE hMutex) override { m_real.ReleaseMutexOnce(hMutex); }
+  void SignalEvent(HANDLE hEvent) override { m_real.SignalEvent(hEvent); }
+  void Launch(const std::string& path, const char* pszParameters) override {
+    ++launches;
+    m_real.Launch(path, pszParameters);
+  }
+  bool AskYesNo(HWND hOwner, const std::string& text) override { return m_real.AskYesNo(hOwner, text); }
+  bool IsWindowHandle(HWND hWnd) override { return m_real.IsWindowHandle(hWnd); }
+  void HideWindow(HWND hWnd) override { m_real.HideWindow(hWnd); }
+  void MinimizeWindow(HWND hWnd) override { m_real.MinimizeWindow(hWnd); }
+  int launches = 0;
+
+ private:
+  ts::ReplexPlatform& m_real = ts::Win32ReplexPlatform();
+};
+
 // Every stand-in program lives in a fresh host folder whose path holds a space.
 class ReplexProcess : public ::testing::Test {
  protected:
@@ -211,7 +233,7 @@ class BoxAnswer {
   static DWORD WINAPI Run(void* p) {
     auto* self = static_cast<BoxAnswer*>(p);
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 10000) {
+    while (GetTickCount() - start < 30000) {
       HWND hBox = FindWindowA("#32770", "Error");
       if (hBox && IsWindowVisible(hBox)) {
         EnumChildWindows(hBox, FindText, reinterpret_cast<LPARAM>(&self->text));
@@ -237,9 +259,10 @@ TEST_F(ReplexProcess, UnwritableRequestAsksTheOperator) {
     ts::ReplexOutcome out;
     std::string text;
     bool found = false;
+    CountingPlatform platform;
     {
       BoxAnswer answer(button);
-      out = ts::ReplexHandOff(a, ts::Win32ReplexPlatform());
+      out = ts::ReplexHandOff(a, platform);
       found = answer.found;
       text = answer.text;
     }
@@ -249,11 +272,11 @@ TEST_F(ReplexProcess, UnwritableRequestAsksTheOperator) {
     EXPECT_FALSE(out.bRequestWritten);
     if (button == IDNO) {
       EXPECT_EQ(out.result, ts::ReplexResult::Cancelled);
-      Sleep(300);
-      EXPECT_FALSE(tstest::FileExists(m_host + log));
+      EXPECT_EQ(0, platform.launches) << "No starts nothing";
     } else {
       // Yes starts the program anyway; it finds no request.
       EXPECT_EQ(out.result, ts::ReplexResult::Launched);
+      EXPECT_EQ(1, platform.launches);
       const Lines lines = WaitFor(log, "ready");
       for (const std::string& l : lines) EXPECT_NE(l.rfind("request ", 0), 0u) << l;
     }

@@ -274,7 +274,10 @@ TEST_F(StepPlayTest, PlayThenPause) {
   EXPECT_TRUE(Enabled(IDC_PAUSE));
   for (int id : {IDC_NEXT_FRAME, IDC_PREV_DAY, IDC_GO, IDC_COMBO_POS, IDC_PICK_DATE, IDC_FIND_COND, IDC_REPLEX})
     EXPECT_FALSE(Enabled(id)) << id;
-  tstest::PumpMessages(2600);
+  // Playback moves on by itself: two seconds of recording within a generous limit.
+  for (const ULONGLONG t0 = GetTickCount64();
+       ts::CompareTime(dlg->CurTime(), At(10, 0, 4)) < 0 && GetTickCount64() - t0 < 30000;)
+    tstest::PumpMessages(20);
   const SYSTEMTIME played = dlg->CurTime();
   EXPECT_GE(ts::CompareTime(played, At(10, 0, 4)), 0) << Describe(played);
   Click(IDC_PAUSE);

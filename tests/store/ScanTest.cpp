@@ -111,50 +111,48 @@ TEST(Scan, StopEventEndsTheScan) {
   CloseHandle(stop);
 }
 
-// A second thread that waits for the host mutex and measures, each time the scan lets
-// go, how long it can keep taking it before the scan has it back.
-struct MutexWatcher {
+// The host's other thread: asked during a yield of the scan, it tries to take the host mutex
+// at once and gives it back.
+struct HostProbe {
   HANDLE mutex = nullptr;
-  HANDLE stopOnFirst = nullptr;  // signalled at the first release when set
-  std::atomic<bool> done{false};
-  std::vector<double> spans;  // releases that ended with the scan taking the mutex back
-  std::atomic<size_t> nSpans{0};
-  std::atomic<int> releases{0};
+  HANDLE ask = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE answer = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   HANDLE thread = nullptr;
+  volatile bool done = false;
+  std::atomic<int> tries{0}, taken{0};
 
-  void Start() {
-    thread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
-    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-  }
-  void Join() {
+  explicit HostProbe(HANDLE m) : mutex(m) { thread = CreateThread(nullptr, 0, &Run, this, 0, nullptr); }
+  ~HostProbe() {
+    done = true;
+    SetEvent(ask);
     WaitForSingleObject(thread, 20000);
     CloseHandle(thread);
+    CloseHandle(ask);
+    CloseHandle(answer);
+  }
+  // True when the host thread took the mutex at once.
+  bool Take() {
+    const int before = taken;
+    SetEvent(ask);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(answer, 30000)) << "the host thread did not answer";
+    return taken > before;
   }
   static DWORD WINAPI Run(void* p) {
-    auto* w = static_cast<MutexWatcher*>(p);
+    auto* h = static_cast<HostProbe*>(p);
     for (;;) {
-      WaitForSingleObject(w->mutex, INFINITE);
-      if (w->done) {
-        ReleaseMutex(w->mutex);
-        return 0;
+      WaitForSingleObject(h->ask, INFINITE);
+      if (h->done) return 0;
+      ++h->tries;
+      if (WaitForSingleObject(h->mutex, 0) == WAIT_OBJECT_0) {
+        ++h->taken;
+        ReleaseMutex(h->mutex);
       }
-      double t0 = NowMs();
-      ++w->releases;
-      if (w->stopOnFirst) SetEvent(w->stopOnFirst);
-      ReleaseMutex(w->mutex);
-      // Poll without sleeping: the scan holds the mutex only briefly between two yields,
-      // and a sleeping watcher could miss that and take two releases for one.
-      for (;;) {
-        SwitchToThread();
-        if (WaitForSingleObject(w->mutex, 0) != WAIT_OBJECT_0) break;
-        bool end = w->done;
-        ReleaseMutex(w->mutex);
-        if (end) return 0;
-      }
-      w->spans.push_back(NowMs() - t0);
-      ++w->nSpans;
+      SetEvent(h->answer);
     }
   }
+  // The probe the scanYield hook runs.
+  static inline HostProbe* s_current = nullptr;
+  static void TakeInYield() { s_current->Take(); }
 };
 
 class HostScanTest : public ::testing::Test {
@@ -166,35 +164,31 @@ class HostScanTest : public ::testing::Test {
     ASSERT_TRUE(host.Open(dir + "host.mdb", "DATA_REGISTER01"));
     ASSERT_EQ(static_cast<long>(kRows), host.pDb->GetRecordCount());
   }
+  void TearDown() override {
+    ResetStoreHooks();
+    HostProbe::s_current = nullptr;
+  }
   static constexpr int kRows = 12000;
   HostTable host;
 };
 
 TEST_F(HostScanTest, LongScanGivesUpTheHostMutexEvery5000Records) {
   RecordAccess access;
-  // The watcher starts timing when it wakes, a little after the release, and on a loaded
-  // machine later: the scan is run again until both spans of one run show the yield.
-  double best = 0;
-  std::string all;
-  for (int attempt = 0; attempt < 5 && best < 9.0; ++attempt) {
-    MutexWatcher watcher;
-    watcher.mutex = host.hMutex;
-    ASSERT_TRUE(WaitHostMutex(host.hMutex));  // the caller locks the table
-    watcher.Start();
-    host.pDb->MoveFirst();
-    EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
-    EXPECT_FALSE(access.m_Find.bMutexReleased);
-    // The scan holds the mutex again: let the watcher see that before it may end.
-    for (int i = 0; i < 400 && watcher.nSpans.load() < static_cast<size_t>(watcher.releases.load()); ++i) Sleep(5);
-    watcher.done = true;
-    EXPECT_TRUE(ReleaseMutex(host.hMutex)) << "the scan returns with the mutex held";
-    watcher.Join();
-    EXPECT_EQ(2, watcher.releases.load());
-    ASSERT_EQ(2u, watcher.spans.size());
-    best = std::max(best, std::min(watcher.spans[0], watcher.spans[1]));
-    all += " " + std::to_string(watcher.spans[0]) + " " + std::to_string(watcher.spans[1]);
-  }
-  EXPECT_GE(best, 9.0) << "milliseconds the host could take the mutex:" << all;
+  HostProbe probe(host.hMutex);
+  HostProbe::s_current = &probe;
+  ASSERT_TRUE(WaitHostMutex(host.hMutex));  // the caller locks the table
+  EXPECT_FALSE(probe.Take()) << "held by the caller";
+  probe.tries = 0;
+  GetStoreHooks().scanYield = &HostProbe::TakeInYield;
+  host.pDb->MoveFirst();
+  EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
+  EXPECT_FALSE(access.m_Find.bMutexReleased);
+  // Two yields (after records 5000 and 10000), the host thread taking the mutex in each.
+  EXPECT_EQ(2, probe.tries.load());
+  EXPECT_EQ(2, probe.taken.load()) << "the mutex was not free during the yield";
+  GetStoreHooks().scanYield = nullptr;
+  EXPECT_FALSE(probe.Take()) << "the scan returns with the mutex held";
+  EXPECT_TRUE(ReleaseMutex(host.hMutex)) << "the scan returns with the mutex held";
 
   // A match after the first yield: found at its own position despite the yield.
   ASSERT_TRUE(WaitHostMutex(host.hMutex));
@@ -207,24 +201,29 @@ TEST_F(HostScanTest, LongScanGivesUpTheHostMutexEvery5000Records) {
   ReleaseMutex(host.hMutex);
 }
 
+// What the scanYield hook of the next test does: sets the stop and counts the yields.
+HANDLE g_stopInYield = nullptr;
+int g_yields = 0;
+
 TEST_F(HostScanTest, StopDuringYieldLeavesMutexReleased) {
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   RecordAccess access;
   access.SetStopEvent(stop);
-  MutexWatcher watcher;
-  watcher.mutex = host.hMutex;
-  watcher.stopOnFirst = stop;
+  HostProbe probe(host.hMutex);
+  g_stopInYield = stop;
+  g_yields = 0;
+  GetStoreHooks().scanYield = [] {
+    ++g_yields;
+    SetEvent(g_stopInYield);  // the stop arrives while the host has the table
+  };
   ASSERT_TRUE(WaitHostMutex(host.hMutex));
-  watcher.Start();
   host.pDb->MoveFirst();
   EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
+  EXPECT_EQ(1, g_yields);
   EXPECT_TRUE(access.m_Find.bMutexReleased);
   EXPECT_EQ(5001, access.m_Find.Position);
-  watcher.done = true;
   EXPECT_FALSE(ReleaseMutex(host.hMutex)) << "not held after giving up";
-  watcher.Join();
-  EXPECT_EQ(1, watcher.releases.load());
-  EXPECT_TRUE(watcher.spans.empty()) << "the scan did not take the mutex back";
+  EXPECT_TRUE(probe.Take()) << "the host's thread gets the mutex";
   CloseHandle(stop);
 }
 

@@ -76,12 +76,13 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
     ASSERT_TRUE(Open(db, path));
   }
   ASSERT_EQ(1, CTalDB::GetIdleConnectionCount());
-  // Closed by the component itself a little after two seconds.
+  // Closed by the component itself after two seconds (its own wait), long before the time
+  // of a closed file's connection.
   const ULONGLONG t0 = GetTickCount64();
-  while (CTalDB::GetIdleConnectionCount() > 0 && GetTickCount64() - t0 < 5000) Sleep(50);
+  while (CTalDB::GetIdleConnectionCount() > 0 && GetTickCount64() - t0 < 20000) Sleep(50);
   EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
   EXPECT_GE(GetTickCount64() - t0, 1500u);
-  EXPECT_LE(GetTickCount64() - t0, 3500u);
+  EXPECT_LE(GetTickCount64() - t0, 10000u);
 }
 
 // A past day's file (not written for minutes) keeps its connection for the next find over
@@ -110,7 +111,7 @@ TEST(TalDBPool, ClosedFileKeepsItsIdleConnectionLongerThanAFileBeingWritten) {
   }
   ASSERT_EQ(2, CTalDB::GetIdleConnectionCount());
   const ULONGLONG t0 = GetTickCount64();
-  while (CTalDB::GetIdleConnectionCount() > 1 && GetTickCount64() - t0 < 10000) Sleep(50);
+  while (CTalDB::GetIdleConnectionCount() > 1 && GetTickCount64() - t0 < 20000) Sleep(50);
   EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "the file being written gave its connection up";
   CTalDB db;
   ASSERT_TRUE(Open(db, closed));

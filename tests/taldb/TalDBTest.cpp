@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "taldb/Internal.h"
 #include "taldb/TalDB.h"
+#include "tests/support/Gate.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/SqliteFile.h"
 
@@ -522,6 +524,58 @@ void WaitDone(CTalDB_V82& db) {
   });
 }
 
+// Watches the points of cancellable queries through taldb's hooks, and may hold the query at
+// one of them until a cancel is requested. Arm() installs the hooks; declared before the
+// record sets, it outlives their workers and resets the hooks when it ends.
+class QueryWatch {
+ public:
+  enum Point { kNowhere, kStatement, kFetch };
+  QueryWatch() : m_started(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_waiting(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~QueryWatch() {
+    taldb::ResetQueryHooks();
+    m_gate.Open();
+    s_this = nullptr;
+    CloseHandle(m_started);
+    CloseHandle(m_waiting);
+  }
+  QueryWatch(const QueryWatch&) = delete;
+  QueryWatch& operator=(const QueryWatch&) = delete;
+
+  // hold: where the query waits for the cancel; at kFetch, before its third block of rows
+  // (two are read by then).
+  void Arm(Point hold = kNowhere) {
+    s_this = this;
+    m_hold = hold;
+    taldb::QueryHooks& h = taldb::GetQueryHooks();
+    h.statementStarted = [](const char*) {
+      SetEvent(s_this->m_started);
+      if (s_this->m_hold == kStatement) s_this->m_gate.Hold();
+    };
+    h.fetchBlock = [] {
+      if (s_this->m_hold == kFetch && InterlockedIncrement(&s_this->m_nBlocks) == 3) s_this->m_gate.Hold();
+    };
+    h.waitingForConnection = [] { SetEvent(s_this->m_waiting); };
+    h.cancelRequested = [] { s_this->m_gate.Open(); };
+  }
+  // A statement has started since Arm() or the last call.
+  bool WaitStarted() {
+    const bool ok = WaitForSingleObject(m_started, 30000) == WAIT_OBJECT_0;
+    ResetEvent(m_started);
+    return ok;
+  }
+  // A query waits for the connection another statement holds.
+  bool WaitWaiting() { return WaitForSingleObject(m_waiting, 30000) == WAIT_OBJECT_0; }
+  // The query has arrived at the point it is held at.
+  bool WaitHeld() { return m_gate.WaitReached(); }
+
+ private:
+  HANDLE m_started, m_waiting;
+  tstest::Gate m_gate;
+  Point m_hold = kNowhere;
+  volatile LONG m_nBlocks = 0;
+  static inline QueryWatch* s_this = nullptr;
+};
+
 TEST(TalDBAsync, OpenAsyncReturnsAtOnceAndFinishes) {
   CTalDB_V82 db;
   ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
@@ -543,10 +597,12 @@ TEST(TalDBAsync, OpenAsyncReturnsAtOnceAndFinishes) {
 }
 
 TEST(TalDBAsync, CancelStopsARunningQuery) {
+  QueryWatch watch;
   CTalDB_V82 db;
   ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+  watch.Arm();
   db.OpenAsync(nullptr, kEndlessQuery, 0, 1);
-  Sleep(300);  // well inside the statement
+  ASSERT_TRUE(watch.WaitStarted());  // the cancel meets the running statement
   ASSERT_TRUE(db.IsExecuting());
   Bounded("Cancel", [&] { db.Cancel(); });
   EXPECT_FALSE(db.IsExecuting());
@@ -589,19 +645,33 @@ TEST(TalDBAsync, HasRecordsLeavesARunningQueryRunning) {
 }
 
 TEST(TalDBAsync, CancelAtAnyPointGivesAllRowsOrNone) {
-  // Cancels land in the statement, in the middle of the fetch, or after the end.
-  for (int delay = 0; delay <= 330; delay += 30) {
+  // The cancel lands before the statement runs, between blocks of the fetch, or after the end.
+  struct Case {
+    const char* where;
+    QueryWatch::Point hold;
+    bool bDone;  // the query ends before the cancel
+  } cases[] = {
+      {"at the statement", QueryWatch::kStatement, false},
+      {"in the fetch", QueryWatch::kFetch, false},
+      {"after the end", QueryWatch::kNowhere, true},
+  };
+  for (const Case& c : cases) {
+    QueryWatch watch;
     CTalDB_V82 db;
     ASSERT_TRUE(db.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
+    watch.Arm(c.hold);
     db.OpenAsync(nullptr, "SELECT * FROM DATA_REGISTER01 WHERE ID % 3 <> 1", 0, 1);
-    Sleep(delay);
-    Bounded("Cancel", [&] { db.Cancel(); });
-    long n = db.GetRecordCount();
-    EXPECT_TRUE(n == 0 || n == kBigRows / 3 * 2) << delay << " ms: " << n;
-    EXPECT_EQ(n == 0, db.IsBof() && db.IsEof()) << delay;
-    if (n == 0) {
-      EXPECT_STREQ("cancelled", db.GetLastError()) << delay;
+    if (c.bDone) {
+      WaitDone(db);
+    } else {
+      ASSERT_TRUE(watch.WaitHeld()) << c.where;
     }
+    Bounded("Cancel", [&] { db.Cancel(); });
+    EXPECT_FALSE(db.IsExecuting()) << c.where;
+    const long n = db.GetRecordCount();
+    EXPECT_EQ(c.bDone ? kBigRows / 3 * 2 : 0, n) << c.where;
+    EXPECT_EQ(n == 0, db.IsBof() && db.IsEof()) << c.where;
+    EXPECT_STREQ(c.bDone ? "" : "cancelled", db.GetLastError()) << c.where;
   }
 }
 
@@ -674,10 +744,13 @@ TEST(TalDBShared, CancelOnASharedConnectionLeavesItUsable) {
   CTalDB_V81 owner;
   ASSERT_TRUE(owner.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
   ASSERT_TRUE(owner.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID <= 3", 17, 1)) << owner.GetLastError();
+  QueryWatch watch;
   CTalDB_V82 endless, queued;
+  watch.Arm();
   endless.OpenAsync(&owner, kEndlessQuery, 0, 1);
-  queued.OpenAsync(&owner, "SELECT ID FROM DATA_REGISTER01 WHERE ID <= 20", 0, 1);  // waits for the connection
-  Sleep(300);
+  ASSERT_TRUE(watch.WaitStarted());
+  queued.OpenAsync(&owner, "SELECT ID FROM DATA_REGISTER01 WHERE ID <= 20", 0, 1);
+  ASSERT_TRUE(watch.WaitWaiting());  // behind the endless statement
   ASSERT_TRUE(endless.IsExecuting());
   Bounded("Cancel", [&] { endless.Cancel(); });
   WaitDone(queued);
@@ -693,11 +766,13 @@ TEST(TalDBShared, CancelOfAQueryWaitingForTheConnection) {
   CTalDB_V81 owner;
   ASSERT_TRUE(owner.SetAccessProvider(BigFile().c_str(), "DATA_REGISTER01", ""));
   ASSERT_TRUE(owner.Open(nullptr, "SELECT ID FROM DATA_REGISTER01 WHERE ID = 1", 17, 1)) << owner.GetLastError();
+  QueryWatch watch;
   CTalDB_V82 endless, queued;
+  watch.Arm();
   endless.OpenAsync(&owner, kEndlessQuery, 0, 1);
-  Sleep(100);
+  ASSERT_TRUE(watch.WaitStarted());
   queued.OpenAsync(&owner, "SELECT ID FROM DATA_REGISTER01", 0, 1);
-  Sleep(100);
+  ASSERT_TRUE(watch.WaitWaiting());
   ASSERT_TRUE(endless.IsExecuting());
   ASSERT_TRUE(queued.IsExecuting());
   Bounded("Cancel of the waiting query", [&] { queued.Cancel(); }, 20000);
