@@ -22,11 +22,6 @@ namespace {
 
 bool EventSet(HANDLE h) { return h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
 
-// Step and play controls that a load disables and restores.
-const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096,
-                             4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
-                             4110, 4111};
-
 // What the scan of a find matches: the condition's text and event.
 Matcher MatcherOf(const SearchCondition& c) {
   Matcher m;
@@ -462,8 +457,6 @@ bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
 }
 
 void Tillscope_Dlg::DisableAllControls() {
-  static_assert(sizeof(kSavedControls) / sizeof(kSavedControls[0]) == sizeof(m_abSavedEnable) / sizeof(bool),
-                "one saved state per control");
   // States saved by a search or load not yet given back (a search cut off by hiding the
   // window) are the ones to restore, not the all-off states of now.
   if (!m_bControlsSaved) {
@@ -705,7 +698,7 @@ void Tillscope_Dlg::CarryOutRequest(int nAbsolutePosition) {
   ShowPosOnlyControls(pos);
   ShowTime(m_CurTime);
   UpdateStepButtons();
-  if (m_bStepBackAfterRequest && !VideoOpen()) StepTime(1);
+  if (m_bStepBackAfterRequest && !VideoOpen()) StepTime(StepCodeOf(IDC_PREV_FRAME));
 }
 
 void Tillscope_Dlg::ShowPosOnlyControls(bool bShow) {
@@ -972,7 +965,7 @@ void Tillscope_Dlg::CloseVideo() {
 
 void Tillscope_Dlg::OnStepButton(UINT nId) {
   if (IsBusy()) return;
-  StepTime(static_cast<int>(nId) - (IDC_PREV_FRAME - 1));
+  StepTime(StepCodeOf(static_cast<int>(nId)));
 }
 
 LRESULT Tillscope_Dlg::OnMsgPrev1(WPARAM, LPARAM) {
@@ -1001,14 +994,14 @@ LRESULT Tillscope_Dlg::OnMsgStop(WPARAM, LPARAM) {
 }
 
 void Tillscope_Dlg::StepTime(int nCode) {
-  if (nCode < 1 || nCode > 16) return;
+  if (nCode < 1 || nCode > kStepCodes) return;
   SYSTEMTIME N = m_CurTime;
   const bool backwards = (nCode % 2) == 1;
-  if (nCode <= 4) {
+  if (nCode <= kFrameStepCodes) {
     StepFrames(nCode, &N);
   } else {
     const int sign = backwards ? -1 : 1;
-    switch ((nCode - 5) / 2) {
+    switch ((nCode - StepCodeOf(IDC_PREV_SEC)) / 2) {
       case 0: ts::AddSeconds(N, sign); break;
       case 1: ts::AddSeconds(N, 10 * sign); break;
       case 2: ts::AddMinutes(N, sign); break;
@@ -1040,7 +1033,7 @@ void Tillscope_Dlg::StepTime(int nCode) {
 // or after it. When no recording can be reached the position stays where it was.
 void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
   const bool backwards = (nCode % 2) == 1;
-  const int count = nCode <= 2 ? 1 : 10;
+  const int count = nCode <= StepCodeOf(IDC_NEXT_FRAME) ? 1 : 10;
   const bool open = VideoOpen();
   const int F = m_Player.m_nFrames;
   int i = open ? m_Player.m_nCurFrame : 0;
@@ -1069,7 +1062,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
     for (;;) {
       SYSTEMTIME probe = t;
       if (backwards) path = m_Lookup.FindFileBefore(probe);
-      else if (first && nCode == 2) path = m_Lookup.FindFileAtOrAfter(probe);
+      else if (first && nCode == StepCodeOf(IDC_NEXT_FRAME)) path = m_Lookup.FindFileAtOrAfter(probe);
       else path = m_Lookup.FindFollowingFile(probe);
       if (path.empty()) break;
       t = probe;
@@ -1083,7 +1076,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
       // Look again from the file beyond the one that failed.
       if (backwards) {
         if (--m_Lookup.m_nFileIndex < 0) break;
-      } else if (first && nCode == 2) {
+      } else if (first && nCode == StepCodeOf(IDC_NEXT_FRAME)) {
         ++m_Lookup.m_nFileIndex;
       }  // the following-file lookup starts one beyond the failed file by itself
     }
@@ -1329,7 +1322,7 @@ void Tillscope_Dlg::OnFindCondition() {
 }
 
 void Tillscope_Dlg::StartSearch(int nKind) {
-  if (nKind < 0 || nKind >= 7) return;
+  if (nKind < 0 || nKind >= kSearchKinds) return;
   if (IsBusy()) return;
   {
     CsLock lock(m_csSearch);
@@ -1416,7 +1409,7 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
   if (bSearching) {
-    DisableAllControls();  // the 26 position and search buttons and their advanced twins
+    DisableAllControls();  // the position and search buttons and their advanced twins
     return;
   }
   // Step, Play and Pause as they were; the search buttons enabled (find by condition).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "quicksearch/Tillscope_Dlg.h"
+#include "res/advsearch_resource.h"
 #include "res/resource.h"
 #include "skin/Config.h"
 #include "skin/Skin.h"
@@ -47,10 +48,6 @@ const struct {
   const char* pszEntry;
 } kColouredLabels[] = {{IDC_TEXT_TRAN, "Text_Tran"}, {IDC_TEXT_VOID, "Text_Void"}, {IDC_TEXT_DAY, "Text_Day"},
                        {IDC_TEXT_HOUR, "Text_Hour"}, {IDC_TEXT_MIN, "Text_Min"},  {IDC_TEXT_SEC, "Text_Sec"}};
-
-// Size and expand buttons of the advanced search window (cursor targets).
-const int IDC_ADV_SIZE = 4186;
-const int IDC_ADV_SWITCH = 4187;
 
 const COLORREF kBuiltInKey = RGB(255, 0, 0);
 // Look of the time display labels without skin entries (the built-in panel is dark).
@@ -305,7 +302,7 @@ void Tillscope_Dlg::OnSizeButton() {
   if (ts::ReadDebugUseMenu() != 1) {
     const int target = ts::GetPanelResClass() < 1 ? 1 : 2;
     SetSizeMode(m_nSizeMode == 0 ? target : 0);
-    MoveCursorToCentre(CursorTarget(IDC_ADV_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
+    MoveCursorToCentre(CursorTarget(IDC_AS_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
     return;
   }
   POINT pt;
@@ -318,7 +315,7 @@ void Tillscope_Dlg::OnSizeButton() {
   const UINT r = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY);
   if (!modal.Alive() || r < 1 || r > 3) return;
   SetSizeMode(static_cast<int>(r) - 1);
-  MoveCursorToCentre(CursorTarget(IDC_ADV_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
+  MoveCursorToCentre(CursorTarget(IDC_AS_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
 }
 
 void Tillscope_Dlg::OnSwitchButton() {
@@ -340,7 +337,7 @@ void Tillscope_Dlg::OnSwitchButton() {
   if (r == 1) {
     m_bExpanded = !m_bExpanded;
     ApplyExpandState(m_bExpanded);
-    MoveCursorToCentre(CursorTarget(IDC_ADV_SWITCH, IDC_SWITCH, m_nSizeMode));
+    MoveCursorToCentre(CursorTarget(IDC_AS_SWITCH, IDC_SWITCH, m_nSizeMode));
   } else if (r == 2 && m_pAdvSearchDlg) {
     m_pAdvSearchDlg->ToggleShow(m_nSizeMode);
   }

@@ -97,7 +97,7 @@ inline HWND MakeHostWindow() {
 // Text of a label of the time display (date, time, camera, status): children of its panel.
 inline std::string TimePanelText(HWND hSearchWnd, int nId) {
   char text[256] = {};
-  GetDlgItemTextA(GetDlgItem(hSearchWnd, 4041), nId, text, sizeof(text));
+  GetDlgItemTextA(GetDlgItem(hSearchWnd, IDC_PANEL_TIME), nId, text, sizeof(text));
   return text;
 }
 

@@ -204,7 +204,7 @@ class FindTest : public hosttest::HostTest {
     Click(id);
     WaitIdle();
     // The search thread ends after the window has taken the end of the search.
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
       HANDLE h = dlg->SearchThread(k);
       if (h) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
     }
@@ -571,7 +571,7 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
   OwnBoxWatchdog box("Search Dialog", 3000);
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window, stops the search
   WaitIdle();
-  for (int k = 0; k < 7; ++k) {
+  for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
     if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
   }
   EXPECT_FALSE(box.Wait()) << box.Text();
@@ -731,7 +731,7 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   EXPECT_TRUE(w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) << "the search held the host mutex while it sent";
   if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(today.hMutex);
   WaitIdle();
-  for (int k = 0; k < 7; ++k) {
+  for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
     if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
   }
   GetQuickSearchHooks() = QuickSearchHooks{};

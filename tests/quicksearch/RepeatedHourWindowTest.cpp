@@ -82,7 +82,7 @@ class RepeatedHourWindowTest : public hosttest::HostTest {
   void Search(int id) {
     Click(id);
     WaitIdle();
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
       HANDLE h = dlg->SearchThread(k);
       for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
     }
