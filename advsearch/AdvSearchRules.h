@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 // Slide-in variants ("AppearType"): 1 top edge fixed, 2 right edge, 3 bottom edge, 4 left
 // edge; 0 or above 4: no animation.
 bool SlideAnimated(int nAppearType);
@@ -24,3 +26,13 @@ AdvVisibility ComputeVisibility(int nUseTab, int nUseEasyPanel, int nUseExit, bo
 
 // The Search button: a POS chosen, a text when the text condition is on, no worker running.
 bool SearchButtonEnabled(bool bPosChosen, bool bTextCondition, bool bHasText, bool bWorkerRunning);
+
+// The skin entry of each control of the advanced search window that has one, in the order
+// of placement; the one table of them for the layout, the skinned buttons and the labels.
+struct AdvSkinControl {
+  int nId;
+  const char* pszEntry;  // skin section
+};
+const std::vector<AdvSkinControl>& AdvSkinControls();
+// The control's skin entry; nullptr for a control without one.
+const char* AdvSkinEntry(int nId);

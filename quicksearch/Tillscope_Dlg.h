@@ -244,7 +244,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void FreeLookResources();
   void AttachSkinnedControls();
   void AttachStepButtons();
-  void AttachButton(int nId, const char* pszEntry, bool bRepeat);
+  void AttachButton(int nId, bool bRepeat);
   void ApplyLabelSkin(int nId, const char* pszEntry);
   void ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry);
   void LoadBackgrounds();
