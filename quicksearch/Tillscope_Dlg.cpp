@@ -253,7 +253,7 @@ void Tillscope_Dlg::CentreOnHost() {
 }
 
 BOOL Tillscope_Dlg::OnInitDialog() {
-  // 1. Hidden time line combo, no load, search or drag.
+  // Hidden time line combo, no load, search or drag.
   ShowItem(IDC_COMBO_TIMELINE, false);
   // Find previous and next need an accepted condition.
   EnableItem(IDC_FIND_PREV, HasFindCondition());
@@ -263,7 +263,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   m_bDragging = false;
   SetSearchingFlag(false);
 
-  // 2. Icon; the template's own size, shrunk just left of the separator.
+  // Icon; the template's own size, shrunk just left of the separator.
   HICON hIcon = LoadIconA(ui::ResourceModule(), MAKEINTRESOURCEA(IDI_TILLSCOPE));
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
   RECT rc;
@@ -273,12 +273,12 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_ExpandedSize.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // 3. Search period and today.
+  // Search period and today.
   m_PeriodBegin = g_LimitBegin;
   m_PeriodEnd = g_LimitEnd;
   m_Today = m_PeriodEnd;
 
-  // 4. Cameras and sources.
+  // Cameras and sources.
   LoadCameraNames();
   HWND hPos = Item(IDC_COMBO_POS);
   SendMessageA(hPos, CB_RESETCONTENT, 0, 0);
@@ -289,35 +289,35 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(hSource, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(ui::LoadResString(IDS_MONITOR).c_str()));
   SendMessageA(hSource, CB_SETCURSEL, m_nSourceMode, 0);
 
-  // 5., 6. User, stop events.
+  // User, stop events.
   RefreshUser();
   if (!m_hStopLoadEvent) m_hStopLoadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopLoadEvent);
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopSearchEvent);
 
-  // 7. Hollow brush, skin backgrounds, view settings.
+  // Hollow brush, skin backgrounds, view settings.
   m_brHollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
   LoadBackgrounds();
   m_nViewSize = ts::ReadViewSize();
   m_bShowAdvSearch = ts::ReadShowAdvSearch();
 
-  // 8.
+  // The handle by which the exports know the window exists.
   g_hSearchWnd = m_hWnd;
 
-  // 9. The video screen, 5 pixels in from each edge of the video area.
+  // The video screen, 5 pixels in from each edge of the video area.
   if (HWND hArea = Item(IDC_VIDEO_AREA)) {
     RECT rcArea;
     GetClientRect(hArea, &rcArea);
     m_Player.SetHost(this);
-    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rcArea.right - 10, rcArea.bottom - 10, hArea)) {
+    if (m_Player.Create(IDC_VIDEO_SCREEN, 5, 5, rcArea.right - 10, rcArea.bottom - 10, hArea)) {
       if (m_bCodecsInstallable) m_Player.LoadCodecs(GetAppPath());
       if (m_bHasCodecExtraData) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
       m_Player.Show();
     }
   }
 
-  // 10. Skinned buttons, labels and panels.
+  // Skinned buttons, labels and panels.
   AttachSkinnedControls();
 
   // The two record lists over their placeholder, in the POS text font when one is set.
@@ -331,22 +331,22 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
 
-  // 11. The advanced search window, then the first size mode.
+  // The advanced search window, then the first size mode.
   m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd, this);
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
-  // 12.
+  // Centred on the host; the advanced search window as it was last shown.
   CentreOnHost();
   if (m_pAdvSearchDlg && m_bShowAdvSearch && m_bExpanded) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
 
-  // 13.
+  // Every recording index is read again before it is next used.
   {
     CsLock lock(g_csLogData);
     for (RecordingIndex* p : g_LogDB_AllLData) p->bReload = 1;
   }
 
-  // 14. First position.
+  // First position.
   bool started = false;
   if (m_Request.Cam >= 0) {
     OnForceGo(1, 0);
@@ -377,7 +377,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   LocalNow(&m_LastSeenTime);
   SetTimer(m_hWnd, ID_SD_DAYTIMER, 1000, nullptr);
 
-  // 15. Controls that need video follow the video.
+  // Controls that need video follow the video.
   if (!started) {
     for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, VideoOpen());
     if (VideoOpen()) UpdateStepButtons();

@@ -237,8 +237,7 @@ void Tillscope_Dlg::RunLayoutPass(int nPass) {
   HWND hLabels[LCD_LABELS] = {m_lblDate.m_hWnd, m_lblTime.m_hWnd, m_lblCamera.m_hWnd, m_lblStatus.m_hWnd};
   HWND hArea = Item(IDC_VIDEO_AREA);
   m_rcVideoArea = layout.video.frameArea;
-  PlaceVideoControls(layout.lcd, hArea, m_Player.m_hWnd ? &m_Player : nullptr, Item(IDC_PANEL_TIME), hLabels,
-                     nullptr);
+  PlaceVideoControls(layout.lcd, hArea, m_Player.m_hWnd ? &m_Player : nullptr, Item(IDC_PANEL_TIME), hLabels);
 
   for (const QuickPlacement& p : layout.controls)
     MoveWindow(Item(p.nId), p.rc.left, p.rc.top, Width(p.rc), Height(p.rc), TRUE);
@@ -256,7 +255,8 @@ void Tillscope_Dlg::RunLayoutPass(int nPass) {
   SetWindowPos(m_hWnd, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ShowWindow(m_hWnd, SW_SHOW);
-  WriteVideoPlacementRecord(layout.lcd, Item(IDC_PANEL_TIME), hLabels, ts::ConfigFilePath(ts::kTillscopeDebugIni, ts::Placement::WindowsFolder).c_str());
+  const std::string debugIni = ts::ConfigFilePath(ts::kTillscopeDebugIni, ts::Placement::WindowsFolder);
+  WriteVideoPlacementRecord(layout.lcd, Item(IDC_PANEL_TIME), hLabels, debugIni.c_str());
 }
 
 void Tillscope_Dlg::ApplyExpandState(bool bExpanded) {

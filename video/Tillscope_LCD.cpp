@@ -470,7 +470,7 @@ void WriteLastPosition(const char* pszIni, const char* pszName, bool b320, const
 }  // namespace
 
 void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LCD* pPlayer, HWND hPanel,
-                        const HWND hLabels[LCD_LABELS], const char* pszDebugIni) {
+                        const HWND hLabels[LCD_LABELS]) {
   const LcdLayout layout = ComputeLcdLayout(in);
   MoveTo(hFrameArea, layout.frameArea);
   if (pPlayer) {
@@ -481,7 +481,6 @@ void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LC
   for (int i = 0; i < LCD_LABELS; ++i) {
     if (layout.bMoveLabel[i] && hLabels) MoveLabel(hLabels[i], hPanel, layout.labels[i]);
   }
-  if (pszDebugIni) WriteVideoPlacementRecord(in, hPanel, hLabels, pszDebugIni);
 }
 
 void WriteVideoPlacementRecord(const LcdLayoutInput& in, HWND hPanel, const HWND hLabels[LCD_LABELS],
