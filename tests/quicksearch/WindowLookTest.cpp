@@ -203,7 +203,6 @@ class LookTest : public hosttest::HostTest {
     return dlg;
   }
   FakeAdvPanel* Adv() const { return FakeAdvPanel::s_live; }
-  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
   RECT Place(int id) const {
     RECT rc{};
     GetWindowRect(Item(id), &rc);
@@ -214,9 +213,6 @@ class LookTest : public hosttest::HostTest {
     RECT rc;
     GetWindowRect(g_hSearchWnd, &rc);
     return SIZE{Width(rc), Height(rc)};
-  }
-  void Click(int id) {
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
   }
   static POINT Centre(HWND h) {
     RECT rc;
