@@ -315,7 +315,7 @@ void CAdvSearchDlg::ApplyViewSize(int nViewSize) {
   const RECT t = TargetRect(s);
   SetWindowPos(m_hWnd, nullptr, t.left, t.top, t.right - t.left, t.bottom - t.top, SWP_NOZORDER | SWP_NOACTIVATE);
   const ts::SkinTable& skin = ts::GetSkinTable();
-  for (const AdvSkinControl& c : AdvSkinControls()) {
+  for (const ts::SkinControl& c : AdvSkinControls()) {
     const ts::SkinEntry& e = skin.Entry(c.pszEntry);
     if (e.bUsable) MoveControl(c.nId, e.Rect(s));
   }

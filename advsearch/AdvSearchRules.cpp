@@ -56,8 +56,8 @@ bool SearchButtonEnabled(bool bPosChosen, bool bTextCondition, bool bHasText, bo
   return bPosChosen && (!bTextCondition || bHasText) && !bWorkerRunning;
 }
 
-const std::vector<AdvSkinControl>& AdvSkinControls() {
-  static const std::vector<AdvSkinControl> kControls = {
+const std::vector<ts::SkinControl>& AdvSkinControls() {
+  static const std::vector<ts::SkinControl> kControls = {
       {IDC_AS_SEARCH, "Button_AdvSearch"},
       {IDC_AS_STOP, "Button_AdvSearch_Stop"},
       {IDC_AS_SETTING, "Button_AdvSearch_Setting"},
@@ -92,8 +92,4 @@ const std::vector<AdvSkinControl>& AdvSkinControls() {
   return kControls;
 }
 
-const char* AdvSkinEntry(int nId) {
-  for (const AdvSkinControl& c : AdvSkinControls())
-    if (c.nId == nId) return c.pszEntry;
-  return nullptr;
-}
+const char* AdvSkinEntry(int nId) { return ts::SkinEntryOf(AdvSkinControls(), nId); }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "skin/Skin.h"
+
 // Slide-in variants ("AppearType"): 1 top edge fixed, 2 right edge, 3 bottom edge, 4 left
 // edge; 0 or above 4: no animation.
 bool SlideAnimated(int nAppearType);
@@ -29,10 +31,6 @@ bool SearchButtonEnabled(bool bPosChosen, bool bTextCondition, bool bHasText, bo
 
 // The skin entry of each control of the advanced search window that has one, in the order
 // of placement; the one table of them for the layout, the skinned buttons and the labels.
-struct AdvSkinControl {
-  int nId;
-  const char* pszEntry;  // skin section
-};
-const std::vector<AdvSkinControl>& AdvSkinControls();
+const std::vector<ts::SkinControl>& AdvSkinControls();
 // The control's skin entry; nullptr for a control without one.
 const char* AdvSkinEntry(int nId);

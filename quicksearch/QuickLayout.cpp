@@ -2,8 +2,8 @@
 
 #include "res/resource.h"
 
-const std::vector<QuickSkinControl>& QuickSkinControls() {
-  static const std::vector<QuickSkinControl> kControls = {
+const std::vector<ts::SkinControl>& QuickSkinControls() {
+  static const std::vector<ts::SkinControl> kControls = {
       {IDC_SIZE_BUTTON, "Button_Size"},
       {IDC_SWITCH, "Button_Switch"},
       {IDC_EXIT, "Button_Exit"},
@@ -55,11 +55,7 @@ const std::vector<QuickSkinControl>& QuickSkinControls() {
   return kControls;
 }
 
-const char* QuickSkinEntry(int nId) {
-  for (const QuickSkinControl& c : QuickSkinControls())
-    if (c.nId == nId) return c.pszEntry;
-  return nullptr;
-}
+const char* QuickSkinEntry(int nId) { return ts::SkinEntryOf(QuickSkinControls(), nId); }
 
 namespace {
 

@@ -21,11 +21,7 @@ int LayoutPassFor(int nSizeMode, bool bUseAdvSearch);
 
 // The skin entry of each control of the quick search window that has one; the one table
 // of them for the layout passes, the skinned buttons and the label colours.
-struct QuickSkinControl {
-  int nId;
-  const char* pszEntry;  // skin section
-};
-const std::vector<QuickSkinControl>& QuickSkinControls();
+const std::vector<ts::SkinControl>& QuickSkinControls();
 // The control's skin entry; nullptr for a control without one.
 const char* QuickSkinEntry(int nId);
 

@@ -354,6 +354,12 @@ SkinEntry* SkinTable::Find(const char* pszName) {
   return nullptr;
 }
 
+const char* SkinEntryOf(const std::vector<SkinControl>& controls, int nId) {
+  for (const SkinControl& c : controls)
+    if (c.nId == nId) return c.pszEntry;
+  return nullptr;
+}
+
 const SkinEntry* SkinTable::Find(const char* pszName) const {
   return const_cast<SkinTable*>(this)->Find(pszName);
 }

@@ -266,7 +266,7 @@ TEST(AdvQueryTest, TabsAlternateConditionsAndResults) {
 TEST(AdvQueryTest, EachControlHasOneSkinEntryOfTheSkinTable) {
   const ts::SkinTable skin;
   std::set<int> ids;
-  for (const AdvSkinControl& c : AdvSkinControls()) {
+  for (const ts::SkinControl& c : AdvSkinControls()) {
     EXPECT_TRUE(ids.insert(c.nId).second) << c.pszEntry;
     EXPECT_NE(nullptr, skin.Find(c.pszEntry)) << c.pszEntry;
     EXPECT_STREQ(c.pszEntry, AdvSkinEntry(c.nId));

@@ -149,7 +149,7 @@ TEST(QuickLayoutTable, EachControlHasOneSkinEntry) {
   for (const auto& e : kEntries) EXPECT_STREQ(e.pszEntry, QuickSkinEntry(e.nId)) << e.nId;
   std::set<int> ids;
   const ts::SkinTable skin;
-  for (const QuickSkinControl& c : QuickSkinControls()) {
+  for (const ts::SkinControl& c : QuickSkinControls()) {
     EXPECT_TRUE(ids.insert(c.nId).second) << c.pszEntry;
     EXPECT_NE(nullptr, skin.Find(c.pszEntry)) << c.pszEntry;
   }
