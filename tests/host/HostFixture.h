@@ -155,7 +155,9 @@ class HostTest : public ::testing::Test {
     WaitIdle();
     for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
       HANDLE h = g_pSearchDlg ? g_pSearchDlg->SearchThread(k) : nullptr;
-      if (h) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+      if (h) {
+        EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+      }
     }
   }
   // Sends a request and waits until the window has carried it out.
