@@ -44,7 +44,6 @@ int ClampViewSize(int n) { return n < 0 ? 0 : (n > 2 ? 2 : n); }
 struct ButtonDef {
   ts::CSkinButton CAdvSearchDlg::*member;
   int nId;
-  const char* pszEntry;
   const char* pszTip;  // null: no tool tip
   int nRepeat;         // repeat interval while held; 0: one command per click
   bool bToggle;
@@ -227,29 +226,28 @@ void CAdvSearchDlg::LoadBackgrounds() {
 
 void CAdvSearchDlg::SetupButtons() {
   static const ButtonDef kButtons[] = {
-      {&CAdvSearchDlg::m_btnSearch, IDC_AS_SEARCH, "Button_AdvSearch", "Search", 0, false},
-      {&CAdvSearchDlg::m_btnStop, IDC_AS_STOP, "Button_AdvSearch_Stop", "Stop Search", 0, false},
-      {&CAdvSearchDlg::m_btnSetting, IDC_AS_SETTING, "Button_AdvSearch_Setting", "Preferences", 0, false},
-      {&CAdvSearchDlg::m_btnExit, IDC_AS_EXIT, "Button_AdvSearch_Exit", "Exit", 0, false},
-      {&CAdvSearchDlg::m_btnConditionTab, IDC_AS_CONDITION_TAB, "Button_AdvSearch_Condition", "Search Condition", 0,
-       true},
-      {&CAdvSearchDlg::m_btnResultTab, IDC_AS_RESULT_TAB, "Button_AdvSearch_Result", "Search Result", 0, true},
-      {&CAdvSearchDlg::m_btnTextCheck, IDC_AS_TEXT_CHECK, "Button_ADVSearch_Check_Text", nullptr, 0, true},
-      {&CAdvSearchDlg::m_btnEventCheck, IDC_AS_EVENT_CHECK, "Button_ADVSearch_Check_Event", nullptr, 0, true},
-      {&CAdvSearchDlg::m_btnPre1, IDC_AS_PRE1, "Button_ADVSearch_Pre1Frame", "Previous Frame", 50, false},
-      {&CAdvSearchDlg::m_btnPre10, IDC_AS_PRE10, "Button_ADVSearch_Pre10Frame", "Previous Ten Frames", 100, false},
-      {&CAdvSearchDlg::m_btnPlay, IDC_AS_PLAY, "Button_ADVSearch_Play", "Play", 0, false},
-      {&CAdvSearchDlg::m_btnPause, IDC_AS_PAUSE, "Button_ADVSearch_Pause", "Pause", 0, false},
-      {&CAdvSearchDlg::m_btnNext1, IDC_AS_NEXT1, "Button_ADVSearch_Next1Frame", "Next Frame", 50, false},
-      {&CAdvSearchDlg::m_btnNext10, IDC_AS_NEXT10, "Button_ADVSearch_Next10Frame", "Next Ten Frames", 100, false},
-      {&CAdvSearchDlg::m_btnSize, IDC_AS_SIZE, "Button_ADVSearch_Size", "320 <-> 640", 0, false},
-      {&CAdvSearchDlg::m_btnSwitch, IDC_AS_SWITCH, "Button_ADVSearch_Switch", "Expand/shrink Dialog", 0, false},
-      {&CAdvSearchDlg::m_btnPlayback, IDC_AS_REPLEX, "Button_ADVSearch_Replex", "View by Replex", 0, false},
+      {&CAdvSearchDlg::m_btnSearch, IDC_AS_SEARCH, "Search", 0, false},
+      {&CAdvSearchDlg::m_btnStop, IDC_AS_STOP, "Stop Search", 0, false},
+      {&CAdvSearchDlg::m_btnSetting, IDC_AS_SETTING, "Preferences", 0, false},
+      {&CAdvSearchDlg::m_btnExit, IDC_AS_EXIT, "Exit", 0, false},
+      {&CAdvSearchDlg::m_btnConditionTab, IDC_AS_CONDITION_TAB, "Search Condition", 0, true},
+      {&CAdvSearchDlg::m_btnResultTab, IDC_AS_RESULT_TAB, "Search Result", 0, true},
+      {&CAdvSearchDlg::m_btnTextCheck, IDC_AS_TEXT_CHECK, nullptr, 0, true},
+      {&CAdvSearchDlg::m_btnEventCheck, IDC_AS_EVENT_CHECK, nullptr, 0, true},
+      {&CAdvSearchDlg::m_btnPre1, IDC_AS_PRE1, "Previous Frame", 50, false},
+      {&CAdvSearchDlg::m_btnPre10, IDC_AS_PRE10, "Previous Ten Frames", 100, false},
+      {&CAdvSearchDlg::m_btnPlay, IDC_AS_PLAY, "Play", 0, false},
+      {&CAdvSearchDlg::m_btnPause, IDC_AS_PAUSE, "Pause", 0, false},
+      {&CAdvSearchDlg::m_btnNext1, IDC_AS_NEXT1, "Next Frame", 50, false},
+      {&CAdvSearchDlg::m_btnNext10, IDC_AS_NEXT10, "Next Ten Frames", 100, false},
+      {&CAdvSearchDlg::m_btnSize, IDC_AS_SIZE, "320 <-> 640", 0, false},
+      {&CAdvSearchDlg::m_btnSwitch, IDC_AS_SWITCH, "Expand/shrink Dialog", 0, false},
+      {&CAdvSearchDlg::m_btnPlayback, IDC_AS_REPLEX, "View by Replex", 0, false},
   };
   const ts::SkinTable& skin = ts::GetSkinTable();
   for (const ButtonDef& d : kButtons) {
     ts::CSkinButton& b = this->*d.member;
-    const ts::SkinEntry& e = skin.Entry(d.pszEntry);
+    const ts::SkinEntry& e = skin.Entry(AdvSkinEntry(d.nId));
     if (e.bUsable && e.bHasBitmap) {
       b.Attach(d.nId, m_hWnd, e.strBitmap, e.szState.cx, e.szState.cy);
       if (e.bHasKeyColor) b.SetTransparent(true, e.crKey);
@@ -268,14 +266,13 @@ void CAdvSearchDlg::SetupLabels() {
   struct {
     ts::CSkinLabel* label;
     int id;
-    const char* entry;
-  } labels[] = {{&m_lblFindText, IDC_AS_FINDTEXT_LABEL, "Text_FindText"},
-                {&m_lblPosEvent, IDC_AS_POSEVENT_LABEL, "Text_POSEvent"},
-                {&m_lblTitle, IDC_AS_TITLE, "Text_Search_POS_Data"}};
+  } labels[] = {{&m_lblFindText, IDC_AS_FINDTEXT_LABEL},
+                {&m_lblPosEvent, IDC_AS_POSEVENT_LABEL},
+                {&m_lblTitle, IDC_AS_TITLE}};
   for (auto& l : labels) {
     l.label->Attach(l.id, m_hWnd);
     l.label->SetParentColours(true);  // OnCtlColorStatic gives the per-size background
-    const ts::SkinEntry& e = skin.Entry(l.entry);
+    const ts::SkinEntry& e = skin.Entry(AdvSkinEntry(l.id));
     const bool title = l.label == &m_lblTitle;
     const COLORREF color = e.bHasColor ? e.crText : (title ? RGB(128, 255, 255) : RGB(0, 0, 0));
     if (e.bHasFont) {
@@ -318,44 +315,9 @@ void CAdvSearchDlg::ApplyViewSize(int nViewSize) {
   const RECT t = TargetRect(s);
   SetWindowPos(m_hWnd, nullptr, t.left, t.top, t.right - t.left, t.bottom - t.top, SWP_NOZORDER | SWP_NOACTIVATE);
   const ts::SkinTable& skin = ts::GetSkinTable();
-  static const struct {
-    int id;
-    const char* entry;
-  } kPlaced[] = {
-      {IDC_AS_SEARCH, "Button_AdvSearch"},
-      {IDC_AS_STOP, "Button_AdvSearch_Stop"},
-      {IDC_AS_SETTING, "Button_AdvSearch_Setting"},
-      {IDC_AS_EXIT, "Button_AdvSearch_Exit"},
-      {IDC_AS_CONDITION_TAB, "Button_AdvSearch_Condition"},
-      {IDC_AS_RESULT_TAB, "Button_AdvSearch_Result"},
-      {IDC_AS_TEXT_CHECK, "Button_ADVSearch_Check_Text"},
-      {IDC_AS_EVENT_CHECK, "Button_ADVSearch_Check_Event"},
-      {IDC_AS_PRE1, "Button_ADVSearch_Pre1Frame"},
-      {IDC_AS_PRE10, "Button_ADVSearch_Pre10Frame"},
-      {IDC_AS_PLAY, "Button_ADVSearch_Play"},
-      {IDC_AS_PAUSE, "Button_ADVSearch_Pause"},
-      {IDC_AS_NEXT1, "Button_ADVSearch_Next1Frame"},
-      {IDC_AS_NEXT10, "Button_ADVSearch_Next10Frame"},
-      {IDC_AS_SIZE, "Button_ADVSearch_Size"},
-      {IDC_AS_SWITCH, "Button_ADVSearch_Switch"},
-      {IDC_AS_REPLEX, "Button_ADVSearch_Replex"},
-      {IDC_AS_START_DATE, "ADVSearch_Period_StartDate"},
-      {IDC_AS_START_TIME, "ADVSearch_Period_StartTime"},
-      {IDC_AS_END_DATE, "ADVSearch_Period_EndDate"},
-      {IDC_AS_END_TIME, "ADVSearch_Period_EndTime"},
-      {IDC_AS_FROMTO, "ADVSearch_Period_FromTo"},
-      {IDC_AS_POS, "ADVSearch_Select_Camera"},
-      {IDC_AS_TEXT, "ADVSearch_Text_Condition"},
-      {IDC_AS_TEXT_FRAME, "ADVSearch_Text_Condition_Frame"},
-      {IDC_AS_EVENT, "ADVSearch_Event_Condition"},
-      {IDC_AS_EVENT_FRAME, "ADVSearch_Event_Condition_Frame"},
-      {IDC_AS_FINDTEXT_LABEL, "Text_FindText"},
-      {IDC_AS_POSEVENT_LABEL, "Text_POSEvent"},
-      {IDC_AS_TITLE, "Text_Search_POS_Data"},
-  };
-  for (const auto& p : kPlaced) {
-    const ts::SkinEntry& e = skin.Entry(p.entry);
-    if (e.bUsable) MoveControl(p.id, e.Rect(s));
+  for (const ts::SkinControl& c : AdvSkinControls()) {
+    const ts::SkinEntry& e = skin.Entry(c.pszEntry);
+    if (e.bUsable) MoveControl(c.nId, e.Rect(s));
   }
   MoveControl(IDC_AS_RESULT, RECT{skin.ptAdvList[s].x, skin.ptAdvList[s].y, skin.ptAdvList[s].x + skin.szAdvList[s].cx,
                                   skin.ptAdvList[s].y + skin.szAdvList[s].cy});
@@ -504,10 +466,8 @@ LRESULT CAdvSearchDlg::OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
   HDC hdc = reinterpret_cast<HDC>(wParam);
   const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
   SetBkMode(hdc, TRANSPARENT);
-  const char* entry = id == IDC_AS_FINDTEXT_LABEL   ? "Text_FindText"
-                      : id == IDC_AS_POSEVENT_LABEL ? "Text_POSEvent"
-                      : id == IDC_AS_TITLE          ? "Text_Search_POS_Data"
-                                                    : nullptr;
+  const bool label = id == IDC_AS_FINDTEXT_LABEL || id == IDC_AS_POSEVENT_LABEL || id == IDC_AS_TITLE;
+  const char* entry = label ? AdvSkinEntry(id) : nullptr;
   if (entry) {
     const ts::SkinEntry& e = ts::GetSkinTable().Entry(entry);
     if (e.bHasBackColor[m_nViewSize]) {

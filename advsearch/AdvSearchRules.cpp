@@ -1,5 +1,7 @@
 #include "advsearch/AdvSearchRules.h"
 
+#include "res/advsearch_resource.h"
+
 namespace {
 const int kSlideSteps = 25;
 
@@ -53,3 +55,41 @@ AdvVisibility ComputeVisibility(int nUseTab, int nUseEasyPanel, int nUseExit, bo
 bool SearchButtonEnabled(bool bPosChosen, bool bTextCondition, bool bHasText, bool bWorkerRunning) {
   return bPosChosen && (!bTextCondition || bHasText) && !bWorkerRunning;
 }
+
+const std::vector<ts::SkinControl>& AdvSkinControls() {
+  static const std::vector<ts::SkinControl> kControls = {
+      {IDC_AS_SEARCH, "Button_AdvSearch"},
+      {IDC_AS_STOP, "Button_AdvSearch_Stop"},
+      {IDC_AS_SETTING, "Button_AdvSearch_Setting"},
+      {IDC_AS_EXIT, "Button_AdvSearch_Exit"},
+      {IDC_AS_CONDITION_TAB, "Button_AdvSearch_Condition"},
+      {IDC_AS_RESULT_TAB, "Button_AdvSearch_Result"},
+      {IDC_AS_TEXT_CHECK, "Button_ADVSearch_Check_Text"},
+      {IDC_AS_EVENT_CHECK, "Button_ADVSearch_Check_Event"},
+      {IDC_AS_PRE1, "Button_ADVSearch_Pre1Frame"},
+      {IDC_AS_PRE10, "Button_ADVSearch_Pre10Frame"},
+      {IDC_AS_PLAY, "Button_ADVSearch_Play"},
+      {IDC_AS_PAUSE, "Button_ADVSearch_Pause"},
+      {IDC_AS_NEXT1, "Button_ADVSearch_Next1Frame"},
+      {IDC_AS_NEXT10, "Button_ADVSearch_Next10Frame"},
+      {IDC_AS_SIZE, "Button_ADVSearch_Size"},
+      {IDC_AS_SWITCH, "Button_ADVSearch_Switch"},
+      {IDC_AS_REPLEX, "Button_ADVSearch_Replex"},
+      {IDC_AS_START_DATE, "ADVSearch_Period_StartDate"},
+      {IDC_AS_START_TIME, "ADVSearch_Period_StartTime"},
+      {IDC_AS_END_DATE, "ADVSearch_Period_EndDate"},
+      {IDC_AS_END_TIME, "ADVSearch_Period_EndTime"},
+      {IDC_AS_FROMTO, "ADVSearch_Period_FromTo"},
+      {IDC_AS_POS, "ADVSearch_Select_Camera"},
+      {IDC_AS_TEXT, "ADVSearch_Text_Condition"},
+      {IDC_AS_TEXT_FRAME, "ADVSearch_Text_Condition_Frame"},
+      {IDC_AS_EVENT, "ADVSearch_Event_Condition"},
+      {IDC_AS_EVENT_FRAME, "ADVSearch_Event_Condition_Frame"},
+      {IDC_AS_FINDTEXT_LABEL, "Text_FindText"},
+      {IDC_AS_POSEVENT_LABEL, "Text_POSEvent"},
+      {IDC_AS_TITLE, "Text_Search_POS_Data"},
+  };
+  return kControls;
+}
+
+const char* AdvSkinEntry(int nId) { return ts::SkinEntryOf(AdvSkinControls(), nId); }

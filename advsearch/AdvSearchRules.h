@@ -3,6 +3,10 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
+#include "skin/Skin.h"
+
 // Slide-in variants ("AppearType"): 1 top edge fixed, 2 right edge, 3 bottom edge, 4 left
 // edge; 0 or above 4: no animation.
 bool SlideAnimated(int nAppearType);
@@ -24,3 +28,9 @@ AdvVisibility ComputeVisibility(int nUseTab, int nUseEasyPanel, int nUseExit, bo
 
 // The Search button: a POS chosen, a text when the text condition is on, no worker running.
 bool SearchButtonEnabled(bool bPosChosen, bool bTextCondition, bool bHasText, bool bWorkerRunning);
+
+// The skin entry of each control of the advanced search window that has one, in the order
+// of placement; the one table of them for the layout, the skinned buttons and the labels.
+const std::vector<ts::SkinControl>& AdvSkinControls();
+// The control's skin entry; nullptr for a control without one.
+const char* AdvSkinEntry(int nId);

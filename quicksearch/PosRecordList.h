@@ -12,20 +12,12 @@
 //
 // PosRecordLists holds the window's two lists (m_RecordLists: 0 POS without the time
 // column, 1 monitor with it) and the operations that fill list 0 from the window's
-// RecordAccess. Use from the quick search window:
-//
-//   m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
-//   m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
-//   m_Lists.CreateLists(m_hWnd, ListRect(), hPosFont, ID_FIND_IMAGE);  // over placeholder 4007;
-//                                      // hPosFont from ReadPosListFont (skin/Config.h) or null
-//   m_Lists.ShowSourceMode(m_nSourceMode);                             // m_pCurList
-//   m_Lists.ShowRecordsAt(t, nAbsPos);            // GO, steps, load end (-1: no position)
-//   m_Lists.AppendRecordsBeforePlay(m_CurTime);   // before playback starts
-//   m_Lists.AppendPlaybackRecords(cur, next);     // every playback tick
-//   m_Lists.ShowFoundRecord(db, t, hMutex);       // a search found the current record of db
-//   m_Lists.ClearRecordLists();
-//   OnFindImage: SYSTEMTIME t; if (m_Lists.m_pCurList->SelectedItemTime(&t)) { ShowVideoAt(t);
-//                m_Store.m_Mark.Clear(); }
+// RecordAccess. The window binds them to its cursor, search period and time line (Bind),
+// gives them the player's previous frame time (SetPreviousFrameSource), creates them over
+// the list placeholder in the POS text font (CreateLists) and shows the list of its source
+// mode (ShowSourceMode); then it lists the records at a time (ShowRecordsAt: GO, steps, the
+// end of a load; -1: no position), before and during playback (AppendRecordsBeforePlay,
+// AppendPlaybackRecords) and where a search found one (ShowFoundRecord).
 //
 // A jump lists the records of the selected time line stamped after the window start (the
 // previous frame, else T's whole second or the second before T) up to T, each row carrying

@@ -2,73 +2,135 @@
 
 #include "res/resource.h"
 
+const std::vector<ts::SkinControl>& QuickSkinControls() {
+  static const std::vector<ts::SkinControl> kControls = {
+      {IDC_SIZE_BUTTON, "Button_Size"},
+      {IDC_SWITCH, "Button_Switch"},
+      {IDC_EXIT, "Button_Exit"},
+      {IDC_PREV_10FRAMES, "Button_Per10"},
+      {IDC_PREV_FRAME, "Button_Per1"},
+      {IDC_PLAY, "Button_Play"},
+      {IDC_PAUSE, "Button_Pause"},
+      {IDC_NEXT_FRAME, "Button_Next1"},
+      {IDC_NEXT_10FRAMES, "Button_Next10"},
+      {IDC_PANEL_SEEK, "SeekPlant"},
+      {IDC_REPLEX, "Button_Replex"},
+      {IDC_NEXT_DAY, "Button_NextDay"},
+      {IDC_PREV_DAY, "Button_PreDay"},
+      {IDC_NEXT_HOUR, "Button_NextHour"},
+      {IDC_PREV_HOUR, "Button_PreHour"},
+      {IDC_NEXT_10MIN, "Button_NextMin10"},
+      {IDC_PREV_10MIN, "Button_PreMin10"},
+      {IDC_NEXT_MIN, "Button_NextMin1"},
+      {IDC_PREV_MIN, "Button_PreMin1"},
+      {IDC_NEXT_10SEC, "Button_NextSec10"},
+      {IDC_PREV_10SEC, "Button_PreSec10"},
+      {IDC_NEXT_SEC, "Button_NextSec1"},
+      {IDC_PREV_SEC, "Button_PreSec1"},
+      {IDC_TEXT_DAY, "Text_Day"},
+      {IDC_TEXT_HOUR, "Text_Hour"},
+      {IDC_TEXT_MIN, "Text_Min"},
+      {IDC_TEXT_SEC, "Text_Sec"},
+      {IDC_SEPARATOR, "Separate"},
+      {IDC_COMBO_SOURCE, "ComboBox_Mode"},
+      {IDC_COMBO_POS, "ComboBox_Cam"},
+      {IDC_PICK_TIME, "ComboBox_Time"},
+      {IDC_PICK_DATE, "ComboBox_Date"},
+      {IDC_GO, "Button_Go"},
+      {IDC_FIND_COND, "Button_Search"},
+      {IDC_FIND_PREV, "Button_SearchPre"},
+      {IDC_FIND_NEXT, "Button_SearchNext"},
+      {IDC_PREV_TRAN, "Button_PreTran"},
+      {IDC_NEXT_TRAN, "Button_NextTran"},
+      {IDC_PREV_VOID, "Button_PreVoid"},
+      {IDC_NEXT_VOID, "Button_NextVoid"},
+      {IDC_TEXT_TRAN, "Text_Tran"},
+      {IDC_TEXT_VOID, "Text_Void"},
+      {IDC_PANEL_TIME, "DateTimeLCD"},
+      {IDC_LABEL_DATE, "Text_LCD_Date"},
+      {IDC_LABEL_TIME, "Text_LCD_Time"},
+      {IDC_LABEL_CAMERA, "Text_LCD_Cam"},
+      {IDC_LABEL_STATUS, "Text_LCD_State"},
+  };
+  return kControls;
+}
+
+const char* QuickSkinEntry(int nId) { return ts::SkinEntryOf(QuickSkinControls(), nId); }
+
 namespace {
 
 using P = BuiltInPlace;
 
+// Where each control goes without a usable skin entry.
+struct BuiltInRule {
+  int nId;
+  BuiltInPlace ePlace;
+  int nArg;
+};
+
 // Controls of the bottom row, the seek panel and the time labels: the same in every pass.
-const QuickPlaceRule kLowerRows[] = {
-    {IDC_SIZE_BUTTON, "Button_Size", P::SizeButton, 0},
-    {IDC_SWITCH, "Button_Switch", P::SwitchButton, 0},
-    {IDC_EXIT, "Button_Exit", P::Row, 0},
-    {IDC_PREV_10FRAMES, "Button_Per10", P::Row, 1},
-    {IDC_PREV_FRAME, "Button_Per1", P::Row, 2},
-    {IDC_PLAY, "Button_Play", P::Row, 3},
-    {IDC_PAUSE, "Button_Pause", P::Row, 3},
-    {IDC_NEXT_FRAME, "Button_Next1", P::Row, 4},
-    {IDC_NEXT_10FRAMES, "Button_Next10", P::Row, 5},
-    {IDC_PANEL_SEEK, "SeekPlant", P::SeekPanel, 0},
-    {IDC_REPLEX, "Button_Replex", P::AfterSeekPanel, 0},
-    {IDC_NEXT_DAY, "Button_NextDay", P::InSeekPanel, 0},
-    {IDC_PREV_DAY, "Button_PreDay", P::InSeekPanel, 0},
-    {IDC_NEXT_HOUR, "Button_NextHour", P::InSeekPanel, 0},
-    {IDC_PREV_HOUR, "Button_PreHour", P::InSeekPanel, 0},
-    {IDC_NEXT_10MIN, "Button_NextMin10", P::InSeekPanel, 0},
-    {IDC_PREV_10MIN, "Button_PreMin10", P::InSeekPanel, 0},
-    {IDC_NEXT_MIN, "Button_NextMin1", P::InSeekPanel, 0},
-    {IDC_PREV_MIN, "Button_PreMin1", P::InSeekPanel, 0},
-    {IDC_NEXT_10SEC, "Button_NextSec10", P::InSeekPanel, 0},
-    {IDC_PREV_10SEC, "Button_PreSec10", P::InSeekPanel, 0},
-    {IDC_NEXT_SEC, "Button_NextSec1", P::InSeekPanel, 0},
-    {IDC_PREV_SEC, "Button_PreSec1", P::InSeekPanel, 0},
-    {IDC_TEXT_DAY, "Text_Day", P::UnderSeekPanel, IDC_PREV_DAY},
-    {IDC_TEXT_HOUR, "Text_Hour", P::UnderSeekPanel, IDC_PREV_HOUR},
-    {IDC_TEXT_MIN, "Text_Min", P::UnderSeekPanel, IDC_PREV_10MIN},
-    {IDC_TEXT_SEC, "Text_Sec", P::UnderSeekPanel, IDC_PREV_10SEC},
-    {IDC_SEPARATOR, "Separate", P::Separator, 0},
+const BuiltInRule kLowerRows[] = {
+    {IDC_SIZE_BUTTON, P::SizeButton, 0},
+    {IDC_SWITCH, P::SwitchButton, 0},
+    {IDC_EXIT, P::Row, 0},
+    {IDC_PREV_10FRAMES, P::Row, 1},
+    {IDC_PREV_FRAME, P::Row, 2},
+    {IDC_PLAY, P::Row, 3},
+    {IDC_PAUSE, P::Row, 3},
+    {IDC_NEXT_FRAME, P::Row, 4},
+    {IDC_NEXT_10FRAMES, P::Row, 5},
+    {IDC_PANEL_SEEK, P::SeekPanel, 0},
+    {IDC_REPLEX, P::AfterSeekPanel, 0},
+    {IDC_NEXT_DAY, P::InSeekPanel, 0},
+    {IDC_PREV_DAY, P::InSeekPanel, 0},
+    {IDC_NEXT_HOUR, P::InSeekPanel, 0},
+    {IDC_PREV_HOUR, P::InSeekPanel, 0},
+    {IDC_NEXT_10MIN, P::InSeekPanel, 0},
+    {IDC_PREV_10MIN, P::InSeekPanel, 0},
+    {IDC_NEXT_MIN, P::InSeekPanel, 0},
+    {IDC_PREV_MIN, P::InSeekPanel, 0},
+    {IDC_NEXT_10SEC, P::InSeekPanel, 0},
+    {IDC_PREV_10SEC, P::InSeekPanel, 0},
+    {IDC_NEXT_SEC, P::InSeekPanel, 0},
+    {IDC_PREV_SEC, P::InSeekPanel, 0},
+    {IDC_TEXT_DAY, P::UnderSeekPanel, IDC_PREV_DAY},
+    {IDC_TEXT_HOUR, P::UnderSeekPanel, IDC_PREV_HOUR},
+    {IDC_TEXT_MIN, P::UnderSeekPanel, IDC_PREV_10MIN},
+    {IDC_TEXT_SEC, P::UnderSeekPanel, IDC_PREV_10SEC},
+    {IDC_SEPARATOR, P::Separator, 0},
 };
 
 // The right-hand column after the separator.
-const QuickPlaceRule kColumn[] = {
-    {IDC_COMBO_SOURCE, "ComboBox_Mode", P::Column, 0},
-    {IDC_COMBO_POS, "ComboBox_Cam", P::Column, 0},
-    {IDC_PICK_TIME, "ComboBox_Time", P::Column, 0},
-    {IDC_PICK_DATE, "ComboBox_Date", P::Column, 0},
-    {IDC_GO, "Button_Go", P::Column, 0},
-    {IDC_FIND_COND, "Button_Search", P::Column, 0},
-    {IDC_FIND_PREV, "Button_SearchPre", P::Column, 0},
-    {IDC_FIND_NEXT, "Button_SearchNext", P::Column, 0},
-    {IDC_PREV_TRAN, "Button_PreTran", P::Column, 0},
-    {IDC_NEXT_TRAN, "Button_NextTran", P::Column, 0},
-    {IDC_PREV_VOID, "Button_PreVoid", P::Column, 0},
-    {IDC_NEXT_VOID, "Button_NextVoid", P::Column, 0},
-    {IDC_TEXT_TRAN, "Text_Tran", P::Column, 0},
-    {IDC_TEXT_VOID, "Text_Void", P::Column, 0},
+const BuiltInRule kColumn[] = {
+    {IDC_COMBO_SOURCE, P::Column, 0},
+    {IDC_COMBO_POS, P::Column, 0},
+    {IDC_PICK_TIME, P::Column, 0},
+    {IDC_PICK_DATE, P::Column, 0},
+    {IDC_GO, P::Column, 0},
+    {IDC_FIND_COND, P::Column, 0},
+    {IDC_FIND_PREV, P::Column, 0},
+    {IDC_FIND_NEXT, P::Column, 0},
+    {IDC_PREV_TRAN, P::Column, 0},
+    {IDC_NEXT_TRAN, P::Column, 0},
+    {IDC_PREV_VOID, P::Column, 0},
+    {IDC_NEXT_VOID, P::Column, 0},
+    {IDC_TEXT_TRAN, P::Column, 0},
+    {IDC_TEXT_VOID, P::Column, 0},
 };
+
+QuickPlaceRule RuleOf(const BuiltInRule& r, BuiltInPlace ePlace) {
+  return QuickPlaceRule{r.nId, QuickSkinEntry(r.nId), ePlace, r.nArg};
+}
 
 // Size 320 arranges the column on the source combo box, the 640 sizes on the previous
 // void button, which they place right after the separator.
 std::vector<QuickPlaceRule> MakeRules(int nAnchorId) {
-  std::vector<QuickPlaceRule> rules(std::begin(kLowerRows), std::end(kLowerRows));
-  for (const QuickPlaceRule& r : kColumn) {
-    if (r.nId == nAnchorId) {
-      QuickPlaceRule a = r;
-      a.ePlace = P::ColumnAnchor;
-      rules.push_back(a);
-    }
-  }
-  for (const QuickPlaceRule& r : kColumn)
-    if (r.nId != nAnchorId) rules.push_back(r);
+  std::vector<QuickPlaceRule> rules;
+  for (const BuiltInRule& r : kLowerRows) rules.push_back(RuleOf(r, r.ePlace));
+  for (const BuiltInRule& r : kColumn)
+    if (r.nId == nAnchorId) rules.push_back(RuleOf(r, P::ColumnAnchor));
+  for (const BuiltInRule& r : kColumn)
+    if (r.nId != nAnchorId) rules.push_back(RuleOf(r, r.ePlace));
   return rules;
 }
 

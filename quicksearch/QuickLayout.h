@@ -19,6 +19,12 @@ enum QuickLayoutPass { LAYOUT_320 = 0, LAYOUT_640 = 1, LAYOUT_640EX = 2 };
 // every mode other than 1 is laid out as 320.
 int LayoutPassFor(int nSizeMode, bool bUseAdvSearch);
 
+// The skin entry of each control of the quick search window that has one; the one table
+// of them for the layout passes, the skinned buttons and the label colours.
+const std::vector<ts::SkinControl>& QuickSkinControls();
+// The control's skin entry; nullptr for a control without one.
+const char* QuickSkinEntry(int nId);
+
 // Where a control without a usable skin entry goes.
 enum class BuiltInPlace {
   SizeButton,      // right of the time display panel, centred on it vertically

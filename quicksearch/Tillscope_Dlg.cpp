@@ -22,11 +22,6 @@ namespace {
 
 bool EventSet(HANDLE h) { return h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0; }
 
-// Step and play controls that a load disables and restores.
-const int kSavedControls[] = {4085, 4086, 4087, 4088, 4089, 4090, 4091, 4092, 4093, 4094, 4095, 4096,
-                             4097, 4098, 4099, 4100, 4101, 4102, 4103, 4105, 4106, 4107, 4108, 4109,
-                             4110, 4111};
-
 // What the scan of a find matches: the condition's text and event.
 Matcher MatcherOf(const SearchCondition& c) {
   Matcher m;
@@ -258,7 +253,7 @@ void Tillscope_Dlg::CentreOnHost() {
 }
 
 BOOL Tillscope_Dlg::OnInitDialog() {
-  // 1. Hidden time line combo, no load, search or drag.
+  // Hidden time line combo, no load, search or drag.
   ShowItem(IDC_COMBO_TIMELINE, false);
   // Find previous and next need an accepted condition.
   EnableItem(IDC_FIND_PREV, HasFindCondition());
@@ -268,7 +263,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   m_bDragging = false;
   SetSearchingFlag(false);
 
-  // 2. Icon; the template's own size, shrunk just left of the separator.
+  // Icon; the template's own size, shrunk just left of the separator.
   HICON hIcon = LoadIconA(ui::ResourceModule(), MAKEINTRESOURCEA(IDI_TILLSCOPE));
   SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
   RECT rc;
@@ -278,12 +273,12 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SetWindowPos(m_hWnd, nullptr, 0, 0, (m_bExpanded ? m_ExpandedSize : m_ShrunkSize).cx, m_ExpandedSize.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // 3. Search period and today.
+  // Search period and today.
   m_PeriodBegin = g_LimitBegin;
   m_PeriodEnd = g_LimitEnd;
   m_Today = m_PeriodEnd;
 
-  // 4. Cameras and sources.
+  // Cameras and sources.
   LoadCameraNames();
   HWND hPos = Item(IDC_COMBO_POS);
   SendMessageA(hPos, CB_RESETCONTENT, 0, 0);
@@ -294,35 +289,35 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   SendMessageA(hSource, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(ui::LoadResString(IDS_MONITOR).c_str()));
   SendMessageA(hSource, CB_SETCURSEL, m_nSourceMode, 0);
 
-  // 5., 6. User, stop events.
+  // User, stop events.
   RefreshUser();
   if (!m_hStopLoadEvent) m_hStopLoadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopLoadEvent);
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopSearchEvent);
 
-  // 7. Hollow brush, skin backgrounds, view settings.
+  // Hollow brush, skin backgrounds, view settings.
   m_brHollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
   LoadBackgrounds();
   m_nViewSize = ts::ReadViewSize();
   m_bShowAdvSearch = ts::ReadShowAdvSearch();
 
-  // 8.
+  // The handle by which the exports know the window exists.
   g_hSearchWnd = m_hWnd;
 
-  // 9. The video screen, 5 pixels in from each edge of the video area.
+  // The video screen, 5 pixels in from each edge of the video area.
   if (HWND hArea = Item(IDC_VIDEO_AREA)) {
     RECT rcArea;
     GetClientRect(hArea, &rcArea);
     m_Player.SetHost(this);
-    if (m_Player.Create(IDC_VIDEO_AREA + 1000, 5, 5, rcArea.right - 10, rcArea.bottom - 10, hArea)) {
+    if (m_Player.Create(IDC_VIDEO_SCREEN, 5, 5, rcArea.right - 10, rcArea.bottom - 10, hArea)) {
       if (m_bCodecsInstallable) m_Player.LoadCodecs(GetAppPath());
       if (m_bHasCodecExtraData) m_Player.SetCodecExtraData(m_aCodecExtraData, sizeof(m_aCodecExtraData));
       m_Player.Show();
     }
   }
 
-  // 10. Skinned buttons, labels and panels.
+  // Skinned buttons, labels and panels.
   AttachSkinnedControls();
 
   // The two record lists over their placeholder, in the POS text font when one is set.
@@ -336,22 +331,22 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
 
-  // 11. The advanced search window, then the first size mode.
+  // The advanced search window, then the first size mode.
   m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd, this);
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
-  // 12.
+  // Centred on the host; the advanced search window as it was last shown.
   CentreOnHost();
   if (m_pAdvSearchDlg && m_bShowAdvSearch && m_bExpanded) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
 
-  // 13.
+  // Every recording index is read again before it is next used.
   {
     CsLock lock(g_csLogData);
     for (RecordingIndex* p : g_LogDB_AllLData) p->bReload = 1;
   }
 
-  // 14. First position.
+  // First position.
   bool started = false;
   if (m_Request.Cam >= 0) {
     OnForceGo(1, 0);
@@ -382,7 +377,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   LocalNow(&m_LastSeenTime);
   SetTimer(m_hWnd, ID_SD_DAYTIMER, 1000, nullptr);
 
-  // 15. Controls that need video follow the video.
+  // Controls that need video follow the video.
   if (!started) {
     for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, VideoOpen());
     if (VideoOpen()) UpdateStepButtons();
@@ -462,8 +457,6 @@ bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
 }
 
 void Tillscope_Dlg::DisableAllControls() {
-  static_assert(sizeof(kSavedControls) / sizeof(kSavedControls[0]) == sizeof(m_abSavedEnable) / sizeof(bool),
-                "one saved state per control");
   // States saved by a search or load not yet given back (a search cut off by hiding the
   // window) are the ones to restore, not the all-off states of now.
   if (!m_bControlsSaved) {
@@ -705,7 +698,7 @@ void Tillscope_Dlg::CarryOutRequest(int nAbsolutePosition) {
   ShowPosOnlyControls(pos);
   ShowTime(m_CurTime);
   UpdateStepButtons();
-  if (m_bStepBackAfterRequest && !VideoOpen()) StepTime(1);
+  if (m_bStepBackAfterRequest && !VideoOpen()) StepTime(StepCodeOf(IDC_PREV_FRAME));
 }
 
 void Tillscope_Dlg::ShowPosOnlyControls(bool bShow) {
@@ -972,7 +965,7 @@ void Tillscope_Dlg::CloseVideo() {
 
 void Tillscope_Dlg::OnStepButton(UINT nId) {
   if (IsBusy()) return;
-  StepTime(static_cast<int>(nId) - (IDC_PREV_FRAME - 1));
+  StepTime(StepCodeOf(static_cast<int>(nId)));
 }
 
 LRESULT Tillscope_Dlg::OnMsgPrev1(WPARAM, LPARAM) {
@@ -1001,14 +994,14 @@ LRESULT Tillscope_Dlg::OnMsgStop(WPARAM, LPARAM) {
 }
 
 void Tillscope_Dlg::StepTime(int nCode) {
-  if (nCode < 1 || nCode > 16) return;
+  if (nCode < 1 || nCode > kStepCodes) return;
   SYSTEMTIME N = m_CurTime;
   const bool backwards = (nCode % 2) == 1;
-  if (nCode <= 4) {
+  if (nCode <= kFrameStepCodes) {
     StepFrames(nCode, &N);
   } else {
     const int sign = backwards ? -1 : 1;
-    switch ((nCode - 5) / 2) {
+    switch ((nCode - StepCodeOf(IDC_PREV_SEC)) / 2) {
       case 0: ts::AddSeconds(N, sign); break;
       case 1: ts::AddSeconds(N, 10 * sign); break;
       case 2: ts::AddMinutes(N, sign); break;
@@ -1040,7 +1033,7 @@ void Tillscope_Dlg::StepTime(int nCode) {
 // or after it. When no recording can be reached the position stays where it was.
 void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
   const bool backwards = (nCode % 2) == 1;
-  const int count = nCode <= 2 ? 1 : 10;
+  const int count = nCode <= StepCodeOf(IDC_NEXT_FRAME) ? 1 : 10;
   const bool open = VideoOpen();
   const int F = m_Player.m_nFrames;
   int i = open ? m_Player.m_nCurFrame : 0;
@@ -1069,7 +1062,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
     for (;;) {
       SYSTEMTIME probe = t;
       if (backwards) path = m_Lookup.FindFileBefore(probe);
-      else if (first && nCode == 2) path = m_Lookup.FindFileAtOrAfter(probe);
+      else if (first && nCode == StepCodeOf(IDC_NEXT_FRAME)) path = m_Lookup.FindFileAtOrAfter(probe);
       else path = m_Lookup.FindFollowingFile(probe);
       if (path.empty()) break;
       t = probe;
@@ -1083,7 +1076,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
       // Look again from the file beyond the one that failed.
       if (backwards) {
         if (--m_Lookup.m_nFileIndex < 0) break;
-      } else if (first && nCode == 2) {
+      } else if (first && nCode == StepCodeOf(IDC_NEXT_FRAME)) {
         ++m_Lookup.m_nFileIndex;
       }  // the following-file lookup starts one beyond the failed file by itself
     }
@@ -1329,7 +1322,7 @@ void Tillscope_Dlg::OnFindCondition() {
 }
 
 void Tillscope_Dlg::StartSearch(int nKind) {
-  if (nKind < 0 || nKind >= 7) return;
+  if (nKind < 0 || nKind >= kSearchKinds) return;
   if (IsBusy()) return;
   {
     CsLock lock(m_csSearch);
@@ -1416,7 +1409,7 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
   if (bSearching) {
-    DisableAllControls();  // the 26 position and search buttons and their advanced twins
+    DisableAllControls();  // the position and search buttons and their advanced twins
     return;
   }
   // Step, Play and Pause as they were; the search buttons enabled (find by condition).

@@ -20,6 +20,7 @@
 #include "quicksearch/AdvSearchPanel.h"
 #include "quicksearch/PosRecordList.h"
 #include "quicksearch/QuickLayout.h"
+#include "res/resource.h"
 #include "skin/NotifyButton.h"
 #include "skin/SkinButton.h"
 #include "skin/SkinLabel.h"
@@ -100,8 +101,10 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
 
   // ---- Finds -----------------------------------------------------------------------------
   // Search threads, one per button.
-  enum SearchKind { kNextTran, kPrevTran, kNextVoid, kPrevVoid, kFindCond, kFindNext, kFindPrev };
-  HANDLE SearchThread(int nKind) const { return nKind >= 0 && nKind < 7 ? m_hSearchThreads[nKind] : nullptr; }
+  enum SearchKind { kNextTran, kPrevTran, kNextVoid, kPrevVoid, kFindCond, kFindNext, kFindPrev, kSearchKinds };
+  HANDLE SearchThread(int nKind) const {
+    return nKind >= 0 && nKind < kSearchKinds ? m_hSearchThreads[nKind] : nullptr;
+  }
   HANDLE LoaderThread() const { return m_hLoaderThread; }
   HANDLE StopLoadEvent() const { return m_hStopLoadEvent; }
   HANDLE StopSearchEvent() const { return m_hStopSearchEvent; }
@@ -183,7 +186,13 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   // Moves the video to t for a request: the file within 3 seconds of t (t may move to
   // its begin or end); false when none opens.
   bool ShowVideoForRequest(SYSTEMTIME t);
-  // Step codes: button id - 4084 (1..4 frame steps, 5..16 time steps; odd = backwards).
+  // Step codes: 1 for IDC_PREV_FRAME up to 16 for IDC_NEXT_DAY, in id order (1..4 frame
+  // steps, 5..16 time steps; odd = backwards).
+  static constexpr int StepCodeOf(int nId) { return nId - IDC_PREV_FRAME + 1; }
+  enum : int {
+    kStepCodes = IDC_NEXT_DAY - IDC_PREV_FRAME + 1,
+    kFrameStepCodes = IDC_NEXT_10FRAMES - IDC_PREV_FRAME + 1,
+  };
   void StepTime(int nCode);
   void StepFrames(int nCode, SYSTEMTIME* pN);
   void ShowVideoAt(SYSTEMTIME t);
@@ -235,7 +244,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void FreeLookResources();
   void AttachSkinnedControls();
   void AttachStepButtons();
-  void AttachButton(int nId, const char* pszEntry, bool bRepeat);
+  void AttachButton(int nId, bool bRepeat);
   void ApplyLabelSkin(int nId, const char* pszEntry);
   void ApplyLcdLabelSkin(ts::CSkinLabel& label, const char* pszEntry);
   void LoadBackgrounds();
@@ -341,10 +350,18 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   CRITICAL_SECTION m_csSearch;
   bool m_bSearching = false;  // under m_csSearch
   HANDLE m_hLoaderThread = nullptr;
-  HANDLE m_hSearchThreads[7] = {};
+  HANDLE m_hSearchThreads[kSearchKinds] = {};
   volatile LONG m_nRefs = 1;             // the owner and every running thread
   DWORD m_dwThreadWaitMs = kWorkerWaitMs;  // what the destructor waits for threads
-  bool m_abSavedEnable[26] = {};
+  // Step and play controls that a load or search disables and restores.
+  static constexpr int kSavedControls[] = {
+      IDC_PREV_FRAME, IDC_NEXT_FRAME, IDC_PREV_10FRAMES, IDC_NEXT_10FRAMES, IDC_PREV_SEC,   IDC_NEXT_SEC,
+      IDC_PREV_10SEC, IDC_NEXT_10SEC, IDC_PREV_MIN,      IDC_NEXT_MIN,      IDC_PREV_10MIN, IDC_NEXT_10MIN,
+      IDC_PREV_HOUR,  IDC_NEXT_HOUR,  IDC_PREV_DAY,      IDC_NEXT_DAY,      IDC_REPLEX,     IDC_PAUSE,
+      IDC_PLAY,       IDC_PREV_TRAN,  IDC_NEXT_TRAN,     IDC_PREV_VOID,     IDC_NEXT_VOID,  IDC_FIND_COND,
+      IDC_FIND_PREV,  IDC_FIND_NEXT};
+  static constexpr int kSavedControlCount = sizeof(kSavedControls) / sizeof(kSavedControls[0]);
+  bool m_abSavedEnable[kSavedControlCount] = {};
   bool m_bControlsSaved = false;
 
   // ---- User and codecs -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "quicksearch/Tillscope_Dlg.h"
+#include "res/advsearch_resource.h"
 #include "res/resource.h"
 #include "skin/Config.h"
 #include "skin/Skin.h"
@@ -14,43 +15,34 @@
 
 namespace {
 
-// Bitmap buttons of the window and their skin entries. The step and play buttons are
-// attached by AttachStepButtons; the frame and time steps repeat while held.
+// Bitmap buttons of the window (their skin entries in QuickSkinControls). The step and
+// play buttons are attached by AttachStepButtons; the frame and time steps repeat while held.
 struct ButtonEntry {
   int nId;
-  const char* pszEntry;
   bool bStep;    // attached by AttachStepButtons
   bool bRepeat;  // sends commands while held
 };
 
 const ButtonEntry kButtons[] = {
-    {IDC_PREV_10SEC, "Button_PreSec10", true, true},   {IDC_NEXT_10SEC, "Button_NextSec10", true, true},
-    {IDC_PREV_10MIN, "Button_PreMin10", true, true},   {IDC_NEXT_10MIN, "Button_NextMin10", true, true},
-    {IDC_PREV_SEC, "Button_PreSec1", true, true},      {IDC_NEXT_SEC, "Button_NextSec1", true, true},
-    {IDC_PREV_MIN, "Button_PreMin1", true, true},      {IDC_NEXT_MIN, "Button_NextMin1", true, true},
-    {IDC_PREV_DAY, "Button_PreDay", true, true},       {IDC_NEXT_DAY, "Button_NextDay", true, true},
-    {IDC_PREV_HOUR, "Button_PreHour", true, true},     {IDC_NEXT_HOUR, "Button_NextHour", true, true},
-    {IDC_PREV_10FRAMES, "Button_Per10", true, true},   {IDC_NEXT_10FRAMES, "Button_Next10", true, true},
-    {IDC_PREV_FRAME, "Button_Per1", true, true},       {IDC_NEXT_FRAME, "Button_Next1", true, true},
-    {IDC_PLAY, "Button_Play", true, false},            {IDC_PAUSE, "Button_Pause", true, false},
-    {IDC_REPLEX, "Button_Replex", false, false},       {IDC_PREV_TRAN, "Button_PreTran", false, false},
-    {IDC_NEXT_TRAN, "Button_NextTran", false, false},  {IDC_PREV_VOID, "Button_PreVoid", false, false},
-    {IDC_NEXT_VOID, "Button_NextVoid", false, false},  {IDC_FIND_COND, "Button_Search", false, false},
-    {IDC_FIND_PREV, "Button_SearchPre", false, false}, {IDC_FIND_NEXT, "Button_SearchNext", false, false},
-    {IDC_SWITCH, "Button_Switch", false, false},       {IDC_EXIT, "Button_Exit", false, false},
-    {IDC_SIZE_BUTTON, "Button_Size", false, false},
+    {IDC_PREV_10SEC, true, true},         {IDC_NEXT_10SEC, true, true},
+    {IDC_PREV_10MIN, true, true},         {IDC_NEXT_10MIN, true, true},
+    {IDC_PREV_SEC, true, true},           {IDC_NEXT_SEC, true, true},
+    {IDC_PREV_MIN, true, true},           {IDC_NEXT_MIN, true, true},
+    {IDC_PREV_DAY, true, true},           {IDC_NEXT_DAY, true, true},
+    {IDC_PREV_HOUR, true, true},          {IDC_NEXT_HOUR, true, true},
+    {IDC_PREV_10FRAMES, true, true},      {IDC_NEXT_10FRAMES, true, true},
+    {IDC_PREV_FRAME, true, true},         {IDC_NEXT_FRAME, true, true},
+    {IDC_PLAY, true, false},              {IDC_PAUSE, true, false},
+    {IDC_REPLEX, false, false},           {IDC_PREV_TRAN, false, false},
+    {IDC_NEXT_TRAN, false, false},        {IDC_PREV_VOID, false, false},
+    {IDC_NEXT_VOID, false, false},        {IDC_FIND_COND, false, false},
+    {IDC_FIND_PREV, false, false},        {IDC_FIND_NEXT, false, false},
+    {IDC_SWITCH, false, false},           {IDC_EXIT, false, false},
+    {IDC_SIZE_BUTTON, false, false},
 };
 
-// Labels coloured by OnCtlColor, with their skin entries.
-const struct {
-  int nId;
-  const char* pszEntry;
-} kColouredLabels[] = {{IDC_TEXT_TRAN, "Text_Tran"}, {IDC_TEXT_VOID, "Text_Void"}, {IDC_TEXT_DAY, "Text_Day"},
-                       {IDC_TEXT_HOUR, "Text_Hour"}, {IDC_TEXT_MIN, "Text_Min"},  {IDC_TEXT_SEC, "Text_Sec"}};
-
-// Size and expand buttons of the advanced search window (cursor targets).
-const int IDC_ADV_SIZE = 4186;
-const int IDC_ADV_SWITCH = 4187;
+// Labels coloured by OnCtlColor.
+const int kColouredLabels[] = {IDC_TEXT_TRAN, IDC_TEXT_VOID, IDC_TEXT_DAY, IDC_TEXT_HOUR, IDC_TEXT_MIN, IDC_TEXT_SEC};
 
 const COLORREF kBuiltInKey = RGB(255, 0, 0);
 // Look of the time display labels without skin entries (the built-in panel is dark).
@@ -86,8 +78,8 @@ const ts::CSkinButton* Tillscope_Dlg::SkinButton(int nId) const {
   return nullptr;
 }
 
-void Tillscope_Dlg::AttachButton(int nId, const char* pszEntry, bool bRepeat) {
-  const ts::SkinEntry& e = ts::GetSkinTable().Entry(pszEntry);
+void Tillscope_Dlg::AttachButton(int nId, bool bRepeat) {
+  const ts::SkinEntry& e = ts::GetSkinTable().Entry(QuickSkinEntry(nId));
   auto b = std::make_unique<SkinnedButton>();
   b->nId = nId;
   const bool fromSkin = e.bUsable && e.bHasBitmap;
@@ -101,14 +93,14 @@ void Tillscope_Dlg::AttachButton(int nId, const char* pszEntry, bool bRepeat) {
 
 void Tillscope_Dlg::AttachStepButtons() {
   for (const ButtonEntry& b : kButtons)
-    if (b.bStep) AttachButton(b.nId, b.pszEntry, b.bRepeat);
+    if (b.bStep) AttachButton(b.nId, b.bRepeat);
 
   const RECT step = ControlRect(Item(IDC_NEXT_10SEC));
   const RECT play = ControlRect(Item(IDC_PLAY));
   const SIZE button{Width(step), Height(step)};
   HWND hSeek = Item(IDC_PANEL_SEEK);
   if (!hSeek) return;
-  const ts::SkinEntry& seek = ts::GetSkinTable().Entry("SeekPlant");
+  const ts::SkinEntry& seek = ts::GetSkinTable().Entry(QuickSkinEntry(IDC_PANEL_SEEK));
   SIZE panel = BuiltInSeekPanelSize(button, Height(play));
   if (seek.bUsable && seek.szState.cx > 0 && seek.szState.cy > 0) panel = seek.szState;
   SetWindowPos(hSeek, nullptr, 0, 0, panel.cx, panel.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -142,7 +134,7 @@ void Tillscope_Dlg::AttachSkinnedControls() {
   m_SkinButtons.clear();  // a reused modal window attaches them again
   AttachStepButtons();
   for (const ButtonEntry& b : kButtons)
-    if (!b.bStep) AttachButton(b.nId, b.pszEntry, b.bRepeat);
+    if (!b.bStep) AttachButton(b.nId, b.bRepeat);
 
   // GO: a text button with the skin's text and tooltip; the button itself reports its clicks.
   const ts::SkinEntry& go = ts::GetSkinTable().textButton;
@@ -153,12 +145,12 @@ void Tillscope_Dlg::AttachSkinnedControls() {
 
   // Time display panel and the seek panel: skin pictures, else the built-in ones.
   const ts::SkinTable& skin = ts::GetSkinTable();
-  const ts::SkinEntry& lcd = skin.Entry("DateTimeLCD");
+  const ts::SkinEntry& lcd = skin.Entry(QuickSkinEntry(IDC_PANEL_TIME));
   if (m_picTimePanel.Attach(IDC_PANEL_TIME, m_hWnd)) {
     m_picTimePanel.SetBitmap(IDB_PANEL_TIME, lcd.bUsable && lcd.bHasBitmap ? lcd.strBitmap : std::string());
     if (lcd.bUsable && lcd.bHasKeyColor) m_picTimePanel.SetTransparent(true, lcd.crKey);
   }
-  const ts::SkinEntry& seek = skin.Entry("SeekPlant");
+  const ts::SkinEntry& seek = skin.Entry(QuickSkinEntry(IDC_PANEL_SEEK));
   if (m_picSeekPanel.Attach(IDC_PANEL_SEEK, m_hWnd)) {
     const RECT keep = ControlRect(m_picSeekPanel.m_hWnd);  // AttachStepButtons sized it
     m_picSeekPanel.SetBitmap(IDB_PANEL_SEEK, seek.bUsable && seek.bHasBitmap ? seek.strBitmap : std::string());
@@ -171,11 +163,10 @@ void Tillscope_Dlg::AttachSkinnedControls() {
   struct {
     int nId;
     ts::CSkinLabel* pLabel;
-    const char* pszEntry;
-  } lcdLabels[] = {{IDC_LABEL_DATE, &m_lblDate, "Text_LCD_Date"},
-                   {IDC_LABEL_TIME, &m_lblTime, "Text_LCD_Time"},
-                   {IDC_LABEL_CAMERA, &m_lblCamera, "Text_LCD_Cam"},
-                   {IDC_LABEL_STATUS, &m_lblStatus, "Text_LCD_State"}};
+  } lcdLabels[] = {{IDC_LABEL_DATE, &m_lblDate},
+                   {IDC_LABEL_TIME, &m_lblTime},
+                   {IDC_LABEL_CAMERA, &m_lblCamera},
+                   {IDC_LABEL_STATUS, &m_lblStatus}};
   HWND hPanel = m_picTimePanel.m_hWnd;
   for (auto& l : lcdLabels) {
     HWND h = Item(l.nId);
@@ -186,10 +177,10 @@ void Tillscope_Dlg::AttachSkinnedControls() {
       ::SetParent(h, hPanel);
       MoveWindow(h, rc.left, rc.top, Width(rc), Height(rc), FALSE);
     }
-    ApplyLcdLabelSkin(*l.pLabel, l.pszEntry);
+    ApplyLcdLabelSkin(*l.pLabel, QuickSkinEntry(l.nId));
   }
 
-  for (const auto& l : kColouredLabels) ApplyLabelSkin(l.nId, l.pszEntry);
+  for (int id : kColouredLabels) ApplyLabelSkin(id, QuickSkinEntry(id));
 }
 
 void Tillscope_Dlg::LoadBackgrounds() {
@@ -246,8 +237,7 @@ void Tillscope_Dlg::RunLayoutPass(int nPass) {
   HWND hLabels[LCD_LABELS] = {m_lblDate.m_hWnd, m_lblTime.m_hWnd, m_lblCamera.m_hWnd, m_lblStatus.m_hWnd};
   HWND hArea = Item(IDC_VIDEO_AREA);
   m_rcVideoArea = layout.video.frameArea;
-  PlaceVideoControls(layout.lcd, hArea, m_Player.m_hWnd ? &m_Player : nullptr, Item(IDC_PANEL_TIME), hLabels,
-                     nullptr);
+  PlaceVideoControls(layout.lcd, hArea, m_Player.m_hWnd ? &m_Player : nullptr, Item(IDC_PANEL_TIME), hLabels);
 
   for (const QuickPlacement& p : layout.controls)
     MoveWindow(Item(p.nId), p.rc.left, p.rc.top, Width(p.rc), Height(p.rc), TRUE);
@@ -265,7 +255,8 @@ void Tillscope_Dlg::RunLayoutPass(int nPass) {
   SetWindowPos(m_hWnd, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   ShowWindow(m_hWnd, SW_SHOW);
-  WriteVideoPlacementRecord(layout.lcd, Item(IDC_PANEL_TIME), hLabels, ts::ConfigFilePath(ts::kTillscopeDebugIni, ts::Placement::WindowsFolder).c_str());
+  const std::string debugIni = ts::ConfigFilePath(ts::kTillscopeDebugIni, ts::Placement::WindowsFolder);
+  WriteVideoPlacementRecord(layout.lcd, Item(IDC_PANEL_TIME), hLabels, debugIni.c_str());
 }
 
 void Tillscope_Dlg::ApplyExpandState(bool bExpanded) {
@@ -305,7 +296,7 @@ void Tillscope_Dlg::OnSizeButton() {
   if (ts::ReadDebugUseMenu() != 1) {
     const int target = ts::GetPanelResClass() < 1 ? 1 : 2;
     SetSizeMode(m_nSizeMode == 0 ? target : 0);
-    MoveCursorToCentre(CursorTarget(IDC_ADV_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
+    MoveCursorToCentre(CursorTarget(IDC_AS_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
     return;
   }
   POINT pt;
@@ -318,7 +309,7 @@ void Tillscope_Dlg::OnSizeButton() {
   const UINT r = menu.Track(m_hWnd, pt, TPM_RETURNCMD | TPM_NONOTIFY);
   if (!modal.Alive() || r < 1 || r > 3) return;
   SetSizeMode(static_cast<int>(r) - 1);
-  MoveCursorToCentre(CursorTarget(IDC_ADV_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
+  MoveCursorToCentre(CursorTarget(IDC_AS_SIZE, IDC_SIZE_BUTTON, m_nSizeMode));
 }
 
 void Tillscope_Dlg::OnSwitchButton() {
@@ -340,7 +331,7 @@ void Tillscope_Dlg::OnSwitchButton() {
   if (r == 1) {
     m_bExpanded = !m_bExpanded;
     ApplyExpandState(m_bExpanded);
-    MoveCursorToCentre(CursorTarget(IDC_ADV_SWITCH, IDC_SWITCH, m_nSizeMode));
+    MoveCursorToCentre(CursorTarget(IDC_AS_SWITCH, IDC_SWITCH, m_nSizeMode));
   } else if (r == 2 && m_pAdvSearchDlg) {
     m_pAdvSearchDlg->ToggleShow(m_nSizeMode);
   }
@@ -411,10 +402,10 @@ LRESULT Tillscope_Dlg::OnEraseBkgnd(WPARAM wParam, LPARAM) {
 LRESULT Tillscope_Dlg::OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
   HDC hdc = reinterpret_cast<HDC>(wParam);
   const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-  for (const auto& l : kColouredLabels) {
-    if (l.nId != id) continue;
+  for (int label : kColouredLabels) {
+    if (label != id) continue;
     // Without a skin colour the label takes one that reads on the built-in background.
-    const ts::SkinEntry& e = ts::GetSkinTable().Entry(l.pszEntry);
+    const ts::SkinEntry& e = ts::GetSkinTable().Entry(QuickSkinEntry(label));
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, e.bHasColor ? e.crText : kBuiltInLabelText);
   }

@@ -17,6 +17,7 @@
 
 // Quick search window controls
 #define IDC_VIDEO_AREA 4004
+#define IDC_VIDEO_SCREEN 5004  // the player window, a child of IDC_VIDEO_AREA
 #define IDC_LIST_PLACE 4007
 #define IDC_LABEL_DATE 4039
 #define IDC_LABEL_TIME 4040

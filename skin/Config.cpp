@@ -253,9 +253,8 @@ int ReadDebugUseMenu() { return ReadIniInt(WinFile(kTillscopeIni), kDebug, "UseM
 
 // ---- Tillscope_Debug.ini ------------------------------------------------------------
 
-void WriteOverlayRecord(const char* pszOverlay, bool bMove, bool bSize320, const RECT& rcSet,
-                        const RECT& rcGet, bool bVisible) {
-  const std::string file = WinFile(kTillscopeDebugIni);
+void WriteOverlayRecord(const std::string& file, const char* pszOverlay, bool bMove, bool bSize320,
+                        const RECT& rcSet, const RECT& rcGet, bool bVisible) {
   const char kSection[] = "Last Position";
   const std::string name = pszOverlay;
   auto rectText = [](const RECT& r) {

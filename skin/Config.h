@@ -99,10 +99,11 @@ std::string DefaultExportFolder();
 
 // ---- Tillscope_Debug.ini ------------------------------------------------------------
 
-// One overlay of the "Last Position" record: ".bMove", ".pt320Set"/".pt640Set",
-// ".pt320Get"/".pt640Get", ".Visible", rectangles as left, top, width, height.
-void WriteOverlayRecord(const char* pszOverlay, bool bMove, bool bSize320, const RECT& rcSet,
-                        const RECT& rcGet, bool bVisible);
+// One overlay of the "Last Position" record into file (the window's is the Windows
+// folder's Tillscope_Debug.ini): ".bMove", ".pt320Set"/".pt640Set", ".pt320Get"/".pt640Get",
+// ".Visible", rectangles as left, top, width, height.
+void WriteOverlayRecord(const std::string& file, const char* pszOverlay, bool bMove, bool bSize320,
+                        const RECT& rcSet, const RECT& rcGet, bool bVisible);
 
 // ---- POS device names ----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "res/resource.h"
 #include "skin/Config.h"
 
 namespace ts {
@@ -328,11 +329,11 @@ SkinTable::SkinTable() {
     szAdvList[s] = kDefAdvSize[s];
   }
   crTextBK = kDefTextBK;
-  strMenuNormal = ResString(61540, "Normal");
-  strMenuLarge = ResString(61541, "Large");
-  strMenuExtension = ResString(61542, "Extension");
-  strMenuExpand = ResString(4112, "Expand/shrink Dialog");
-  strMenuAdvSearch = ResString(61545, "Advanced Search");
+  strMenuNormal = ResString(IDS_MENU_NORMAL, "Normal");
+  strMenuLarge = ResString(IDS_MENU_LARGE, "Large");
+  strMenuExtension = ResString(IDS_MENU_EXTENSION, "Extension");
+  strMenuExpand = ResString(IDC_SWITCH, "Expand/shrink Dialog");
+  strMenuAdvSearch = ResString(IDS_MENU_ADVSEARCH, "Advanced Search");
 }
 
 SkinEntry* SkinTable::Find(const char* pszName) {
@@ -350,6 +351,12 @@ SkinEntry* SkinTable::Find(const char* pszName) {
       if (strcmp(g.p[i].pszName, pszName) == 0) return &g.p[i];
     }
   }
+  return nullptr;
+}
+
+const char* SkinEntryOf(const std::vector<SkinControl>& controls, int nId) {
+  for (const SkinControl& c : controls)
+    if (c.nId == nId) return c.pszEntry;
   return nullptr;
 }
 
@@ -412,11 +419,11 @@ void ReadSkinTable(SkinTable& t, const SkinFile& f, const std::string& folder) {
     std::string* out;
     UINT id;
     const char* fallback;
-  } menus[] = {{"MenuNormal", &t.strMenuNormal, 61540, "Normal"},
-               {"MenuLarge", &t.strMenuLarge, 61541, "Large"},
-               {"MenuExtension", &t.strMenuExtension, 61542, "Extension"},
-               {"MenuExpand", &t.strMenuExpand, 4112, "Expand/shrink Dialog"},
-               {"MenuAdvSearch", &t.strMenuAdvSearch, 61545, "Advanced Search"}};
+  } menus[] = {{"MenuNormal", &t.strMenuNormal, IDS_MENU_NORMAL, "Normal"},
+               {"MenuLarge", &t.strMenuLarge, IDS_MENU_LARGE, "Large"},
+               {"MenuExtension", &t.strMenuExtension, IDS_MENU_EXTENSION, "Extension"},
+               {"MenuExpand", &t.strMenuExpand, IDC_SWITCH, "Expand/shrink Dialog"},
+               {"MenuAdvSearch", &t.strMenuAdvSearch, IDS_MENU_ADVSEARCH, "Advanced Search"}};
   for (const auto& m : menus) {
     std::string text = f.Text("Main", m.key);
     *m.out = text.empty() ? ResString(m.id, m.fallback) : text;

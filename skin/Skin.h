@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 namespace ts {
 
@@ -106,6 +107,14 @@ struct SkinTable {
   // Never null: an unusable empty entry for unknown names.
   const SkinEntry& Entry(const char* pszName) const;
 };
+
+// A control of a window and the skin entry (section) that describes it.
+struct SkinControl {
+  int nId;
+  const char* pszEntry;
+};
+// The entry of control nId in a window's table of them; nullptr for a control without one.
+const char* SkinEntryOf(const std::vector<SkinControl>& controls, int nId);
 
 // The process-wide table (made on first use).
 SkinTable& GetSkinTable();

@@ -2,9 +2,9 @@
 #include "video/Tillscope_LCD.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "skin/Config.h"
 #include "video/VideoTime.h"
 
 // ---- Time rules ---------------------------------------------------------------------------
@@ -447,30 +447,17 @@ void MoveLabel(HWND hLabel, HWND hPanel, const RECT& rc) {
   MoveTo(hLabel, r);
 }
 
-std::string RectText(int x, int y, int cx, int cy) {
-  char sz[64];
-  snprintf(sz, sizeof(sz), "%d,%d,%d,%d", x, y, cx, cy);
-  return sz;
-}
-
 void WriteLastPosition(const char* pszIni, const char* pszName, bool b320, const LcdSkinRect& skin, HWND h) {
-  const std::string name = pszName;
-  const std::string size = b320 ? "320" : "640";
   RECT rc{};
   if (h) GetWindowRect(h, &rc);
-  const bool bVisible = h && IsWindowVisible(h);
-  WritePrivateProfileStringA("Last Position", (name + ".bMove").c_str(), skin.bUsable ? "1" : "0", pszIni);
-  WritePrivateProfileStringA("Last Position", (name + ".pt" + size + "Set").c_str(),
-                             RectText(skin.x, skin.y, skin.cx, skin.cy).c_str(), pszIni);
-  WritePrivateProfileStringA("Last Position", (name + ".pt" + size + "Get").c_str(),
-                             RectText(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top).c_str(), pszIni);
-  WritePrivateProfileStringA("Last Position", (name + ".Visible").c_str(), bVisible ? "1" : "0", pszIni);
+  const RECT set{skin.x, skin.y, skin.x + skin.cx, skin.y + skin.cy};
+  ts::WriteOverlayRecord(pszIni, pszName, skin.bUsable, b320, set, rc, h && IsWindowVisible(h));
 }
 
 }  // namespace
 
 void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LCD* pPlayer, HWND hPanel,
-                        const HWND hLabels[LCD_LABELS], const char* pszDebugIni) {
+                        const HWND hLabels[LCD_LABELS]) {
   const LcdLayout layout = ComputeLcdLayout(in);
   MoveTo(hFrameArea, layout.frameArea);
   if (pPlayer) {
@@ -481,7 +468,6 @@ void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LC
   for (int i = 0; i < LCD_LABELS; ++i) {
     if (layout.bMoveLabel[i] && hLabels) MoveLabel(hLabels[i], hPanel, layout.labels[i]);
   }
-  if (pszDebugIni) WriteVideoPlacementRecord(in, hPanel, hLabels, pszDebugIni);
 }
 
 void WriteVideoPlacementRecord(const LcdLayoutInput& in, HWND hPanel, const HWND hLabels[LCD_LABELS],

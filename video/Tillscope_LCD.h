@@ -74,11 +74,11 @@ LcdLayout ComputeLcdLayout(const LcdLayoutInput& in);
 
 class CTillscope_LCD;
 // Applies the layout: frame area, video screen, panel and its labels (null handles are
-// left alone; labels in the coordinates of their parent), then, unless pszDebugIni is
-// null, writes the "Last Position" record to the diagnostic file.
+// left alone; labels in the coordinates of their parent).
 void PlaceVideoControls(const LcdLayoutInput& in, HWND hFrameArea, CTillscope_LCD* pPlayer, HWND hPanel,
-                        const HWND hLabels[LCD_LABELS], const char* pszDebugIni = "Tillscope_Debug.ini");
-// The "Last Position" record of the placement: skin rectangles and the controls' places.
+                        const HWND hLabels[LCD_LABELS]);
+// The "Last Position" record of the placement in the diagnostic file pszDebugIni: skin
+// rectangles and the controls' places (the window writes it once at the end of a pass).
 void WriteVideoPlacementRecord(const LcdLayoutInput& in, HWND hPanel, const HWND hLabels[LCD_LABELS],
                                const char* pszDebugIni);
 

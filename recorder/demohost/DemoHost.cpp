@@ -34,6 +34,8 @@
 
 #include "host/HostTypes.h"
 #include "recorder/indexel/IndexFormat.h"
+#include "res/advsearch_resource.h"
+#include "res/resource.h"
 #include "skin/TimeOps.h"
 #include "taldb/TalDB.h"
 #include "tests/support/TestSupport.h"
@@ -336,9 +338,9 @@ bool HasClass(HWND h, const char* pszClass) {
   return strcmp(cls, pszClass) == 0;
 }
 
-// The quick search window: the visible dialog of this thread with the video area (4004).
+// The quick search window: the visible dialog of this thread with the video area.
 HWND FindSearchWindow() {
-  return FirstWindow(nullptr, [](HWND h) { return h != g.hWnd && IsWindowVisible(h) && GetDlgItem(h, 4004); });
+  return FirstWindow(nullptr, [](HWND h) { return h != g.hWnd && IsWindowVisible(h) && GetDlgItem(h, IDC_VIDEO_AREA); });
 }
 
 // The pop-up menu being shown.
@@ -363,7 +365,7 @@ int ListedLines(HWND hSearch) {
 
 // Distinct colours in the video screen (the child of the video area) of a picture.
 int VideoColours(HWND hSearch, const tstest::WindowPicture& pic) {
-  HWND hScreen = GetWindow(GetDlgItem(hSearch, 4004), GW_CHILD);
+  HWND hScreen = GetWindow(GetDlgItem(hSearch, IDC_VIDEO_AREA), GW_CHILD);
   if (!hScreen) return 0;
   RECT rc, win;
   GetWindowRect(hScreen, &rc);
@@ -399,8 +401,8 @@ void Press(HWND hButton) {
 // The operator's search in the advanced window, one step per call (nStep from 0); false
 // when it is done or cannot go on.
 bool AdvancedSearchStep(int nStep, DWORD waited) {
-  // The advanced search window: a dialog of this thread with the result list 4161.
-  HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, 4161); });
+  // The advanced search window: a dialog of this thread with the result list.
+  HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, IDC_AS_RESULT); });
   if (!adv) {
     Log("no advanced search window");
     return false;
@@ -414,11 +416,13 @@ bool AdvancedSearchStep(int nStep, DWORD waited) {
       b.wHour = 23;
       b.wMinute = b.wSecond = 59;
       a.wDayOfWeek = b.wDayOfWeek = a.wMilliseconds = b.wMilliseconds = 0;
-      for (int id : {4155, 4156}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&a));
-      for (int id : {4157, 4158}) SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
-      Press(GetDlgItem(adv, 4171));
-      SetWindowTextA(GetDlgItem(adv, 4179), g.advText.c_str());
-      Press(GetDlgItem(adv, 4178));
+      for (int id : {IDC_AS_START_DATE, IDC_AS_START_TIME})
+        SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&a));
+      for (int id : {IDC_AS_END_DATE, IDC_AS_END_TIME})
+        SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
+      Press(GetDlgItem(adv, IDC_AS_TEXT_CHECK));
+      SetWindowTextA(GetDlgItem(adv, IDC_AS_TEXT), g.advText.c_str());
+      Press(GetDlgItem(adv, IDC_AS_POS));
       return true;
     }
     case 1: {
@@ -430,15 +434,16 @@ bool AdvancedSearchStep(int nStep, DWORD waited) {
       }
       SendMessageA(adv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));  // a click beside closes it
       SendMessageA(adv, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(4121, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(adv, 4121)));
+      SendMessageA(adv, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(adv, IDC_AS_SEARCH)));
       return true;
     }
     default: {
       // Until the Stop button is disabled again (the search ended), at most a minute, and
       // a second more for the rows to be copied and painted.
-      if (IsWindowEnabled(GetDlgItem(adv, 4122)) && waited < 60000) return true;
+      if (IsWindowEnabled(GetDlgItem(adv, IDC_AS_STOP)) && waited < 60000) return true;
       if (waited < 1000) return true;
-      const int rows = static_cast<int>(SendMessageA(GetDlgItem(adv, 4161), LVM_GETITEMCOUNT, 0, 0));
+      const int rows = static_cast<int>(SendMessageA(GetDlgItem(adv, IDC_AS_RESULT), LVM_GETITEMCOUNT, 0, 0));
       RedrawWindow(adv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
       Picture(adv, g.advPng, nullptr);
       Log("advanced search rows: " + std::to_string(rows));
@@ -456,7 +461,7 @@ std::string ItemText(HWND hParent, int nId) {
 // The exports from the advanced search window, one step per call: 1 stays on the step, 2
 // goes on to the next, 0 ends.
 int ExportStep(int nStep, DWORD waited) {
-  HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, 4161); });
+  HWND adv = FirstWindow(nullptr, [](HWND h) { return HasClass(h, "#32770") && GetDlgItem(h, IDC_AS_RESULT); });
   HWND hSearch = FindSearchWindow();
   if (!adv || !hSearch) return 0;
   auto done = [](const std::string& t) { return t.compare(0, 12, "Exported to ") == 0; };
@@ -480,7 +485,7 @@ int ExportStep(int nStep, DWORD waited) {
       return 2;
     }
     case 2: {
-      const std::string t = ItemText(GetDlgItem(hSearch, 4041), 4046);
+      const std::string t = ItemText(GetDlgItem(hSearch, IDC_PANEL_TIME), IDC_LABEL_STATUS);
       if (!done(t) && waited < 120000) return 1;
       Log("evidence export: " + t);
       if (t.compare(0, 12, "Exported to ") != 0) g.bExportFailed = true;
@@ -488,7 +493,7 @@ int ExportStep(int nStep, DWORD waited) {
       return 2;
     }
     default: {
-      const std::string t = ItemText(adv, 4193);
+      const std::string t = ItemText(adv, IDC_AS_TITLE);
       if (!done(t) && waited < 120000) return 1;
       Log("CSV export: " + t);
       if (t.compare(0, 12, "Exported to ") != 0) g.bExportFailed = true;
@@ -532,7 +537,7 @@ void RunScript(HWND hHost) {
   switch (sc.step) {
     case 0:  // the window opened and loaded
       if (hSearch && waited >= 2000) {
-        Click(hSearch, 4103);  // Play
+        Click(hSearch, IDC_PLAY);
         next();
       }
       break;
@@ -551,7 +556,7 @@ void RunScript(HWND hHost) {
         sc.useMenuChanged = true;
         WritePrivateProfileStringA("Debug", "UseMenu", "1", "Tillscope.ini");
         sc.menuPick = 2;  // "Large"
-        Click(hSearch, 4116);
+        Click(hSearch, IDC_SIZE_BUTTON);
         next();
       }
       break;
@@ -559,14 +564,14 @@ void RunScript(HWND hHost) {
       if (waited >= 1500) {
         Picture(hSearch, g.png + "_640", nullptr);
         sc.menuPick = 3;  // "Extension"
-        Click(hSearch, 4116);
+        Click(hSearch, IDC_SIZE_BUTTON);
         next();
       }
       break;
     case 3:
       if (waited >= 1500) {
         Picture(hSearch, g.png + "_640ex", nullptr);
-        Click(hSearch, 4102);  // Pause
+        Click(hSearch, IDC_PAUSE);
         next();
         if (g.advPng.empty()) {
           sc.step = 7;

@@ -158,17 +158,18 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
   EXPECT_EQ(g_hSearchWnd, GetWindow(hAdv, GW_OWNER));
   ASSERT_TRUE(dlg->VideoOpen());
 
-  const int twins[][2] = {{4188, IDC_REPLEX},        {4184, IDC_PREV_FRAME}, {4182, IDC_PREV_10FRAMES},
-                          {4180, IDC_PLAY},          {4181, IDC_PAUSE},      {4185, IDC_NEXT_10FRAMES},
-                          {4183, IDC_NEXT_FRAME}};
+  const int twins[][2] = {{IDC_AS_REPLEX, IDC_REPLEX}, {IDC_AS_PRE1, IDC_PREV_FRAME},
+                          {IDC_AS_PRE10, IDC_PREV_10FRAMES}, {IDC_AS_PLAY, IDC_PLAY},
+                          {IDC_AS_PAUSE, IDC_PAUSE}, {IDC_AS_NEXT10, IDC_NEXT_10FRAMES},
+                          {IDC_AS_NEXT1, IDC_NEXT_FRAME}};
   auto expectTwins = [&](const char* when) {
     for (const auto& t : twins)
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(g_hSearchWnd, t[1])) != FALSE, IsWindowEnabled(GetDlgItem(hAdv, t[0])) != FALSE)
           << when << " " << t[0];
   };
   expectTwins("with a video");
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, 4183)));
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, 4180)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, IDC_AS_NEXT1)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hAdv, IDC_AS_PLAY)));
 
   // Shown with its easy panel: its Play starts playback here and swaps with Pause there.
   ts::SkinAdvDlg& skin = ts::GetSkinTable().advDlg[dlg->SizeMode()];
@@ -180,23 +181,23 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
     SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
     SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   };
-  press(4180);
+  press(IDC_AS_PLAY);
   EXPECT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4183)));
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, 4188)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, IDC_AS_PLAY)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, IDC_AS_PAUSE)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, IDC_AS_NEXT1)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hAdv, IDC_AS_REPLEX)));
   expectTwins("playing");
-  press(4181);
+  press(IDC_AS_PAUSE);
   EXPECT_NE(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, 4180)));
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, 4181)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(hAdv, IDC_AS_PLAY)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(hAdv, IDC_AS_PAUSE)));
   WaitIdle();
   expectTwins("paused");
   skin.nUseEasyPanel = easy;
 
   // Exit in the advanced window hides both.
-  SendMessageA(hAdv, WM_COMMAND, MAKEWPARAM(4123, BN_CLICKED), 0);
+  SendMessageA(hAdv, WM_COMMAND, MAKEWPARAM(IDC_AS_EXIT, BN_CLICKED), 0);
   EXPECT_FALSE(IsWindowVisible(hAdv));
   EXPECT_TRUE(panel->IsHidden());
 

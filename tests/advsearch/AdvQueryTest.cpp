@@ -3,12 +3,15 @@
 // visibility rules.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvSearchRules.h"
 #include "advsearch/CheckComboItems.h"
+#include "res/advsearch_resource.h"
+#include "skin/Skin.h"
 #include "skin/TimeOps.h"
 
 namespace {
@@ -257,4 +260,18 @@ TEST(AdvQueryTest, TabsAlternateConditionsAndResults) {
   EXPECT_FALSE(SearchButtonEnabled(true, true, false, false));
   EXPECT_FALSE(SearchButtonEnabled(false, false, true, false));
   EXPECT_FALSE(SearchButtonEnabled(true, false, true, true));
+}
+
+// Every skinned control has one entry, and every entry is one the skin file can describe.
+TEST(AdvQueryTest, EachControlHasOneSkinEntryOfTheSkinTable) {
+  const ts::SkinTable skin;
+  std::set<int> ids;
+  for (const ts::SkinControl& c : AdvSkinControls()) {
+    EXPECT_TRUE(ids.insert(c.nId).second) << c.pszEntry;
+    EXPECT_NE(nullptr, skin.Find(c.pszEntry)) << c.pszEntry;
+    EXPECT_STREQ(c.pszEntry, AdvSkinEntry(c.nId));
+  }
+  EXPECT_STREQ("Button_ADVSearch_Play", AdvSkinEntry(IDC_AS_PLAY));
+  EXPECT_STREQ("Text_Search_POS_Data", AdvSkinEntry(IDC_AS_TITLE));
+  EXPECT_EQ(nullptr, AdvSkinEntry(IDC_AS_RESULT));
 }

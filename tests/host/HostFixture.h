@@ -9,6 +9,7 @@
 #include "quicksearch/Tillscope_Dlg.h"
 #include "store/DayDbList.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Window.h"
 
 namespace hosttest {
 
@@ -78,6 +79,19 @@ inline void ForgetAuxLibraries() {
   g_pfnGetTalPWVersion = nullptr;
 }
 
+// Back to the module's state before any host: no host window, no libraries or hooks, the
+// live database and no paths.
+inline void ResetModuleState() {
+  ResetModuleHooks();
+  ForgetAuxLibraries();
+  g_hHostWnd = nullptr;
+  g_strAppPath.clear();
+  g_strDBRoot.clear();
+  g_strServer.clear();
+  g_bNetwork = false;
+  g_wDBMode = DBMODE_LIVE;
+}
+
 inline LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 inline HWND MakeHostWindow() {
@@ -97,7 +111,7 @@ inline HWND MakeHostWindow() {
 // Text of a label of the time display (date, time, camera, status): children of its panel.
 inline std::string TimePanelText(HWND hSearchWnd, int nId) {
   char text[256] = {};
-  GetDlgItemTextA(GetDlgItem(hSearchWnd, 4041), nId, text, sizeof(text));
+  GetDlgItemTextA(GetDlgItem(hSearchWnd, IDC_PANEL_TIME), nId, text, sizeof(text));
   return text;
 }
 
@@ -121,6 +135,31 @@ class HostTest : public ::testing::Test {
       tstest::PumpMessages(10);
     ASSERT_FALSE(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy());
   }
+  // The quick search window's controls, driven as the operator does.
+  static HWND Item(int id) { return GetDlgItem(g_hSearchWnd, id); }
+  static bool Enabled(int id) { return IsWindowEnabled(Item(id)) != FALSE; }
+  static void Click(int id) {
+    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+  }
+  // Date and time into the pickers, then GO (without waiting for the load it starts).
+  static void GoTo(const SYSTEMTIME& t) {
+    SYSTEMTIME p = t;
+    SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
+    SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
+    Click(IDC_GO);
+  }
+  // Presses a search button and waits for the search (and any load after it) to end; the
+  // search thread ends after the window has taken the end of the search.
+  static void Search(int id) {
+    Click(id);
+    WaitIdle();
+    for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
+      HANDLE h = g_pSearchDlg ? g_pSearchDlg->SearchThread(k) : nullptr;
+      if (h) {
+        EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+      }
+    }
+  }
   // Sends a request and waits until the window has carried it out.
   static WORD Go(const ForceGoRequest& r, WORD flags, HWND host) {
     WORD result = SearchDlg_ForceGoEx(r, flags, host);
@@ -142,12 +181,8 @@ class HostTest : public ::testing::Test {
     SearchDlg_ForceGoEx(Request(0, 0), SF_CLOSE, nullptr);
     if (m_host2) DestroyWindow(m_host2);
     DestroyWindow(m_host);
-    ForgetAuxLibraries();
     g_fakeRecordings.clear();
-    g_hHostWnd = nullptr;
-    g_strAppPath.clear();
-    g_strDBRoot.clear();
-    g_wDBMode = DBMODE_LIVE;
+    ResetModuleState();
   }
   std::string m_dir;
   HWND m_host = nullptr;

@@ -28,13 +28,7 @@ class ModuleTest : public ::testing::Test {
     GetModuleHooks().fileMatches = &RecordingProbe;
   }
   void TearDown() override {
-    ResetModuleHooks();
-    g_strAppPath.clear();
-    g_strDBRoot.clear();
-    g_strServer.clear();
-    g_bNetwork = false;
-    g_wDBMode = DBMODE_LIVE;
-    hosttest::ForgetAuxLibraries();
+    hosttest::ResetModuleState();
   }
   // A network client: host folder on \\SRV\ with the given TalLAN.ini location.
   void NetworkClient(const std::string& location) {

@@ -188,27 +188,6 @@ class FindTest : public hosttest::HostTest {
     dlg = g_pSearchDlg;
   }
 
-  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
-  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-  void Click(int id) {
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
-  }
-  void GoTo(const SYSTEMTIME& t) {
-    SYSTEMTIME p = t;
-    SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    Click(IDC_GO);
-  }
-  // Presses a search button and waits for the search (and any load after it) to end.
-  void Search(int id) {
-    Click(id);
-    WaitIdle();
-    // The search thread ends after the window has taken the end of the search.
-    for (int k = 0; k < 7; ++k) {
-      HANDLE h = dlg->SearchThread(k);
-      if (h) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
-    }
-  }
   // Text of the single listed record ("" when the list does not hold exactly one).
   std::string Listed() const {
     const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
@@ -571,7 +550,7 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
   OwnBoxWatchdog box("Search Dialog", 3000);
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window, stops the search
   WaitIdle();
-  for (int k = 0; k < 7; ++k) {
+  for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
     if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
   }
   EXPECT_FALSE(box.Wait()) << box.Text();
@@ -731,7 +710,7 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   EXPECT_TRUE(w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) << "the search held the host mutex while it sent";
   if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(today.hMutex);
   WaitIdle();
-  for (int k = 0; k < 7; ++k) {
+  for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
     if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
   }
   GetQuickSearchHooks() = QuickSearchHooks{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "quicksearch/QuickLayout.h"
@@ -76,7 +77,8 @@ RECT Placed(const QuickLayout& l, int id) {
   return p ? p->rc : RECT{-1, -1, -1, -1};
 }
 
-// Every control of the passes and the entry that places it.
+// Every control of the passes and the entry that places it: the expected content of the
+// window's table, written out apart from it.
 const struct {
   int nId;
   const char* pszEntry;
@@ -140,6 +142,20 @@ TEST(QuickLayoutTable, SkinEntriesPlaceEveryControlInEachSize) {
   EXPECT_EQ(skin.Entry("Button_Play").szState.cx, Placed(l, IDC_PLAY).right - Placed(l, IDC_PLAY).left);
   EXPECT_EQ(12, Placed(l, IDC_COMBO_POS).right - Placed(l, IDC_COMBO_POS).left);
   EXPECT_EQ(12, Placed(l, IDC_TEXT_DAY).right - Placed(l, IDC_TEXT_DAY).left);
+}
+
+// The buttons and labels take their entries from the same table as the passes, once per id.
+TEST(QuickLayoutTable, EachControlHasOneSkinEntry) {
+  for (const auto& e : kEntries) EXPECT_STREQ(e.pszEntry, QuickSkinEntry(e.nId)) << e.nId;
+  std::set<int> ids;
+  const ts::SkinTable skin;
+  for (const ts::SkinControl& c : QuickSkinControls()) {
+    EXPECT_TRUE(ids.insert(c.nId).second) << c.pszEntry;
+    EXPECT_NE(nullptr, skin.Find(c.pszEntry)) << c.pszEntry;
+  }
+  EXPECT_STREQ("DateTimeLCD", QuickSkinEntry(IDC_PANEL_TIME));
+  EXPECT_STREQ("Text_LCD_State", QuickSkinEntry(IDC_LABEL_STATUS));
+  EXPECT_EQ(nullptr, QuickSkinEntry(IDC_VIDEO_AREA));
 }
 
 TEST(QuickLayoutTable, BuiltInPlacesWithoutASkin) {

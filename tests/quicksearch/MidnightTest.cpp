@@ -87,15 +87,9 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
     mutexes.push_back(CreateMutexA(nullptr, FALSE, nullptr));
     ASSERT_EQ(0, SearchDlg_SetMDB_POS(&stores.back(), 0, &mutexes.back(), 1));
   }
-  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
-  void Click(int id) {
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
-  }
+  // GO, then the load it starts.
   void GoTo(const SYSTEMTIME& t) {
-    SYSTEMTIME p = t;
-    SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    Click(IDC_GO);
+    HostTest::GoTo(t);
     WaitIdle();
   }
   // The window's clock tick.
@@ -108,14 +102,6 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
     const CPosRecordList& list = List();
     if (list.RowCount() != 1 || !list.ItemAt(0)) return "";
     return list.ItemAt(0)->strText;
-  }
-  void Search(int id) {
-    Click(id);
-    WaitIdle();
-    for (int k = 0; k < 7; ++k) {
-      HANDLE h = dlg->SearchThread(k);
-      for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
-    }
   }
 
   WORD mode = 0;

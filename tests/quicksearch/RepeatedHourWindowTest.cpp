@@ -69,24 +69,6 @@ class RepeatedHourWindowTest : public hosttest::HostTest {
     Go(r, SF_MODELESS, m_host);
     WaitIdle();
   }
-  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
-  void Click(int id) {
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
-  }
-  void GoTo(const SYSTEMTIME& t) {
-    SYSTEMTIME p = t;
-    SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    Click(IDC_GO);
-  }
-  void Search(int id) {
-    Click(id);
-    WaitIdle();
-    for (int k = 0; k < 7; ++k) {
-      HANDLE h = dlg->SearchThread(k);
-      for (int i = 0; h && i < 500 && WaitForSingleObject(h, 0) == WAIT_TIMEOUT; ++i) tstest::PumpMessages(10);
-    }
-  }
   std::vector<std::string> Listed() const {
     std::vector<std::string> v;
     const CPosRecordList& list = dlg->Lists().m_RecordLists[0];

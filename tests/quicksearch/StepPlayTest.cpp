@@ -79,20 +79,8 @@ class StepPlayTest : public hosttest::HostTest {
     dlg = g_pSearchDlg;
   }
 
-  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
-  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
   bool Visible(int id) const { return (GetWindowLongA(Item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
 
-  void Click(int id) {
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
-  }
-  // Positions the window as the operator does: date and time into the pickers, then GO.
-  void GoTo(const SYSTEMTIME& t) {
-    SYSTEMTIME p = t;
-    SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    Click(IDC_GO);
-  }
   // File index of the open recording (-1 none).
   int OpenFile() const {
     if (!dlg->VideoOpen()) return -1;

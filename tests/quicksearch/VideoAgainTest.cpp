@@ -63,12 +63,9 @@ class VideoAgainTest : public hosttest::HostTest {
     SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK), reinterpret_cast<LPARAM>(h));
     WaitIdle();
   }
+  // GO, then the load it starts.
   void GoTo(const SYSTEMTIME& t) {
-    SYSTEMTIME p = t;
-    SendMessageA(GetDlgItem(g_hSearchWnd, IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    SendMessageA(GetDlgItem(g_hSearchWnd, IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_GO, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(g_hSearchWnd, IDC_GO)));
+    HostTest::GoTo(t);
     WaitIdle();
   }
   // What the video screen shows once the window has painted.

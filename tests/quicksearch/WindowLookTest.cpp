@@ -13,6 +13,7 @@
 
 #include "quicksearch/AdvSearchPanel.h"
 #include "quicksearch/Tillscope_Dlg.h"
+#include "res/advsearch_resource.h"
 #include "res/resource.h"
 #include "skin/Config.h"
 #include "skin/Skin.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-const int kAdvSize = 4186, kAdvSwitch = 4187;
-
 // A stand-in advanced search window: a real hidden window with the size and expand
 // buttons that records what the quick search window asks of it.
 class FakeAdvPanel : public IAdvSearchPanel {
@@ -33,9 +32,9 @@ class FakeAdvPanel : public IAdvSearchPanel {
     m_hWnd = CreateWindowExA(0, "STATIC", "adv", WS_POPUP, 0, 0, 300, 80, hQuick, nullptr, GetModuleHandleA(nullptr),
                              nullptr);
     CreateWindowA("BUTTON", "size", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, m_hWnd,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kAdvSize)), nullptr, nullptr);
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_AS_SIZE)), nullptr, nullptr);
     CreateWindowA("BUTTON", "expand", WS_CHILD | WS_VISIBLE, 60, 10, 40, 20, m_hWnd,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kAdvSwitch)), nullptr, nullptr);
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_AS_SWITCH)), nullptr, nullptr);
     s_live = this;
   }
   ~FakeAdvPanel() override {
@@ -204,7 +203,6 @@ class LookTest : public hosttest::HostTest {
     return dlg;
   }
   FakeAdvPanel* Adv() const { return FakeAdvPanel::s_live; }
-  HWND Item(int id) const { return GetDlgItem(g_hSearchWnd, id); }
   RECT Place(int id) const {
     RECT rc{};
     GetWindowRect(Item(id), &rc);
@@ -215,9 +213,6 @@ class LookTest : public hosttest::HostTest {
     RECT rc;
     GetWindowRect(g_hSearchWnd, &rc);
     return SIZE{Width(rc), Height(rc)};
-  }
-  void Click(int id) {
-    SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
   }
   static POINT Centre(HWND h) {
     RECT rc;
@@ -356,7 +351,7 @@ TEST_F(LookTest, SizeButtonSwitchesDirectlyAndMovesTheCursorToItsTarget) {
   Adv()->ToggleShow(0);
   Click(IDC_SIZE_BUTTON);
   EXPECT_EQ(1, dlg->SizeMode());
-  EXPECT_TRUE(Same(Centre(GetDlgItem(Adv()->Hwnd(), kAdvSize)), Cursor()));
+  EXPECT_TRUE(Same(Centre(GetDlgItem(Adv()->Hwnd(), IDC_AS_SIZE)), Cursor()));
   // The advanced window's own size button sends WM_SD_MSG_SIZE.
   EXPECT_EQ(0, SendMessageA(g_hSearchWnd, WM_SD_MSG_SIZE, 0, 0));
   EXPECT_EQ(0, dlg->SizeMode());
@@ -433,7 +428,7 @@ TEST_F(LookTest, SwitchMenuExpandsOrShowsTheAdvancedWindow) {
   }
   EXPECT_FALSE(dlg->Expanded());
   EXPECT_EQ(skin.szUnExpand[ts::SKIN_640].cx, WindowSize().cx);
-  EXPECT_TRUE(Same(Centre(GetDlgItem(Adv()->Hwnd(), kAdvSwitch)), Cursor()));
+  EXPECT_TRUE(Same(Centre(GetDlgItem(Adv()->Hwnd(), IDC_AS_SWITCH)), Cursor()));
   // The advanced window's Exit closes both windows (a modeless window hides).
   EXPECT_EQ(0, SendMessageA(g_hSearchWnd, WM_SD_MSG_EXIT, 0, 0));
   EXPECT_TRUE(Adv()->Called("Close"));

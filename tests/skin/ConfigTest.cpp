@@ -142,8 +142,9 @@ TEST_F(ConfigFiles, ViewSizeAndAdvancedFaceRoundTrip) {
 TEST_F(ConfigFiles, OverlayRecordKeysPerSize) {
   const RECT set = {10, 20, 110, 50};
   const RECT get = {300, 400, 400, 430};
-  ts::WriteOverlayRecord("LCDDate", true, true, set, get, false);
-  ts::WriteOverlayRecord("LCDDate", false, false, set, get, true);
+  const std::string debugIni = ts::ConfigFilePath(ts::kTillscopeDebugIni, ts::Placement::WindowsFolder);
+  ts::WriteOverlayRecord(debugIni, "LCDDate", true, true, set, get, false);
+  ts::WriteOverlayRecord(debugIni, "LCDDate", false, false, set, get, true);
   const std::string file = m_win + "Tillscope_Debug.ini";
   EXPECT_EQ(ts::ReadIniText(file, "Last Position", "LCDDate.pt320Set"), "10,20,100,30");
   EXPECT_EQ(ts::ReadIniText(file, "Last Position", "LCDDate.pt320Get"), "300,400,100,30");

@@ -482,7 +482,8 @@ TEST(LcdLayout, PassWritesTheLastPositionRecord) {
   in.panel = {true, 10, 500, 400, 60};
   in.labels[LCD_LABEL_DATE] = {true, 20, 510, 120, 20};
   const std::string ini = tstest::FreshDir("lcd_layout") + "Tillscope_Debug.ini";
-  PlaceVideoControls(in, hFrame, &lcd, hPanel, hLabels, ini.c_str());
+  PlaceVideoControls(in, hFrame, &lcd, hPanel, hLabels);
+  WriteVideoPlacementRecord(in, hPanel, hLabels, ini.c_str());
 
   RECT rc;
   GetWindowRect(lcd.m_hWnd, &rc);
