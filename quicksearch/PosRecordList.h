@@ -22,6 +22,7 @@
 //   m_Lists.ShowRecordsAt(t, nAbsPos);            // GO, steps, load end (-1: no position)
 //   m_Lists.AppendRecordsBeforePlay(m_CurTime);   // before playback starts
 //   m_Lists.AppendPlaybackRecords(cur, next);     // every playback tick
+//   m_Lists.PlaybackShown(fileBegin);             // playback went on in the next recording
 //   m_Lists.ShowFoundRecord(db, t, hMutex);       // a search found the current record of db
 //   m_Lists.ClearRecordLists();
 //   OnFindImage: SYSTEMTIME t; if (m_Lists.m_pCurList->SelectedItemTime(&t)) { ShowVideoAt(t);
@@ -164,8 +165,12 @@ class PosRecordLists {
   // Appends what playback passed up to the frame shown (cur); next: the frame after it
   // (not needed to find the records). Only in the POS source mode.
   void AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTIME& next);
-  // Before playback starts: the records after the mark up to curTime.
+  // Before playback starts: the records after the mark up to curTime; the records playback
+  // passes begin at curTime.
   void AppendRecordsBeforePlay(const SYSTEMTIME& curTime);
+  // Playback went on in another recording from its first frame t: the records it passes
+  // begin at t.
+  void PlaybackShown(const SYSTEMTIME& t) { m_LastTick = t; }
   // A search found the current record of pDb (its mutex held by the caller, or null): the
   // list holds just that record.
   void ShowFoundRecord(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hMutex);
