@@ -600,6 +600,8 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
 
 void PosRecordLists::AppendRecordsBeforePlay(const SYSTEMTIME& curTime) {
   if (!m_pStore || !InPeriod(curTime)) return;
+  // The first tick lists from here, also when the jump listed nothing to mark.
+  m_LastTick = curTime;
   RecordCursor& c = m_pStore->m_Cursor;
   if (!c.Db) return;
   CTalDB* db = c.Db;

@@ -17,7 +17,8 @@
 // the list placeholder in the POS text font (CreateLists) and shows the list of its source
 // mode (ShowSourceMode); then it lists the records at a time (ShowRecordsAt: GO, steps, the
 // end of a load; -1: no position), before and during playback (AppendRecordsBeforePlay,
-// AppendPlaybackRecords) and where a search found one (ShowFoundRecord).
+// AppendPlaybackRecords; PlaybackShown when playback went on in the next recording) and
+// where a search found one (ShowFoundRecord).
 //
 // A jump lists the records of the selected time line stamped after the window start (the
 // previous frame, else T's whole second or the second before T) up to T, each row carrying
@@ -156,8 +157,12 @@ class PosRecordLists {
   // Appends what playback passed up to the frame shown (cur); next: the frame after it
   // (not needed to find the records). Only in the POS source mode.
   void AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTIME& next);
-  // Before playback starts: the records after the mark up to curTime.
+  // Before playback starts: the records after the mark up to curTime; the records playback
+  // passes begin at curTime.
   void AppendRecordsBeforePlay(const SYSTEMTIME& curTime);
+  // Playback went on in another recording from its first frame t: the records it passes
+  // begin at t.
+  void PlaybackShown(const SYSTEMTIME& t) { m_LastTick = t; }
   // A search found the current record of pDb (its mutex held by the caller, or null): the
   // list holds just that record.
   void ShowFoundRecord(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hMutex);

@@ -1165,6 +1165,7 @@ void Tillscope_Dlg::OnPlaybackEnd() {
       m_strVideoFile = path;
       m_Player.SetFrame(0);
       ShowTime(m_Player.m_FileBegin);
+      m_Lists.PlaybackShown(m_Player.m_FileBegin);
       m_Player.Play(m_Player.m_FileBegin, m_Player.m_FileEnd);
       return;
     }

@@ -15,7 +15,8 @@
 //   camera 1   a file across midnight (23:59:55 of the first day to 00:00:05 of the
 //              next), stamped in the short form after its first frame;
 //              time line 2 for the repeated hour 02:00 (file "Cam1.dst01" in the
-//              root), recorded on both time lines;
+//              root), recorded on both time lines; on a day the clock goes back,
+//              small files around the edges of the repeat on both time lines;
 //              a file without "TIME" chunk (frame 0 stamped "Event#1-...");
 //              a 30 fps file (the first of the day) and an uncompressed one;
 //   camera 2   a file still being recorded: listed with end == begin;
@@ -242,6 +243,33 @@ void PlanRegularDay(const GenOptions& opt, int nCamera, const SYSTEMTIME& day, R
   }
 }
 
+// A day on which the clock goes back 03:00 -> 02:00, recorded around the edges of the
+// repeated hour in small files (160 x 120, 1 fps) on camera 1: time line 1 runs
+// 01:59:50-02:00:10, 02:59:45-02:59:59 (the clock goes back after it) and from 03:00:00
+// on; the repeat (time line 2) 02:00:00-02:00:15 and 02:59:45-02:59:59. A file that
+// would overlap a planned one of its time line is left out.
+void PlanRepeatBoundaries(const SYSTEMTIME& day, std::vector<FilePlan>* pPlan) {
+  const struct {
+    int nTimeline, h, m, s, nFrames;
+  } files[] = {{0, 1, 59, 50, 21}, {0, 2, 59, 45, 15}, {0, 3, 0, 0, 16}, {1, 2, 0, 0, 16}, {1, 2, 59, 45, 15}};
+  for (const auto& e : files) {
+    FilePlan f;
+    f.nCamera = 0;
+    f.nTimeline = e.nTimeline;
+    f.begin = vtime::Make(day.wYear, day.wMonth, day.wDay, e.h, e.m, e.s);
+    f.nFrames = e.nFrames;
+    f.fps = 1;
+    f.width = 160;
+    f.height = 120;
+    const SYSTEMTIME end = FrameTime(f, f.nFrames - 1);
+    const bool overlaps = std::any_of(pPlan->begin(), pPlan->end(), [&](const FilePlan& o) {
+      return o.nCamera == f.nCamera && o.nTimeline == f.nTimeline &&
+             vtime::Compare(o.begin, end) <= 0 && vtime::Compare(f.begin, FrameTime(o, o.nFrames - 1)) <= 0;
+    });
+    if (!overlaps) pPlan->push_back(f);
+  }
+}
+
 std::vector<FilePlan> Plan(const GenOptions& opt) {
   std::vector<FilePlan> plan;
   Rng rng(opt.seed);
@@ -273,9 +301,14 @@ std::vector<FilePlan> Plan(const GenOptions& opt) {
     const int y = first.wYear, m = first.wMonth, d = first.wDay;
     if (c == 0) {
       special(0, vtime::Make(y, m, d, 23, 59, 55), 11).bShortAfterFirst = true;
-      // The hour recorded twice: once on each time line.
-      special(0, vtime::Make(y, m, d, 2, 0, 0), opt.bSmall ? 11 : 600);
-      special(1, vtime::Make(y, m, d, 2, 0, 0), opt.bSmall ? 11 : 600);
+      // The hour recorded twice: once on each time line (a clock-back day has its own below).
+      if (ClockChangeOn(opt, first) != kClockBack) {
+        special(0, vtime::Make(y, m, d, 2, 0, 0), opt.bSmall ? 11 : 600);
+        special(1, vtime::Make(y, m, d, 2, 0, 0), opt.bSmall ? 11 : 600);
+      }
+      for (SYSTEMTIME day = first; vtime::Compare(day, last) <= 0; day = vtime::AddMs(day, 86400000)) {
+        if (ClockChangeOn(opt, day) == kClockBack) PlanRepeatBoundaries(day, &plan);
+      }
     }
     // With fewer than four cameras the last camera takes the remaining special files.
     if (c == std::min(1, nCameras - 1)) special(0, vtime::Make(y, m, d, 21, 0, 0), 5).bOpen = true;
