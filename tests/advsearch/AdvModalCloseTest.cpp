@@ -163,8 +163,12 @@ TEST_F(QuickModalCloseTest, HostCloseUnderEachDialogBoxAndMenuOfBothWindowsEndsI
   tstest::PumpMessages(50);
   after[round] = leak::Count();
   }
-  EXPECT_LE(after[2].Handles(), after[1].Handles()) << leak::Describe(after[1]) << " / " << leak::Describe(after[2]);
-  EXPECT_LE(after[2].nGdi, after[1].nGdi) << leak::Describe(after[1]) << " / " << leak::Describe(after[2]);
+  // A few objects of the system's own caches may come and go between rounds; a leak of one
+  // object per case would grow by the number of cases.
+  const int kSlack = 3;
+  ASSERT_LT(kSlack, static_cast<int>(std::size(cases)));
+  EXPECT_LE(after[2].Handles(), after[1].Handles() + kSlack) << leak::Describe(after[1]) << " / " << leak::Describe(after[2]);
+  EXPECT_LE(after[2].nGdi, after[1].nGdi + kSlack) << leak::Describe(after[1]) << " / " << leak::Describe(after[2]);
   EXPECT_EQ(after[1].nWindows, after[2].nWindows);
 }
 
