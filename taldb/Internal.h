@@ -98,7 +98,7 @@ struct QueryHooks {
   void (*waitingForConnection)();             // once, when another statement holds the connection
   void (*statementStarted)(const char* sql);  // cancellable from here on; sql as given
   void (*fetchBlock)();                       // before each block of rows (or row) is fetched
-  void (*cancelRequested)();                  // the cancel flag is set, the statement not yet cancelled
+  void (*cancelRequested)();                  // cancel of a running query: flag set, statement not yet cancelled
 };
 TALDB_API QueryHooks& GetQueryHooks();
 TALDB_API void ResetQueryHooks();

@@ -33,7 +33,7 @@ void StopWorker(TalDBImpl* p, bool bCancel) {
       CsLock l(p->cancel.cs);
       p->cancel.bCancel = 1;
     }
-    if (void (*hook)() = taldb::GetQueryHooks().cancelRequested) hook();
+    if (Busy(p) && taldb::GetQueryHooks().cancelRequested) taldb::GetQueryHooks().cancelRequested();
     // The statement may start just after a cancel; repeat until the worker is gone.
     for (;;) {
       {

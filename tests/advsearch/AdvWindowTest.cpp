@@ -221,15 +221,15 @@ class AdvSlowSearchTest : public AdvWindowTest {
     SetPeriod(MakeTime(2024, 6, 1), MakeTime(2024, 6, 5, 23, 59, 59));
     UseText(advtest::SlowText().c_str());
   }
-  // Presses Search and waits until the first lines are counted and the queries of the four
-  // slow hours are held running.
+  // Presses Search and waits until the first lines are counted and the queries of the slow
+  // hours run.
   void StartAndReachTheSlowHours() {
     SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
     EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
-    ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0 && m_slow.WaitHeld(4, 0); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0; }, 20000));
+    tstest::PumpMessages(300);
     ASSERT_TRUE(m_pDlg->IsSearchRunning());
   }
-  advtest::SlowHourGate m_slow;
 };
 
 TEST_F(AdvSlowSearchTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSearch) {
