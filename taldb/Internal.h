@@ -21,6 +21,17 @@ struct PreparedStatement;
 
 // One ODBC connection to one database file, shared by the record sets of its owner.
 // Statements run one at a time (m_csRun), so that a cancel reaches only the running one.
+// What the caches know of a database file's state: size and times of the file and of a
+// write-ahead log beside it. A file written or replaced since shows another stamp.
+struct FileStamp {
+  bool bValid = false;
+  ULONGLONG size = 0, walSize = 0;
+  FILETIME write{}, created{}, walWrite{};
+  bool operator==(const FileStamp& o) const;
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const std::wstring& path);
+
 class Connection {
  public:
   Connection();
@@ -34,8 +45,12 @@ class Connection {
   // Jet SQL goes to the driver unchanged only for the Access driver.
   bool IsAccess() const { return m_bAccess; }
   std::string PrepareSql(const std::string& jetSql) const;
-  // The keyword colours of the file, read at the first call (not every use needs them).
+  // The keyword colours of the file, read at the first call (not every use needs them), or
+  // taken from an earlier connection's read when the file's stamp at acquire is unchanged.
   const KeywordColourTable& Keywords();
+  // The file's stamp when the pool handed the connection out (taken before it connected).
+  const FileStamp& AcquireStamp() const { return m_acquireStamp; }
+  void SetAcquireStamp(const FileStamp& s) { m_acquireStamp = s; }
   CRITICAL_SECTION& RunLock() { return m_csRun; }
 
   // Pool bookkeeping: the file (full Windows path, lower case) and the setting connected with.
@@ -51,7 +66,7 @@ class Connection {
   void DropPrepared();
 
  private:
-  void LoadKeywords();
+  bool LoadKeywords();
 
   SQLHENV m_env = SQL_NULL_HENV;
   SQLHDBC m_dbc = SQL_NULL_HDBC;
@@ -63,6 +78,7 @@ class Connection {
   std::vector<PreparedStatement*> m_prepared;
   KeywordColourTable m_keywords{};
   bool m_bKeywordsRead = false;  // under m_csKeywords
+  FileStamp m_acquireStamp;
   CRITICAL_SECTION m_csKeywords;
   CRITICAL_SECTION m_csRun;
 };
@@ -70,16 +86,6 @@ class Connection {
 // Full path of a file, lower case: how the caches name a database file.
 std::wstring FileKey(const std::wstring& path);
 
-// What the caches know of a database file's state: size and times of the file and of a
-// write-ahead log beside it. A file written or replaced since shows another stamp.
-struct FileStamp {
-  bool bValid = false;
-  ULONGLONG size = 0, walSize = 0;
-  FILETIME write{}, created{}, walWrite{};
-  bool operator==(const FileStamp& o) const;
-  bool operator!=(const FileStamp& o) const { return !(*this == o); }
-};
-FileStamp StampOf(const std::wstring& path);
 
 // Connections by file. Acquire gives an idle connection to the file when there is one
 // (same file state and setting), else a new one. The last user's release gives a
@@ -177,6 +183,9 @@ void StoreFacts(const std::wstring& fileKey, const std::string& table, const std
 // After the component wrote to the file: nothing known of it is used again.
 void ForgetFacts(const std::wstring& fileKey);
 void ForgetAllFacts();
+// The keyword table read from the file at that stamp (forgotten with the file's facts).
+bool LookupKeywords(const std::wstring& fileKey, const FileStamp& stamp, KeywordColourTable* pOut);
+void StoreKeywords(const std::wstring& fileKey, const FileStamp& stamp, const KeywordColourTable& k);
 
 // Whether a caller's statement is one plain SELECT (it leaves no state on the connection).
 bool IsPlainSelect(const std::string& sql);

@@ -181,7 +181,8 @@ bool Connection::Open(const std::wstring& path, std::string& err) {
 const KeywordColourTable& Connection::Keywords() {
   CsLock l(m_csKeywords);
   if (!m_bKeywordsRead) {
-    LoadKeywords();
+    if (!LookupKeywords(m_poolKey, m_acquireStamp, &m_keywords) && LoadKeywords())
+      StoreKeywords(m_poolKey, m_acquireStamp, m_keywords);
     m_bKeywordsRead = true;
   }
   return m_keywords;
@@ -191,7 +192,8 @@ std::string Connection::PrepareSql(const std::string& jetSql) const {
   return m_bAccess ? jetSql : RewriteJetDates(jetSql);
 }
 
-void Connection::LoadKeywords() {
+// False when the table could not be read (none, or the file was busy).
+bool Connection::LoadKeywords() {
   m_keywords.nCount = 0;
   RowSet rs;
   std::string err;
@@ -199,8 +201,8 @@ void Connection::LoadKeywords() {
                     "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] "
                     "ORDER BY [KEYNO], [KEYORDER]",
                     &rs, nullptr, err))
-    return;  // no keyword table: no highlights
-  if (rs.cols.size() != 5 || rs.cols[2].kind != kColText) return;
+    return false;  // no keyword table: no highlights
+  if (rs.cols.size() != 5 || rs.cols[2].kind != kColText) return true;
   for (long r = 0; r < rs.rows && m_keywords.nCount < KeywordColourTable::kMaxEntries; ++r) {
     auto intAt = [&](int c, int fallback) -> int {
       const Column& col = rs.cols[c];
@@ -222,6 +224,7 @@ void Connection::LoadKeywords() {
     e.nDevice = intAt(4, 0);
     m_keywords.aEntries[m_keywords.nCount++] = e;
   }
+  return true;
 }
 
 // ---- Row cache -----------------------------------------------------------------------

@@ -220,7 +220,14 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
       }
     }
     Disconnect(stale);
-    if (found) return std::shared_ptr<Connection>(found, GiveBack);
+    if (found) {
+      found->SetAcquireStamp(now);
+      return std::shared_ptr<Connection>(found, GiveBack);
+    }
+    std::unique_ptr<Connection> c(new Connection);
+    if (!c->Open(path, err)) return nullptr;
+    c->SetAcquireStamp(now);
+    return std::shared_ptr<Connection>(c.release(), GiveBack);
   }
   std::unique_ptr<Connection> c(new Connection);
   if (!c->Open(path, err)) return nullptr;
@@ -256,6 +263,16 @@ struct FactsEntry {
   FileStamp stamp;
   TableFacts facts;
 };
+
+struct KeywordsEntry {
+  FileStamp stamp;
+  KeywordColourTable keywords;
+};
+
+std::map<std::wstring, KeywordsEntry>& KeywordsOfFiles() {
+  static auto* m = new std::map<std::wstring, KeywordsEntry>;
+  return *m;
+}
 
 std::map<std::wstring, FactsEntry>& Facts() {
   static auto* m = new std::map<std::wstring, FactsEntry>;
@@ -296,11 +313,31 @@ void ForgetFacts(const std::wstring& fileKey) {
   auto& m = Facts();
   for (auto it = m.lower_bound(prefix); it != m.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
     it = m.erase(it);
+  KeywordsOfFiles().erase(fileKey);
 }
 
 void ForgetAllFacts() {
   CsLock l(Lock());
   Facts().clear();
+  KeywordsOfFiles().clear();
+}
+
+bool LookupKeywords(const std::wstring& fileKey, const FileStamp& stamp, KeywordColourTable* pOut) {
+  if (!stamp.bValid) return false;
+  CsLock l(Lock());
+  auto it = KeywordsOfFiles().find(fileKey);
+  if (it == KeywordsOfFiles().end() || it->second.stamp != stamp) return false;
+  *pOut = it->second.keywords;
+  return true;
+}
+
+void StoreKeywords(const std::wstring& fileKey, const FileStamp& stamp, const KeywordColourTable& k) {
+  if (!stamp.bValid) return;
+  CsLock l(Lock());
+  if (KeywordsOfFiles().size() >= kMaxFacts) KeywordsOfFiles().clear();
+  KeywordsEntry& e = KeywordsOfFiles()[fileKey];
+  e.stamp = stamp;
+  e.keywords = k;
 }
 
 }  // namespace taldb

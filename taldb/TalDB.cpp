@@ -201,9 +201,12 @@ bool LearnFacts(TalDBImpl* p, Connection& conn, const std::string& key, taldb::T
 
 // Sets up a keyed result for the sort key: the columns, the row count and the first key,
 // from what an earlier open of the unchanged file learnt (bCached) or from the database.
+// bJustAcquired: conn was handed out for this open, its acquire stamp is the file's now.
 // False (nothing changed) when the table does not qualify; the caller then reads it all.
-bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCached) {
-  const taldb::FileStamp stamp = taldb::StampOf(conn.PoolKey());  // before asking: a later write shows
+bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCached, bool bJustAcquired) {
+  // Taken before asking: a later write shows.
+  const taldb::FileStamp stamp =
+      bJustAcquired && conn.AcquireStamp().bValid ? conn.AcquireStamp() : taldb::StampOf(conn.PoolKey());
   taldb::TableFacts f;
   if (!bCached || !taldb::LookupFacts(conn.PoolKey(), p->strTable, key, stamp, &f)) {
     if (!LearnFacts(p, conn, key, &f)) return false;
@@ -505,9 +508,10 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
   std::string key;
   if (!SingleAscendingKey(p->strSort, &key)) return OpenQuery(p, conn, sql) ? 1 : 0;
   // Sorted by one key: rows are read when they are first needed.
+  const bool bAcquire = !conn;
   conn = Connect(p, conn);
   if (!conn) return 0;
-  if (!OpenKeyed(p, *conn, key, true)) return OpenQuery(p, conn, sql) ? 1 : 0;
+  if (!OpenKeyed(p, *conn, key, true, bAcquire)) return OpenQuery(p, conn, sql) ? 1 : 0;
   MarkOpen(p, *conn, sql);
   return 1;
 }
@@ -747,7 +751,7 @@ int CTalDB::Execute(const char* pszSql) {
   // just added; the cursor stays on the same position.
   if (p->bOpen && !p->strOpenSql.empty()) {
     const std::string key = p->keyName;
-    if (p->bKeyed && OpenKeyed(p, *conn, key, false)) {
+    if (p->bKeyed && OpenKeyed(p, *conn, key, false, false)) {
       ClampCursor(p);  // rows are read again when they are needed
     } else if (!ReadWhole(p, *conn, err)) {
       p->strError = "statement done, result not read again: " + err;
