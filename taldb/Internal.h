@@ -151,10 +151,11 @@ struct Param {
 };
 
 // Runs one statement on the connection; a statement with a result fills rs with all its rows.
-// params: values of the statement's ? markers, in order.
+// params: values of the statement's ? markers, in order. nBlockRows: rows fetched at once
+// (0: the usual block); a small result read in small blocks takes no block-sized buffers.
 // Returns false with err set on failure or cancel.
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
-                  const std::vector<Param>* params = nullptr);
+                  const std::vector<Param>* params = nullptr, int nBlockRows = 0);
 // As RunStatement for the component's own queries (no cancel): the statement is prepared
 // once per connection and run again with new values (a tenth of the cost of a new text).
 bool RunPrepared(Connection& conn, const std::string& jetSql, const std::vector<Param>& params, RowSet* rs,
@@ -230,6 +231,11 @@ struct TalDBImpl {
   int keyCol = -1;
   long long keyMin = 0;
   std::vector<Segment> segs;  // ascending, not overlapping
+  // Some fields of some rows not in a segment (ReadFieldsAt): fieldRows ascending, fields'
+  // columns fieldCols; fieldOf[c]: the column there of result column c, or -1.
+  std::vector<long> fieldRows;
+  taldb::RowSet fieldCols;
+  std::vector<int> fieldOf;
   size_t lastSeg = 0;
   unsigned long nSegmentReads = 0;  // segments read from the table so far
   bool bOpen = false;

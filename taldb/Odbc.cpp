@@ -326,9 +326,9 @@ bool Describe(SQLHSTMT st, RowSet& rs, std::string& err) {
 }
 
 // Asks for block fetches (before the statement runs); false when the driver cannot do them.
-bool UseBlocks(SQLHSTMT st) {
+bool UseBlocks(SQLHSTMT st, SQLULEN rows = kBlockRows) {
   if (SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
-      SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) == SQL_SUCCESS)
+      SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0) == SQL_SUCCESS)
     return true;
   SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
   return false;
@@ -347,8 +347,9 @@ struct BlockBinding {
 };
 
 // Binds the result's columns (described in rs) to block arrays; false when the driver refuses.
-bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
-  b.status.assign(kBlockRows, 0);
+// rows: the block's size, as set by UseBlocks.
+bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b, SQLULEN rows = kBlockRows) {
+  b.status.assign(rows, 0);
   b.cols.clear();
   b.cols.resize(rs.cols.size());
   SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &b.fetched, 0);
@@ -368,8 +369,8 @@ bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
         bc.width = (chars + 1) * sizeof(wchar_t);
       }
     }
-    bc.buf.reset(new char[bc.width * kBlockRows]);
-    bc.ind.resize(kBlockRows);
+    bc.buf.reset(new char[bc.width * rows]);
+    bc.ind.resize(rows);
     if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, bc.buf.get(), bc.width, bc.ind.data()))) return false;
   }
   return true;
@@ -389,7 +390,7 @@ int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, s
     if (rc == SQL_ERROR) return Cancelled(cancel) ? (err = "cancelled", 0) : -1;
     if (!SQL_SUCCEEDED(rc)) return -1;
     const SQLULEN fetched = b.fetched;
-    if (fetched > kBlockRows) return -1;
+    if (fetched > b.status.size()) return -1;
     for (SQLULEN r = 0; r < fetched; ++r) {
       if (b.status[r] == SQL_ROW_ERROR) return -1;
       if (b.status[r] == SQL_ROW_NOROW) continue;
@@ -434,9 +435,9 @@ int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, s
   }
 }
 
-int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
+int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err, SQLULEN rows) {
   BlockBinding b;
-  if (!BindBlocks(st, rs, b)) return -1;
+  if (!BindBlocks(st, rs, b, rows)) return -1;
   return FetchBlocks(st, b, rs, cancel, err);
 }
 
@@ -573,7 +574,8 @@ bool BindParams(SQLHSTMT st, const std::vector<Param>& params, ParamBuffers& pb,
 }  // namespace
 
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
-                  const std::vector<Param>* params) {
+                  const std::vector<Param>* params, int nBlockRows) {
+  const SQLULEN blockRows = nBlockRows > 0 && nBlockRows < static_cast<int>(kBlockRows) ? nBlockRows : kBlockRows;
   std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
   if (sql.empty()) {
     err = "empty statement";
@@ -612,7 +614,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
   bool ok = false;
   // Attempt 0 reads in blocks, attempt 1 (or the only one, when the driver has no block
   // fetches) row by row.
-  for (int attempt = rs && UseBlocks(st) ? 0 : 1; attempt < 2; ++attempt) {
+  for (int attempt = rs && UseBlocks(st, blockRows) ? 0 : 1; attempt < 2; ++attempt) {
     SQLRETURN rc = SQLExecDirectW(st, text.data(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
       err = Cancelled(cancel) ? "cancelled" : DiagText(SQL_HANDLE_STMT, st);
@@ -628,7 +630,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
       ok = true;  // a statement without a result: done, never run again
       break;
     }
-    int r = attempt == 0 ? FetchBound(st, *rs, cancel, err) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
+    int r = attempt == 0 ? FetchBound(st, *rs, cancel, err, blockRows) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
     if (r >= 0) {
       ok = r == 1;
       break;

@@ -58,6 +58,7 @@ void DropKeyed(TalDBImpl* p) {
   p->keyMin = 0;
   p->segs.clear();
   p->lastSeg = 0;
+  p->fieldRows.clear();
 }
 
 void ReleaseResult(TalDBImpl* p) {
@@ -222,6 +223,7 @@ bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCac
   p->keyMin = f.keyMin;
   p->segs.clear();
   p->lastSeg = 0;
+  p->fieldRows.clear();
   return p->keyCol >= 0;
 }
 
@@ -632,7 +634,16 @@ int CTalDB::GetFieldValue(const char* pszField, VARIANT* pOut) {
   int c = p->rs.Find(pszField);
   if (c < 0) return 0;
   long r = 0;
-  const RowSet* rows = RowsOf(p, p->nCur, &r);
+  const RowSet* rows = nullptr;
+  if (!p->fieldRows.empty() && p->fieldOf[c] > 0 && SegmentOf(p, p->nCur) == p->segs.size()) {
+    auto it = std::lower_bound(p->fieldRows.begin(), p->fieldRows.end(), p->nCur);
+    if (it != p->fieldRows.end() && *it == p->nCur) {
+      rows = &p->fieldCols;
+      r = static_cast<long>(it - p->fieldRows.begin());
+      c = p->fieldOf[c];
+    }
+  }
+  if (!rows) rows = RowsOf(p, p->nCur, &r);
   if (!rows) return 0;
   const taldb::Column& col = rows->cols[c];
   if (col.nulls[r]) {
@@ -758,6 +769,78 @@ int CTalDB::Execute(const char* pszSql) {
       return 1;
     }
   }
+  return 1;
+}
+
+int CTalDB::FirstPositionAtOrAfter(const char* pszField, const char* pszText) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || !p->bKeyed || !pszField || !pszText || !taldb::IsSqlIdentifier(pszField)) return 0;
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  if (!conn || conn->IsAccess()) return 0;
+  const std::string& k = p->keyName;
+  const std::string f = pszField;
+  RowSet rs;
+  std::string err;
+  if (!taldb::RunPrepared(*conn,
+                          "SELECT [" + k + "] FROM [" + p->strTable + "] WHERE [" + f + "] >= ? ORDER BY [" + f +
+                              "], [" + k + "] LIMIT 1",
+                          {taldb::Param::Text(taldb::Widen(pszText))}, &rs, err) ||
+      rs.rows != 1 || rs.cols.size() != 1 || rs.cols[0].kind != taldb::kColInt || rs.cols[0].nulls[0])
+    return 0;
+  const long long pos = rs.cols[0].ints[0] - p->keyMin + 1;
+  return pos >= 1 && pos <= p->rs.rows ? static_cast<int>(pos) : 0;
+}
+
+int CTalDB::ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || !p->bKeyed || !pPositions || nCount < 1 || !pszFields) return 0;
+  std::vector<int> want;  // result columns
+  std::string list = "[" + p->keyName + "]";
+  for (const char* f = pszFields; *f;) {
+    const char* e = strchr(f, ',');
+    const std::string name = e ? std::string(f, e) : std::string(f);
+    const int c = p->rs.Find(name.c_str());
+    if (c < 0 || !taldb::IsSqlIdentifier(name)) return 0;
+    want.push_back(c);
+    list += ", [" + name + "]";
+    f = e ? e + 1 : f + name.size();
+  }
+  std::vector<long> rows;
+  for (int i = 0; i < nCount; ++i) {
+    const long r = pPositions[i] - 1L;
+    if (r >= 0 && r < p->rs.rows && SegmentOf(p, r) == p->segs.size()) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.size() > static_cast<size_t>(kMaxReadPositions)) rows.resize(kMaxReadPositions);
+  p->fieldRows.clear();
+  if (rows.empty() || want.empty()) return 1;
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  if (!conn) return 0;
+  std::string in;
+  for (size_t i = 0; i < rows.size(); ++i) in += (i ? ", " : "") + std::to_string(p->keyMin + rows[i]);
+  const std::string& k = p->keyName;
+  RowSet got;
+  std::string err;
+  if (!taldb::RunStatement(*conn,
+                           "SELECT " + list + " FROM [" + p->strTable + "] WHERE [" + k + "] IN (" + in + ") ORDER BY [" +
+                               k + "]",
+                           &got, nullptr, err, nullptr, static_cast<int>(rows.size())) ||
+      got.rows != static_cast<long>(rows.size()) || got.cols.size() != want.size() + 1)
+    return 0;
+  const taldb::Column& kc = got.cols[0];
+  if (kc.kind != taldb::kColInt) return 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (kc.nulls[i] || kc.ints[i] != static_cast<int32_t>(static_cast<uint32_t>(p->keyMin + rows[i]))) return 0;
+  }
+  // Values as the whole record gives them: the same kinds as the result's columns.
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (got.cols[i + 1].kind != p->rs.cols[want[i]].kind) return 0;
+  }
+  p->fieldOf.assign(p->rs.cols.size(), -1);
+  for (size_t i = 0; i < want.size(); ++i) p->fieldOf[want[i]] = static_cast<int>(i + 1);
+  p->fieldCols = std::move(got);
+  p->fieldRows = std::move(rows);
   return 1;
 }
 
