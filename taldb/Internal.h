@@ -32,6 +32,8 @@ struct FileStamp {
 };
 FileStamp StampOf(const std::wstring& path);
 
+struct ConnectionSettings;
+
 class Connection {
  public:
   Connection();
@@ -39,8 +41,9 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Connects to the file (Windows path); error text in err on failure.
-  bool Open(const std::wstring& path, std::string& err);
+  // Connects to the file (Windows path) with the settings (null: read them); error text in
+  // err on failure.
+  bool Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings = nullptr);
   SQLHDBC Dbc() const { return m_dbc; }
   // Jet SQL goes to the driver unchanged only for the Access driver.
   bool IsAccess() const { return m_bAccess; }

@@ -133,7 +133,7 @@ Connection::~Connection() {
   DeleteCriticalSection(&m_csRun);
 }
 
-bool Connection::Open(const std::wstring& path, std::string& err) {
+bool Connection::Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings) {
   if (path.empty()) {
     err = "no database path";
     return false;
@@ -143,7 +143,7 @@ bool Connection::Open(const std::wstring& path, std::string& err) {
     err = "database file not found: " + Narrow(path.c_str(), path.size());
     return false;
   }
-  ConnectionSettings cs = ReadConnectionSettings();
+  const ConnectionSettings cs = pSettings ? *pSettings : ReadConnectionSettings();
   m_bAccess = cs.bAccess;
   m_bUnixPath = cs.bUnixPath;
   m_templ = cs.templ;

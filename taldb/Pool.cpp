@@ -174,7 +174,9 @@ void GiveBack(Connection* c) {
     std::string err;
     RunStatement(*c, "PRAGMA shrink_memory", nullptr, nullptr, err);
   }
-  Idle e{c, StampOf(c->PoolKey()), GetTickCount64(), kIdleMs};
+  // The stamp it was acquired with, when it has one: a write since then shows as a change at
+  // the next acquire, which then takes a new connection.
+  Idle e{c, c->AcquireStamp().bValid ? c->AcquireStamp() : StampOf(c->PoolKey()), GetTickCount64(), kIdleMs};
   e.limit = IdleLimit(e.stamp);
   std::vector<Connection*> drop;
   {
@@ -225,7 +227,7 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
       return std::shared_ptr<Connection>(found, GiveBack);
     }
     std::unique_ptr<Connection> c(new Connection);
-    if (!c->Open(path, err)) return nullptr;
+    if (!c->Open(path, err, &cs)) return nullptr;
     c->SetAcquireStamp(now);
     return std::shared_ptr<Connection>(c.release(), GiveBack);
   }
