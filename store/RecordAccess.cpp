@@ -299,7 +299,7 @@ long Bisect(CTalDB* pDb, const SYSTEMTIME& t, long lo, long hi, bool bZero, bool
 // [lo, hi] looks at when the answer lies where the database's index on TIME places it.
 // Only a hint: the bisection decides on the records as before, without reading these again.
 void ReadAheadOfBisect(CTalDB* pDb, const SYSTEMTIME& t, long lo, long hi, bool bLast) {
-  if (hi - lo < 16) return;
+  if (hi - lo < 16 || pDb->IsRecordRead(static_cast<int>((lo + hi) / 2))) return;  // a seek here before
   SYSTEMTIME k = t;
   k.wMilliseconds = 0;
   if (bLast) {  // the first record after t's second

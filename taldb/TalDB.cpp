@@ -791,6 +791,14 @@ int CTalDB::FirstPositionAtOrAfter(const char* pszField, const char* pszText) {
   return pos >= 1 && pos <= p->rs.rows ? static_cast<int>(pos) : 0;
 }
 
+int CTalDB::IsRecordRead(int nPos) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || nPos < 1 || nPos > p->rs.rows) return 0;
+  const long r = nPos - 1L;
+  if (!p->bKeyed || SegmentOf(p, r) < p->segs.size()) return 1;
+  return std::binary_search(p->fieldRows.begin(), p->fieldRows.end(), r) ? 1 : 0;
+}
+
 int CTalDB::ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields) {
   TalDBImpl* p = m_pImpl;
   if (!Ready(p) || !p->bKeyed || !pPositions || nCount < 1 || !pszFields) return 0;

@@ -86,6 +86,8 @@ class TALDB_API CTalDB {
   // on those records reads nothing more. 0: nothing read (the object is as it was).
   enum { kMaxReadPositions = 48 };
   int FirstPositionAtOrAfter(const char* pszField, const char* pszText);
+  // Whether the record at the position was read from the table (whole, or by ReadFieldsAt).
+  int IsRecordRead(int nPos);
   int ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields);
 
   // Keyword colours of the database the object last opened (empty when it has none). The

@@ -189,6 +189,12 @@ TEST(KeyedTable, SeekHintsGiveWhatTheWholeResultHolds) {
     EXPECT_EQ(c.bKeyed ? 1 : 0, keyed.ReadFieldsAt(positions, 9, "TIME,DST"));
     EXPECT_EQ(0, keyed.ReadFieldsAt(positions, 9, "TIME,NO_SUCH_FIELD"));
     EXPECT_EQ(c.bKeyed ? 1 : 0, keyed.ReadFieldsAt(positions, 9, "TIME,DST"));
+    if (c.bKeyed) {
+      for (int pos = 1; pos <= n; ++pos) {
+        const bool read = pos == 1 || pos == 2 || pos == 4 || pos == 9 || pos == 12;
+        EXPECT_EQ(read ? 1 : 0, keyed.IsRecordRead(pos)) << pos;
+      }
+    }
     for (long pos : {9L, 2L, 4L, 12L, 1L, 3L}) {
       if (pos > n) continue;
       ASSERT_TRUE(keyed.SetAbsolutePosition(pos));
