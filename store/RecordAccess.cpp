@@ -295,12 +295,46 @@ long Bisect(CTalDB* pDb, const SYSTEMTIME& t, long lo, long hi, bool bZero, bool
   return best;
 }
 
+// Reads in one statement the time and time line of the records a bisection for t over
+// [lo, hi] looks at when the answer lies where the database's index on TIME places it.
+// Only a hint: the bisection decides on the records as before, without reading these again.
+void ReadAheadOfBisect(CTalDB* pDb, const SYSTEMTIME& t, long lo, long hi, bool bLast) {
+  if (hi - lo < 16 || pDb->IsRecordRead(static_cast<int>((lo + hi) / 2))) return;  // a seek here before
+  SYSTEMTIME k = t;
+  k.wMilliseconds = 0;
+  if (bLast) {  // the first record after t's second
+    FILETIME f;
+    if (!SystemTimeToFileTime(&k, &f)) return;
+    ULARGE_INTEGER u;
+    u.LowPart = f.dwLowDateTime, u.HighPart = f.dwHighDateTime;
+    u.QuadPart += 10000000ULL;
+    f.dwLowDateTime = u.LowPart, f.dwHighDateTime = u.HighPart;
+    if (!FileTimeToSystemTime(&f, &k)) return;
+  }
+  char text[32];
+  snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", k.wYear, k.wMonth, k.wDay, k.wHour, k.wMinute,
+           k.wSecond);
+  const long h = pDb->FirstPositionAtOrAfter("TIME", text);
+  if (h < 1) return;
+  // The positions Bisect reads when each record before h compares below and each from h not.
+  int pos[CTalDB::kMaxReadPositions];
+  int n = 0;
+  for (long a = lo, b = hi; a <= b && n < CTalDB::kMaxReadPositions;) {
+    const long mid = (a + b) / 2;
+    pos[n++] = static_cast<int>(mid);
+    if (mid >= h) b = mid - 1;
+    else a = mid + 1;
+  }
+  pDb->ReadFieldsAt(pos, n, "TIME,DST");
+}
+
 // The seek to the second on time line L; *pL becomes the time line used.
 bool SeekBy(CTalDB* pDb, const SYSTEMTIME& t, int* pL, bool bLast, StopPoll& stop) {
   long lo = 0, hi = 0;
   bool zero = false;
   if (!SeekRange(pDb, t, *pL, &lo, &hi, &zero, stop)) return false;
   if (*pL > 0 && zero) *pL = 0;
+  ReadAheadOfBisect(pDb, t, lo, hi, bLast);
   long p = Bisect(pDb, t, lo, hi, zero, bLast, stop);
   if (p == 0 && *pL == 0 && NearestOnLineZero(pDb, 1, 1, hi, true, stop) == 0) {
     *pL = kAnyTimeline;  // a table without records of time line 0: every record counts

@@ -21,6 +21,19 @@ struct PreparedStatement;
 
 // One ODBC connection to one database file, shared by the record sets of its owner.
 // Statements run one at a time (m_csRun), so that a cancel reaches only the running one.
+// What the caches know of a database file's state: size and times of the file and of a
+// write-ahead log beside it. A file written or replaced since shows another stamp.
+struct FileStamp {
+  bool bValid = false;
+  ULONGLONG size = 0, walSize = 0;
+  FILETIME write{}, created{}, walWrite{};
+  bool operator==(const FileStamp& o) const;
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const std::wstring& path);
+
+struct ConnectionSettings;
+
 class Connection {
  public:
   Connection();
@@ -28,14 +41,19 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Connects to the file (Windows path); error text in err on failure.
-  bool Open(const std::wstring& path, std::string& err);
+  // Connects to the file (Windows path) with the settings (null: read them); error text in
+  // err on failure.
+  bool Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings = nullptr);
   SQLHDBC Dbc() const { return m_dbc; }
   // Jet SQL goes to the driver unchanged only for the Access driver.
   bool IsAccess() const { return m_bAccess; }
   std::string PrepareSql(const std::string& jetSql) const;
-  // The keyword colours of the file, read at the first call (not every use needs them).
+  // The keyword colours of the file, read at the first call (not every use needs them), or
+  // taken from an earlier connection's read when the file's stamp at acquire is unchanged.
   const KeywordColourTable& Keywords();
+  // The file's stamp when the pool handed the connection out (taken before it connected).
+  const FileStamp& AcquireStamp() const { return m_acquireStamp; }
+  void SetAcquireStamp(const FileStamp& s) { m_acquireStamp = s; }
   CRITICAL_SECTION& RunLock() { return m_csRun; }
 
   // Pool bookkeeping: the file (full Windows path, lower case) and the setting connected with.
@@ -51,7 +69,7 @@ class Connection {
   void DropPrepared();
 
  private:
-  void LoadKeywords();
+  bool LoadKeywords();
 
   SQLHENV m_env = SQL_NULL_HENV;
   SQLHDBC m_dbc = SQL_NULL_HDBC;
@@ -63,6 +81,7 @@ class Connection {
   std::vector<PreparedStatement*> m_prepared;
   KeywordColourTable m_keywords{};
   bool m_bKeywordsRead = false;  // under m_csKeywords
+  FileStamp m_acquireStamp;
   CRITICAL_SECTION m_csKeywords;
   CRITICAL_SECTION m_csRun;
 };
@@ -70,16 +89,6 @@ class Connection {
 // Full path of a file, lower case: how the caches name a database file.
 std::wstring FileKey(const std::wstring& path);
 
-// What the caches know of a database file's state: size and times of the file and of a
-// write-ahead log beside it. A file written or replaced since shows another stamp.
-struct FileStamp {
-  bool bValid = false;
-  ULONGLONG size = 0, walSize = 0;
-  FILETIME write{}, created{}, walWrite{};
-  bool operator==(const FileStamp& o) const;
-  bool operator!=(const FileStamp& o) const { return !(*this == o); }
-};
-FileStamp StampOf(const std::wstring& path);
 
 // Connections by file. Acquire gives an idle connection to the file when there is one
 // (same file state and setting), else a new one. The last user's release gives a
@@ -156,10 +165,11 @@ struct Param {
 };
 
 // Runs one statement on the connection; a statement with a result fills rs with all its rows.
-// params: values of the statement's ? markers, in order.
+// params: values of the statement's ? markers, in order. nBlockRows: rows fetched at once
+// (0: the usual block); a small result read in small blocks takes no block-sized buffers.
 // Returns false with err set on failure or cancel.
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
-                  const std::vector<Param>* params = nullptr);
+                  const std::vector<Param>* params = nullptr, int nBlockRows = 0);
 // As RunStatement for the component's own queries (no cancel): the statement is prepared
 // once per connection and run again with new values (a tenth of the cost of a new text).
 bool RunPrepared(Connection& conn, const std::string& jetSql, const std::vector<Param>& params, RowSet* rs,
@@ -188,6 +198,9 @@ void StoreFacts(const std::wstring& fileKey, const std::string& table, const std
 // After the component wrote to the file: nothing known of it is used again.
 void ForgetFacts(const std::wstring& fileKey);
 void ForgetAllFacts();
+// The keyword table read from the file at that stamp (forgotten with the file's facts).
+bool LookupKeywords(const std::wstring& fileKey, const FileStamp& stamp, KeywordColourTable* pOut);
+void StoreKeywords(const std::wstring& fileKey, const FileStamp& stamp, const KeywordColourTable& k);
 
 // Whether a caller's statement is one plain SELECT (it leaves no state on the connection).
 bool IsPlainSelect(const std::string& sql);
@@ -232,6 +245,11 @@ struct TalDBImpl {
   int keyCol = -1;
   long long keyMin = 0;
   std::vector<Segment> segs;  // ascending, not overlapping
+  // Some fields of some rows not in a segment (ReadFieldsAt): fieldRows ascending, fields'
+  // columns fieldCols; fieldOf[c]: the column there of result column c, or -1.
+  std::vector<long> fieldRows;
+  taldb::RowSet fieldCols;
+  std::vector<int> fieldOf;
   size_t lastSeg = 0;
   unsigned long nSegmentReads = 0;  // segments read from the table so far
   bool bOpen = false;

@@ -133,7 +133,7 @@ Connection::~Connection() {
   DeleteCriticalSection(&m_csRun);
 }
 
-bool Connection::Open(const std::wstring& path, std::string& err) {
+bool Connection::Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings) {
   if (path.empty()) {
     err = "no database path";
     return false;
@@ -143,7 +143,7 @@ bool Connection::Open(const std::wstring& path, std::string& err) {
     err = "database file not found: " + Narrow(path.c_str(), path.size());
     return false;
   }
-  ConnectionSettings cs = ReadConnectionSettings();
+  const ConnectionSettings cs = pSettings ? *pSettings : ReadConnectionSettings();
   m_bAccess = cs.bAccess;
   m_bUnixPath = cs.bUnixPath;
   m_templ = cs.templ;
@@ -181,7 +181,8 @@ bool Connection::Open(const std::wstring& path, std::string& err) {
 const KeywordColourTable& Connection::Keywords() {
   CsLock l(m_csKeywords);
   if (!m_bKeywordsRead) {
-    LoadKeywords();
+    if (!LookupKeywords(m_poolKey, m_acquireStamp, &m_keywords) && LoadKeywords())
+      StoreKeywords(m_poolKey, m_acquireStamp, m_keywords);
     m_bKeywordsRead = true;
   }
   return m_keywords;
@@ -191,7 +192,8 @@ std::string Connection::PrepareSql(const std::string& jetSql) const {
   return m_bAccess ? jetSql : RewriteJetDates(jetSql);
 }
 
-void Connection::LoadKeywords() {
+// False when the table could not be read (none, or the file was busy).
+bool Connection::LoadKeywords() {
   m_keywords.nCount = 0;
   RowSet rs;
   std::string err;
@@ -199,8 +201,8 @@ void Connection::LoadKeywords() {
                     "SELECT [KEYNO], [KEYORDER], [KEYWORD], [COLOR], [DEVICE] FROM [TABLE_KEYWORD] "
                     "ORDER BY [KEYNO], [KEYORDER]",
                     &rs, nullptr, err))
-    return;  // no keyword table: no highlights
-  if (rs.cols.size() != 5 || rs.cols[2].kind != kColText) return;
+    return false;  // no keyword table: no highlights
+  if (rs.cols.size() != 5 || rs.cols[2].kind != kColText) return true;
   for (long r = 0; r < rs.rows && m_keywords.nCount < KeywordColourTable::kMaxEntries; ++r) {
     auto intAt = [&](int c, int fallback) -> int {
       const Column& col = rs.cols[c];
@@ -222,6 +224,7 @@ void Connection::LoadKeywords() {
     e.nDevice = intAt(4, 0);
     m_keywords.aEntries[m_keywords.nCount++] = e;
   }
+  return true;
 }
 
 // ---- Row cache -----------------------------------------------------------------------
@@ -327,9 +330,9 @@ bool Describe(SQLHSTMT st, RowSet& rs, std::string& err) {
 }
 
 // Asks for block fetches (before the statement runs); false when the driver cannot do them.
-bool UseBlocks(SQLHSTMT st) {
+bool UseBlocks(SQLHSTMT st, SQLULEN rows = kBlockRows) {
   if (SQL_SUCCEEDED(SQLSetStmtAttrW(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
-      SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0) == SQL_SUCCESS)
+      SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0) == SQL_SUCCESS)
     return true;
   SQLSetStmtAttrW(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
   return false;
@@ -348,8 +351,9 @@ struct BlockBinding {
 };
 
 // Binds the result's columns (described in rs) to block arrays; false when the driver refuses.
-bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
-  b.status.assign(kBlockRows, 0);
+// rows: the block's size, as set by UseBlocks.
+bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b, SQLULEN rows = kBlockRows) {
+  b.status.assign(rows, 0);
   b.cols.clear();
   b.cols.resize(rs.cols.size());
   SQLSetStmtAttrW(st, SQL_ATTR_ROWS_FETCHED_PTR, &b.fetched, 0);
@@ -369,8 +373,8 @@ bool BindBlocks(SQLHSTMT st, const RowSet& rs, BlockBinding& b) {
         bc.width = (chars + 1) * sizeof(wchar_t);
       }
     }
-    bc.buf.reset(new char[bc.width * kBlockRows]);
-    bc.ind.resize(kBlockRows);
+    bc.buf.reset(new char[bc.width * rows]);
+    bc.ind.resize(rows);
     if (!SQL_SUCCEEDED(SQLBindCol(st, c + 1, ctype, bc.buf.get(), bc.width, bc.ind.data()))) return false;
   }
   return true;
@@ -391,7 +395,7 @@ int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, s
     if (rc == SQL_ERROR) return Cancelled(cancel) ? (err = "cancelled", 0) : -1;
     if (!SQL_SUCCEEDED(rc)) return -1;
     const SQLULEN fetched = b.fetched;
-    if (fetched > kBlockRows) return -1;
+    if (fetched > b.status.size()) return -1;
     for (SQLULEN r = 0; r < fetched; ++r) {
       if (b.status[r] == SQL_ROW_ERROR) return -1;
       if (b.status[r] == SQL_ROW_NOROW) continue;
@@ -436,9 +440,9 @@ int FetchBlocks(SQLHSTMT st, BlockBinding& b, RowSet& rs, CancelState* cancel, s
   }
 }
 
-int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err) {
+int FetchBound(SQLHSTMT st, RowSet& rs, CancelState* cancel, std::string& err, SQLULEN rows) {
   BlockBinding b;
-  if (!BindBlocks(st, rs, b)) return -1;
+  if (!BindBlocks(st, rs, b, rows)) return -1;
   return FetchBlocks(st, b, rs, cancel, err);
 }
 
@@ -584,7 +588,8 @@ QueryHooks& GetQueryHooks() {
 void ResetQueryHooks() { GetQueryHooks() = QueryHooks{}; }
 
 bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, CancelState* cancel, std::string& err,
-                  const std::vector<Param>* params) {
+                  const std::vector<Param>* params, int nBlockRows) {
+  const SQLULEN blockRows = nBlockRows > 0 && nBlockRows < static_cast<int>(kBlockRows) ? nBlockRows : kBlockRows;
   std::wstring sql = Widen(conn.PrepareSql(jetSql).c_str());
   if (sql.empty()) {
     err = "empty statement";
@@ -624,7 +629,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
   bool ok = false;
   // Attempt 0 reads in blocks, attempt 1 (or the only one, when the driver has no block
   // fetches) row by row.
-  for (int attempt = rs && UseBlocks(st) ? 0 : 1; attempt < 2; ++attempt) {
+  for (int attempt = rs && UseBlocks(st, blockRows) ? 0 : 1; attempt < 2; ++attempt) {
     SQLRETURN rc = SQLExecDirectW(st, text.data(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
       err = Cancelled(cancel) ? "cancelled" : DiagText(SQL_HANDLE_STMT, st);
@@ -640,7 +645,7 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
       ok = true;  // a statement without a result: done, never run again
       break;
     }
-    int r = attempt == 0 ? FetchBound(st, *rs, cancel, err) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
+    int r = attempt == 0 ? FetchBound(st, *rs, cancel, err, blockRows) : (FetchRows(st, *rs, cancel, err) ? 1 : 0);
     if (r >= 0) {
       ok = r == 1;
       break;

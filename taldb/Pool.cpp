@@ -174,7 +174,9 @@ void GiveBack(Connection* c) {
     std::string err;
     RunStatement(*c, "PRAGMA shrink_memory", nullptr, nullptr, err);
   }
-  Idle e{c, StampOf(c->PoolKey()), GetTickCount64(), kIdleMs};
+  // The stamp it was acquired with, when it has one: a write since then shows as a change at
+  // the next acquire, which then takes a new connection.
+  Idle e{c, c->AcquireStamp().bValid ? c->AcquireStamp() : StampOf(c->PoolKey()), GetTickCount64(), kIdleMs};
   e.limit = IdleLimit(e.stamp);
   std::vector<Connection*> drop;
   {
@@ -220,7 +222,14 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
       }
     }
     Disconnect(stale);
-    if (found) return std::shared_ptr<Connection>(found, GiveBack);
+    if (found) {
+      found->SetAcquireStamp(now);
+      return std::shared_ptr<Connection>(found, GiveBack);
+    }
+    std::unique_ptr<Connection> c(new Connection);
+    if (!c->Open(path, err, &cs)) return nullptr;
+    c->SetAcquireStamp(now);
+    return std::shared_ptr<Connection>(c.release(), GiveBack);
   }
   std::unique_ptr<Connection> c(new Connection);
   if (!c->Open(path, err)) return nullptr;
@@ -256,6 +265,16 @@ struct FactsEntry {
   FileStamp stamp;
   TableFacts facts;
 };
+
+struct KeywordsEntry {
+  FileStamp stamp;
+  KeywordColourTable keywords;
+};
+
+std::map<std::wstring, KeywordsEntry>& KeywordsOfFiles() {
+  static auto* m = new std::map<std::wstring, KeywordsEntry>;
+  return *m;
+}
 
 std::map<std::wstring, FactsEntry>& Facts() {
   static auto* m = new std::map<std::wstring, FactsEntry>;
@@ -296,11 +315,31 @@ void ForgetFacts(const std::wstring& fileKey) {
   auto& m = Facts();
   for (auto it = m.lower_bound(prefix); it != m.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
     it = m.erase(it);
+  KeywordsOfFiles().erase(fileKey);
 }
 
 void ForgetAllFacts() {
   CsLock l(Lock());
   Facts().clear();
+  KeywordsOfFiles().clear();
+}
+
+bool LookupKeywords(const std::wstring& fileKey, const FileStamp& stamp, KeywordColourTable* pOut) {
+  if (!stamp.bValid) return false;
+  CsLock l(Lock());
+  auto it = KeywordsOfFiles().find(fileKey);
+  if (it == KeywordsOfFiles().end() || it->second.stamp != stamp) return false;
+  *pOut = it->second.keywords;
+  return true;
+}
+
+void StoreKeywords(const std::wstring& fileKey, const FileStamp& stamp, const KeywordColourTable& k) {
+  if (!stamp.bValid) return;
+  CsLock l(Lock());
+  if (KeywordsOfFiles().size() >= kMaxFacts) KeywordsOfFiles().clear();
+  KeywordsEntry& e = KeywordsOfFiles()[fileKey];
+  e.stamp = stamp;
+  e.keywords = k;
 }
 
 }  // namespace taldb

@@ -59,6 +59,7 @@ void DropKeyed(TalDBImpl* p) {
   p->keyMin = 0;
   p->segs.clear();
   p->lastSeg = 0;
+  p->fieldRows.clear();
 }
 
 void ReleaseResult(TalDBImpl* p) {
@@ -202,9 +203,12 @@ bool LearnFacts(TalDBImpl* p, Connection& conn, const std::string& key, taldb::T
 
 // Sets up a keyed result for the sort key: the columns, the row count and the first key,
 // from what an earlier open of the unchanged file learnt (bCached) or from the database.
+// bJustAcquired: conn was handed out for this open, its acquire stamp is the file's now.
 // False (nothing changed) when the table does not qualify; the caller then reads it all.
-bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCached) {
-  const taldb::FileStamp stamp = taldb::StampOf(conn.PoolKey());  // before asking: a later write shows
+bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCached, bool bJustAcquired) {
+  // Taken before asking: a later write shows.
+  const taldb::FileStamp stamp =
+      bJustAcquired && conn.AcquireStamp().bValid ? conn.AcquireStamp() : taldb::StampOf(conn.PoolKey());
   taldb::TableFacts f;
   if (!bCached || !taldb::LookupFacts(conn.PoolKey(), p->strTable, key, stamp, &f)) {
     if (!LearnFacts(p, conn, key, &f)) return false;
@@ -220,6 +224,7 @@ bool OpenKeyed(TalDBImpl* p, Connection& conn, const std::string& key, bool bCac
   p->keyMin = f.keyMin;
   p->segs.clear();
   p->lastSeg = 0;
+  p->fieldRows.clear();
   return p->keyCol >= 0;
 }
 
@@ -506,9 +511,10 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
   std::string key;
   if (!SingleAscendingKey(p->strSort, &key)) return OpenQuery(p, conn, sql) ? 1 : 0;
   // Sorted by one key: rows are read when they are first needed.
+  const bool bAcquire = !conn;
   conn = Connect(p, conn);
   if (!conn) return 0;
-  if (!OpenKeyed(p, *conn, key, true)) return OpenQuery(p, conn, sql) ? 1 : 0;
+  if (!OpenKeyed(p, *conn, key, true, bAcquire)) return OpenQuery(p, conn, sql) ? 1 : 0;
   MarkOpen(p, *conn, sql);
   return 1;
 }
@@ -629,7 +635,16 @@ int CTalDB::GetFieldValue(const char* pszField, VARIANT* pOut) {
   int c = p->rs.Find(pszField);
   if (c < 0) return 0;
   long r = 0;
-  const RowSet* rows = RowsOf(p, p->nCur, &r);
+  const RowSet* rows = nullptr;
+  if (!p->fieldRows.empty() && p->fieldOf[c] > 0 && SegmentOf(p, p->nCur) == p->segs.size()) {
+    auto it = std::lower_bound(p->fieldRows.begin(), p->fieldRows.end(), p->nCur);
+    if (it != p->fieldRows.end() && *it == p->nCur) {
+      rows = &p->fieldCols;
+      r = static_cast<long>(it - p->fieldRows.begin());
+      c = p->fieldOf[c];
+    }
+  }
+  if (!rows) rows = RowsOf(p, p->nCur, &r);
   if (!rows) return 0;
   const taldb::Column& col = rows->cols[c];
   if (col.nulls[r]) {
@@ -748,13 +763,93 @@ int CTalDB::Execute(const char* pszSql) {
   // just added; the cursor stays on the same position.
   if (p->bOpen && !p->strOpenSql.empty()) {
     const std::string key = p->keyName;
-    if (p->bKeyed && OpenKeyed(p, *conn, key, false)) {
+    if (p->bKeyed && OpenKeyed(p, *conn, key, false, false)) {
       ClampCursor(p);  // rows are read again when they are needed
     } else if (!ReadWhole(p, *conn, err)) {
       p->strError = "statement done, result not read again: " + err;
       return 1;
     }
   }
+  return 1;
+}
+
+int CTalDB::FirstPositionAtOrAfter(const char* pszField, const char* pszText) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || !p->bKeyed || !pszField || !pszText || !taldb::IsSqlIdentifier(pszField)) return 0;
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  if (!conn || conn->IsAccess()) return 0;
+  const std::string& k = p->keyName;
+  const std::string f = pszField;
+  RowSet rs;
+  std::string err;
+  if (!taldb::RunPrepared(*conn,
+                          "SELECT [" + k + "] FROM [" + p->strTable + "] WHERE [" + f + "] >= ? ORDER BY [" + f +
+                              "], [" + k + "] LIMIT 1",
+                          {taldb::Param::Text(taldb::Widen(pszText))}, &rs, err) ||
+      rs.rows != 1 || rs.cols.size() != 1 || rs.cols[0].kind != taldb::kColInt || rs.cols[0].nulls[0])
+    return 0;
+  const long long pos = rs.cols[0].ints[0] - p->keyMin + 1;
+  return pos >= 1 && pos <= p->rs.rows ? static_cast<int>(pos) : 0;
+}
+
+int CTalDB::IsRecordRead(int nPos) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || nPos < 1 || nPos > p->rs.rows) return 0;
+  const long r = nPos - 1L;
+  if (!p->bKeyed || SegmentOf(p, r) < p->segs.size()) return 1;
+  return std::binary_search(p->fieldRows.begin(), p->fieldRows.end(), r) ? 1 : 0;
+}
+
+int CTalDB::ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields) {
+  TalDBImpl* p = m_pImpl;
+  if (!Ready(p) || !p->bKeyed || !pPositions || nCount < 1 || !pszFields) return 0;
+  std::vector<int> want;  // result columns
+  std::string list = "[" + p->keyName + "]";
+  for (const char* f = pszFields; *f;) {
+    const char* e = strchr(f, ',');
+    const std::string name = e ? std::string(f, e) : std::string(f);
+    const int c = p->rs.Find(name.c_str());
+    if (c < 0 || !taldb::IsSqlIdentifier(name)) return 0;
+    want.push_back(c);
+    list += ", [" + name + "]";
+    f = e ? e + 1 : f + name.size();
+  }
+  std::vector<long> rows;
+  for (int i = 0; i < nCount; ++i) {
+    const long r = pPositions[i] - 1L;
+    if (r >= 0 && r < p->rs.rows && SegmentOf(p, r) == p->segs.size()) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.size() > static_cast<size_t>(kMaxReadPositions)) rows.resize(kMaxReadPositions);
+  p->fieldRows.clear();
+  if (rows.empty() || want.empty()) return 1;
+  std::shared_ptr<Connection> conn = ConnectionOf(p);
+  if (!conn) return 0;
+  std::string in;
+  for (size_t i = 0; i < rows.size(); ++i) in += (i ? ", " : "") + std::to_string(p->keyMin + rows[i]);
+  const std::string& k = p->keyName;
+  RowSet got;
+  std::string err;
+  if (!taldb::RunStatement(*conn,
+                           "SELECT " + list + " FROM [" + p->strTable + "] WHERE [" + k + "] IN (" + in + ") ORDER BY [" +
+                               k + "]",
+                           &got, nullptr, err, nullptr, static_cast<int>(rows.size())) ||
+      got.rows != static_cast<long>(rows.size()) || got.cols.size() != want.size() + 1)
+    return 0;
+  const taldb::Column& kc = got.cols[0];
+  if (kc.kind != taldb::kColInt) return 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (kc.nulls[i] || kc.ints[i] != static_cast<int32_t>(static_cast<uint32_t>(p->keyMin + rows[i]))) return 0;
+  }
+  // Values as the whole record gives them: the same kinds as the result's columns.
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (got.cols[i + 1].kind != p->rs.cols[want[i]].kind) return 0;
+  }
+  p->fieldOf.assign(p->rs.cols.size(), -1);
+  for (size_t i = 0; i < want.size(); ++i) p->fieldOf[want[i]] = static_cast<int>(i + 1);
+  p->fieldCols = std::move(got);
+  p->fieldRows = std::move(rows);
   return 1;
 }
 

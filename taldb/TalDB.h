@@ -77,6 +77,19 @@ class TALDB_API CTalDB {
   int SearchText(const char* pszField, const char* pszText, int bForward, long nMaxRecords, int bQuery);
   int SearchValue(const char* pszField, long nValue, int bForward, long nMaxRecords);
 
+  // Hints for a seek on a result read when first needed (sorted by one key without gaps).
+  // FirstPositionAtOrAfter: the position of the first record, in the field's order through
+  // the database's index on it, whose field text is not below pszText (0: none, or not
+  // such a result); the seek decides on the records themselves. ReadFieldsAt: reads the
+  // fields (a comma list) of the records at these positions not read yet (up to
+  // kMaxReadPositions) in one statement; until the next call, GetFieldValue of those fields
+  // on those records reads nothing more. 0: nothing read (the object is as it was).
+  enum { kMaxReadPositions = 48 };
+  int FirstPositionAtOrAfter(const char* pszField, const char* pszText);
+  // Whether the record at the position was read from the table (whole, or by ReadFieldsAt).
+  int IsRecordRead(int nPos);
+  int ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields);
+
   // Keyword colours of the database the object last opened (empty when it has none). The
   // table stays valid, unchanged, after Close and while the same database is reopened.
   const KeywordColourTable& GetKeywordColourTable() const;

@@ -123,6 +123,90 @@ TEST(KeyedTable, LooksLikeTheWholeResultWhateverTheKeys) {
   }
 }
 
+// The seek's hints: where the TIME index places a time, and some fields of some records read
+// in one statement; the records read afterwards are those of the whole result.
+TEST(KeyedTable, SeekHintsGiveWhatTheWholeResultHolds) {
+  struct Case {
+    const char* tag;
+    std::vector<int> ids;
+    bool bKeyed;
+  } cases[] = {
+      {"dense", {5, 3, 1, 2, 4, 6, 7, 8, 9, 10, 11, 12}, true},  // times not in key order
+      {"gap", {1, 2, 3, 5, 6, 7}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string path = WriteTable("hints_" + std::string(c.tag), c.ids, {});
+    CTalDB keyed;
+    ASSERT_TRUE(keyed.SetAccessProvider(path.c_str(), "DATA_REGISTER01", ""));
+    keyed.SetSort("ID");
+    ASSERT_TRUE(keyed.OpenEx(nullptr, 1, 1)) << keyed.GetLastError();
+    CTalDB_V81 whole;
+    ASSERT_TRUE(whole.SetAccessProvider(path.c_str(), "", ""));
+    ASSERT_TRUE(whole.Open(nullptr, "SELECT * FROM DATA_REGISTER01 ORDER BY ID", 17, 1)) << whole.GetLastError();
+    const long n = whole.GetRecordCount();
+    auto text = [](CTalDB& db, const char* field) {
+      VARIANT v;
+      VariantInit(&v);
+      std::string s = "<none>";
+      if (db.GetFieldValue(field, &v) && SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR))) {
+        char buf[64] = {};
+        WideCharToMultiByte(CP_UTF8, 0, v.bstrVal, -1, buf, sizeof buf, nullptr, nullptr);
+        s = buf;
+      }
+      VariantClear(&v);
+      return s;
+    };
+    // Records by (TIME, ID): the first one not before each time.
+    for (const char* t : {"2024-03-05 00:00:00", "2024-03-05 10:00:02", "2024-03-05 10:00:03", "2024-03-05 10:00:05",
+                          "2024-03-05 11:00:00"}) {
+      int expected = 0;
+      std::string best;
+      for (long pos = 1; pos <= n; ++pos) {
+        whole.SetAbsolutePosition(pos);
+        // Compared as the table stores its times (one format), then by ID.
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_TRUE(whole.GetFieldValue("TIME", &v));
+        SYSTEMTIME st{};
+        VariantTimeToSystemTime(v.date, &st);
+        char stored[32];
+        snprintf(stored, sizeof stored, "%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
+                 st.wMinute, st.wSecond);
+        char key[48];
+        snprintf(key, sizeof key, "%s|%08d", stored, atoi(text(whole, "ID").c_str()));
+        if (std::string(stored) >= t && (best.empty() || key < best)) {
+          best = key;
+          expected = static_cast<int>(pos);
+        }
+      }
+      EXPECT_EQ(c.bKeyed ? expected : 0, keyed.FirstPositionAtOrAfter("TIME", t)) << t;
+    }
+    EXPECT_EQ(0, keyed.FirstPositionAtOrAfter("TIME]; DROP TABLE X; --", "x"));
+
+    keyed.SetAbsolutePosition(2);  // read with its whole record: its fields come from there
+    const int positions[] = {9, 2, 0, 4, 9, 12, 13, -1, 1};
+    EXPECT_EQ(c.bKeyed ? 1 : 0, keyed.ReadFieldsAt(positions, 9, "TIME,DST"));
+    EXPECT_EQ(0, keyed.ReadFieldsAt(positions, 9, "TIME,NO_SUCH_FIELD"));
+    EXPECT_EQ(c.bKeyed ? 1 : 0, keyed.ReadFieldsAt(positions, 9, "TIME,DST"));
+    if (c.bKeyed) {
+      for (int pos = 1; pos <= n; ++pos) {
+        const bool read = pos == 1 || pos == 2 || pos == 4 || pos == 9 || pos == 12;
+        EXPECT_EQ(read ? 1 : 0, keyed.IsRecordRead(pos)) << pos;
+      }
+    }
+    for (long pos : {9L, 2L, 4L, 12L, 1L, 3L}) {
+      if (pos > n) continue;
+      ASSERT_TRUE(keyed.SetAbsolutePosition(pos));
+      ASSERT_TRUE(whole.SetAbsolutePosition(pos));
+      EXPECT_EQ(text(whole, "TIME"), text(keyed, "TIME")) << pos;
+      EXPECT_EQ(text(whole, "DST"), text(keyed, "DST")) << pos;
+      EXPECT_EQ(Row(whole), Row(keyed)) << pos << ": the fields not read come from the table";
+    }
+    EXPECT_EQ(Walk(whole), Walk(keyed));
+  }
+}
+
 TEST(KeyedTable, HasRecordsAsksForOneRow) {
   const std::string full = WriteTable("probe_full", {1, 2, 3}, {});
   const std::string empty = WriteTable("probe_empty", {}, {});

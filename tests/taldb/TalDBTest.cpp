@@ -894,6 +894,54 @@ TEST(TalDBKeywords, ReadFromTheFileAndCappedAt32) {
   EXPECT_EQ(0, db.GetKeywordColourTable().nCount);
 }
 
+// Connections after the first take the keywords it read while the file is unchanged; a file
+// whose keyword table was written since, or that gained one, is read anew.
+TEST(TalDBKeywords, LaterConnectionsSeeTheFileAsItIsNow) {
+  const std::string create =
+      "CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, DEVICE INTEGER)";
+  struct Case {
+    const char* what;
+    bool bTableFirst;    // the file has a keyword table before the change
+    std::vector<const char*> change;  // statements run on the file in between
+    const char* first;   // first keyword before and after the change ("" : none)
+    const char* after;
+  } cases[] = {
+      {"keywords rewritten", true,
+       {"UPDATE TABLE_KEYWORD SET KEYWORD = 'CHANGED' || substr(hex(randomblob(2000)), 1, 20)",
+        "INSERT INTO TABLE_KEYWORD SELECT 2, 0, hex(randomblob(3000)), 0, 0"},
+       "VOID", "CHANGED"},
+      {"keyword table added", false,
+       {"CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, DEVICE INTEGER)",
+        "INSERT INTO TABLE_KEYWORD VALUES (1, 0, 'ADDED', 255, 0)", "CREATE TABLE PAD (X TEXT)",
+        "INSERT INTO PAD SELECT hex(randomblob(3000))"},
+       "", "ADDED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = RegisterFile("taldb_keywords_later", 3, c.bTableFirst ? create : std::string());
+    if (c.bTableFirst) {
+      tsgen::SqliteFile f;
+      ASSERT_TRUE(f.Create(path, false) && f.Exec("INSERT INTO TABLE_KEYWORD VALUES (1, 0, 'VOID', 255, 0)")) << f.Error();
+    }
+    auto firstKeyword = [&path]() -> std::string {
+      CTalDB::CloseIdleConnections();  // a new connection for each open
+      CTalDB db;
+      EXPECT_TRUE(OpenTable(db, path)) << db.GetLastError();
+      const KeywordColourTable& t = db.GetKeywordColourTable();
+      return t.nCount > 0 ? std::string(t.aEntries[0].szKeyword, 0, 7) : std::string();
+    };
+    EXPECT_EQ(c.first, firstKeyword());
+    EXPECT_EQ(c.first, firstKeyword()) << "the unchanged file";
+    {
+      tsgen::SqliteFile f;
+      ASSERT_TRUE(f.Create(path, false)) << f.Error();
+      for (const char* sql : c.change) ASSERT_TRUE(f.Exec(sql)) << f.Error();
+    }
+    EXPECT_EQ(c.after, firstKeyword());
+    EXPECT_EQ(c.after, firstKeyword()) << "the changed file, unchanged since";
+  }
+}
+
 // ---- Host scenario -----------------------------------------------------------------------
 
 TEST(TalDBHost, RecordsAddedByTheHostAreSeenInItsStoreAndByLaterOpens) {
