@@ -285,6 +285,33 @@ TEST_F(StepPlayTest, PlayThenPause) {
   EXPECT_EQ(0, ts::CompareTime(next, dlg->CurTime())) << Describe(dlg->CurTime());
 }
 
+// The host closes the window while it plays: the close returns at once, nothing of the
+// window is left, and a window opened again plays as before.
+TEST_F(StepPlayTest, HostCloseWhilePlayingReturnsAtOnceAndTheNextWindowPlays) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    GoTo(At(10, 0, 2));
+    Click(IDC_PLAY);
+    ASSERT_EQ(CTillscope_LCD::STATE_PLAYING, dlg->Player().GetState());
+    for (const ULONGLONG t0 = GetTickCount64();
+         ts::CompareTime(dlg->CurTime(), At(10, 0, 3)) < 0 && GetTickCount64() - t0 < 30000;)
+      tstest::PumpMessages(20);
+    ASSERT_GE(ts::CompareTime(dlg->CurTime(), At(10, 0, 3)), 0) << "playback did not move on";
+    const HWND hWnd = g_hSearchWnd;
+    const ULONGLONG t0 = GetTickCount64();
+    SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
+    const ULONGLONG spent = GetTickCount64() - t0;
+    EXPECT_LT(spent, 2000u) << "milliseconds SF_CLOSE took";
+    EXPECT_EQ(nullptr, g_pSearchDlg);
+    EXPECT_FALSE(IsWindow(hWnd));
+    dlg = nullptr;
+    // Whatever the player had pending finds no window.
+    tstest::PumpMessages(300);
+    Open();
+    ASSERT_TRUE(dlg);
+  }
+}
+
 // New recordings announced while the player plays are loaded after the pause: a load
 // during playback would change the index the playback timer reads.
 TEST_F(StepPlayTest, NewRecordingsAnnouncedWhilePlayingAreLoadedAtThePause) {
