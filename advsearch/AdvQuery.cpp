@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/DayDbList.h"
 
 int RegisterMaskWords(int nPosCount) { return nPosCount <= 0 ? 0 : (nPosCount + 31) / 32; }

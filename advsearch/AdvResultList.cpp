@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "advsearch/AdvResultStore.h"
-#include "base/CsLock.h"
-#include "base/ThreadBody.h"
+#include "core/CsLock.h"
+#include "core/ThreadBody.h"
 #include "export/ExportRunner.h"
-#include "quicksearch/HighlightTextDrawer.h"
+#include "text/HighlightTextDrawer.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quicksearch/RecordLines.h"
+#include "text/RecordLines.h"
 #include "ui/Window.h"
 
 struct KeywordColourTable;

@@ -1,6 +1,6 @@
 #include "advsearch/AdvResultStore.h"
 
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "taldb/TalDB.h"
 
 CRITICAL_SECTION g_mtxSearchParams;

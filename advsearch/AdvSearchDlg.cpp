@@ -7,19 +7,19 @@
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchRules.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "dialogs/AdvSearchSettingDlg.h"
 #include "dialogs/DialogCommon.h"
 #include "dialogs/SearchWords.h"
-#include "host/HostTypes.h"
+#include "core/HostTypes.h"
 #include "module/Globals.h"
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "skin/SkinDraw.h"
 #include "skin/SkinMenu.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // progress and outcome the title label shows.
 #include "advsearch/AdvSearchDlg.h"
 
-#include "skin/Config.h"
+#include "core/Config.h"
 
 void CAdvSearchDlg::ShowExportStatus(const std::string& text) { m_lblTitle.SetText(text); }
 

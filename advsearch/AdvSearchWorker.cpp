@@ -7,8 +7,8 @@
 
 #include "advsearch/AdvDayOrder.h"
 #include "advsearch/AdvResultStore.h"
-#include "base/CsLock.h"
-#include "base/ThreadBody.h"
+#include "core/CsLock.h"
+#include "core/ThreadBody.h"
 #include "store/DayDbList.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"

@@ -3,7 +3,7 @@
 #include "dialogs/DialogCommon.h"
 #include "dialogs/DialogRules.h"
 #include "res/resource.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 
 // ---- CInPlaceEdit -----------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "dialogs/SearchWords.h"
 
-#include "skin/Config.h"
+#include "core/Config.h"
 
 StringArray g_saRecentTexts;
 StringArray g_saFavoriteTexts;

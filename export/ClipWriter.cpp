@@ -1,6 +1,6 @@
 #include "export/ClipWriter.h"
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export/ExportFile.h"
-#include "video/AviLayout.h"
+#include "recordings/AviLayout.h"
 
 class CClipWriter {
  public:

@@ -8,12 +8,12 @@
 #include "export/ExportFile.h"
 #include "export/ExportText.h"
 #include "export/ImageCodec.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/DayDbList.h"
 #include "store/PosRecord.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
-#include "video/Tillscope_AVI.h"
+#include "recordings/Tillscope_AVI.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/ExportSpan.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 // Progress and cancel between a job and whoever runs it (called on the job's thread).
 class IExportProgress {

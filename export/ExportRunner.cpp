@@ -2,12 +2,12 @@
 
 #include <shlobj.h>
 
-#include "base/CsLock.h"
-#include "base/ThreadBody.h"
+#include "core/CsLock.h"
+#include "core/ThreadBody.h"
 #include "module/Globals.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "ui/Window.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 namespace {
 CExportRunner::ProgressGate g_pfnGate = nullptr;

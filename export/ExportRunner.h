@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "export/CsvExport.h"
+#include "advsearch/CsvExport.h"
 #include "export/EvidenceExport.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 
 enum : UINT {
   ID_EXPORT_EVIDENCE = 4301,  // "Export evidence..."

@@ -1,6 +1,6 @@
 #include "export/ExportSpan.h"
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/PosRecord.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <shellapi.h>
 
 #include "module/Globals.h"
-#include "module/ModuleHooks.h"
+#include "core/ModuleHooks.h"
 #include "res/resource.h"
-#include "skin/Config.h"
-#include "skin/TimeOps.h"
+#include "core/Config.h"
+#include "core/TimeOps.h"
 
 namespace ts {
 

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "host/Exports.h"
-#include "module/SearchDlgApp.h"
+#include "host/SearchDlgApp.h"
 #include "ui/Window.h"
 
 BOOL WINAPI DllMain(HINSTANCE hInst, DWORD dwReason, LPVOID pReserved) {

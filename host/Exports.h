@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "host/HostTypes.h"
+#include "core/HostTypes.h"
 
 extern "C" {
 int WINAPI SearchDlg_DoModal(HWND hParent, const ShortGoRequest* pRequest, DWORD dwFlags);

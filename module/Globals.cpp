@@ -1,7 +1,7 @@
 // Definitions of the module globals (static set-up runs at load, before InitInstance).
 #include "module/Globals.h"
 
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 Tillscope_Dlg* g_pSearchDlg = nullptr;
 COverlappedDlg* g_pOverlappedDlg = nullptr;

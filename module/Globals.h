@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostTypes.h"
+#include "core/HostTypes.h"
 
 class CTalDB;
 struct RecordingIndex;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "module/Globals.h"
-#include "module/ModuleHooks.h"
-#include "skin/Config.h"
+#include "core/ModuleHooks.h"
+#include "core/Config.h"
 #include "store/DayDbList.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "module/ModuleHooks.h"
+#include "core/ModuleHooks.h"
 #include "ui/Window.h"
 
 std::string LoadResourceText(unsigned id) { return ui::LoadResString(id); }

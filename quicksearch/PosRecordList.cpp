@@ -5,9 +5,9 @@
 
 #include "export/ExportRunner.h"
 #include "module/Globals.h"
-#include "quicksearch/HighlightTextDrawer.h"
+#include "text/HighlightTextDrawer.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 

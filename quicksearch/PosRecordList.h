@@ -35,7 +35,7 @@
 #include <functional>
 #include <string>
 
-#include "quicksearch/RecordLines.h"
+#include "text/RecordLines.h"
 #include "ui/Window.h"
 
 class CTalDB;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "skin/Skin.h"
-#include "video/Tillscope_LCD.h"
+#include "player/Tillscope_LCD.h"
 
 // Layout passes (the skin's window sizes).
 enum QuickLayoutPass { LAYOUT_320 = 0, LAYOUT_640 = 1, LAYOUT_640EX = 2 };

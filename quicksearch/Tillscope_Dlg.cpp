@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/CsLock.h"
-#include "base/ThreadBody.h"
+#include "core/CsLock.h"
+#include "core/ThreadBody.h"
 #include "dialogs/DisplayTimeDlg.h"
 #include "dialogs/SearchWords.h"
 #include "handoff/ReplexHandOff.h"
-#include "module/ModuleHooks.h"
+#include "core/ModuleHooks.h"
 #include "res/resource.h"
-#include "skin/Config.h"
-#include "skin/TimeOps.h"
+#include "core/Config.h"
+#include "core/TimeOps.h"
 #include "store/DayDbList.h"
-#include "video/RecordingFile.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingFile.h"
+#include "recordings/RecordingIndex.h"
 #include "taldb/TalDB.h"
 
 namespace {

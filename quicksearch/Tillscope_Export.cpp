@@ -3,7 +3,7 @@
 // the outcome in the status label.
 #include "quicksearch/Tillscope_Dlg.h"
 
-#include "skin/Config.h"
+#include "core/Config.h"
 
 void Tillscope_Dlg::OnExportEvidence() {
   CPosRecordList& list = m_Lists.m_RecordLists[0];

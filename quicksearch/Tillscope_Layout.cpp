@@ -8,7 +8,7 @@
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "skin/SkinDraw.h"
 #include "skin/SkinMenu.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "res/resource.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 
 namespace ts {
 

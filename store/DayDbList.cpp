@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "module/Globals.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "store/StopPoll.h"
 #include "taldb/TalDB.h"

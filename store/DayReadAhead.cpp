@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ThreadBody.h"
+#include "core/ThreadBody.h"
 #include "store/DayDbList.h"
 #include "store/ScanChunk.h"
 #include "taldb/TalDB.h"

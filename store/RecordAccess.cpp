@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "module/Globals.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <oleauto.h>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "taldb/TalDB.h"
 
 bool ReadIntField(CTalDB* pDb, const char* pszField, int* pOut) {

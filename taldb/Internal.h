@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "taldb/TalDB.h"
 
 namespace taldb {

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <map>
 
-#include "base/ThreadBody.h"
+#include "core/ThreadBody.h"
 #include "taldb/Internal.h"
 
 namespace taldb {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/ThreadBody.h"
+#include "core/ThreadBody.h"
 #include "taldb/Internal.h"
 #include "taldb/JetDialect.h"
 #include "taldb/TextMatch.h"

@@ -17,17 +17,17 @@
 #include "advsearch/AdvResultList.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "bench/support/BenchSupport.h"
-#include "export/CsvExport.h"
+#include "advsearch/CsvExport.h"
 #include "export/EvidenceExport.h"
 #include "export/ImageCodec.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/advsearch/AdvFixture.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/AviWriter.h"
 #include "tools/gen/SqliteFile.h"
-#include "video/Tillscope_AVI.h"
+#include "recordings/Tillscope_AVI.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tools/gen/SqliteFile.h"

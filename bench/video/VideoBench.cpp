@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/video_file/RecordingFixture.h"
-#include "video/AviCheck.h"
-#include "video/Tillscope_AVI.h"
+#include "recordings/AviCheck.h"
+#include "recordings/Tillscope_AVI.h"
 
 #include "bench/support/BenchSupport.h"
 

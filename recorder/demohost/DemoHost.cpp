@@ -32,11 +32,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/HostTypes.h"
+#include "core/HostTypes.h"
 #include "recorder/indexel/IndexFormat.h"
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "taldb/TalDB.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "IndexFormat.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <mmsystem.h>
 #include <vfw.h>
 
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "recorder/talcodec/TalFormat.h"
 
 namespace {

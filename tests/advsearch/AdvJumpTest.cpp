@@ -8,7 +8,7 @@
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
 #include "skin/Skin.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/advsearch/AdvFixture.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/Generator.h"

@@ -6,12 +6,12 @@
 
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "host/Exports.h"
 #include "module/Globals.h"
-#include "quicksearch/AdvSearchPanel.h"
+#include "searchlink/AdvSearchPanel.h"
 #include "res/advsearch_resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/support/TestAllocator.h"
 #include "tools/gen/SqliteFile.h"
 

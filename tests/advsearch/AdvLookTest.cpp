@@ -13,10 +13,10 @@
 #include "dialogs/AdvSearchSettingDlg.h"
 #include "dialogs/SearchWords.h"
 #include "res/dialogs_resource.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "skin/SkinMenu.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/Generator.h"
 #include "ui/Window.h"
 

@@ -12,7 +12,7 @@
 #include "advsearch/CheckComboItems.h"
 #include "res/advsearch_resource.h"
 #include "skin/Skin.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "module/Globals.h"
 #include "res/advsearch_resource.h"
 #include "skin/Skin.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "taldb/TalDB.h"
 #include "dialogs/SearchWords.h"
 #include "tools/gen/Generator.h"

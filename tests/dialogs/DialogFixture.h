@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialogs/SearchWords.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Dialog.h"
 

@@ -4,10 +4,10 @@
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
-#include "base/CsLock.h"
-#include "export/CsvExport.h"
+#include "core/CsLock.h"
+#include "advsearch/CsvExport.h"
 #include "export/ExportText.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <vfw.h>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/AviWriter.h"

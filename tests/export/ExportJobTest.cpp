@@ -5,15 +5,15 @@
 
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
-#include "base/CsLock.h"
-#include "export/CsvExport.h"
+#include "core/CsLock.h"
+#include "advsearch/CsvExport.h"
 #include "export/ExportFile.h"
 #include "export/ExportText.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
-#include "video/RecordingFile.h"
+#include "recordings/RecordingFile.h"
 
 namespace exptest {
 namespace {

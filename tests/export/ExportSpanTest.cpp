@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "export/ExportSpan.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/PosRecord.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "export/ExportText.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchDlg.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "res/advsearch_resource.h"
-#include "skin/Config.h"
-#include "skin/TimeOps.h"
+#include "core/Config.h"
+#include "core/TimeOps.h"
 #include "tests/export/ExportFixture.h"
 
 namespace exptest {

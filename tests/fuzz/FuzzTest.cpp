@@ -22,9 +22,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/Generator.h"
-#include "video/AviCheck.h"
-#include "video/RecordingIndex.h"
-#include "video/Tillscope_LCD.h"
+#include "recordings/AviCheck.h"
+#include "recordings/RecordingIndex.h"
+#include "player/Tillscope_LCD.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "taldb/TalDB.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/Generator.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "handoff/ReplexHandOff.h"
-#include "skin/Config.h"
-#include "skin/TimeOps.h"
+#include "core/Config.h"
+#include "core/TimeOps.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

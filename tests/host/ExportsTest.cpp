@@ -4,7 +4,7 @@
 #include "host/OverlappedDlg.h"
 #include "res/resource.h"
 #include "quicksearch/Tillscope_Dlg.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/DayDbList.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/Generator.h"

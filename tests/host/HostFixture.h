@@ -5,7 +5,7 @@
 
 #include "host/Exports.h"
 #include "module/Globals.h"
-#include "module/ModuleHooks.h"
+#include "core/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "store/DayDbList.h"
 #include "tests/support/TestSupport.h"

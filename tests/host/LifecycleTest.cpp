@@ -3,7 +3,7 @@
 #include "tests/host/HostFixture.h"
 
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/support/Gate.h"
 #include "tests/video_leak/ResourceCount.h"
 

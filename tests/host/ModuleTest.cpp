@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "module/Globals.h"
-#include "module/ModuleHooks.h"
+#include "core/ModuleHooks.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/DayDbList.h"
 #include "tests/support/Gate.h"
 #include "tests/support/WriterLock.h"

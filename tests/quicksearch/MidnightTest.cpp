@@ -9,7 +9,7 @@
 
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tools/gen/SqliteFile.h"

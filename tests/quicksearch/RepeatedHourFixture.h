@@ -11,7 +11,7 @@
 
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 #include "tools/gen/Generator.h"

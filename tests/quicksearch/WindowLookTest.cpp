@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "quicksearch/AdvSearchPanel.h"
+#include "searchlink/AdvSearchPanel.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "skin/SkinDraw.h"
 #include "skin/SkinMenu.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/Generator.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/SqliteFile.h"
 
 namespace listtest {

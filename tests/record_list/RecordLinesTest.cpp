@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "quicksearch/HighlightTextDrawer.h"
-#include "quicksearch/RecordLines.h"
-#include "skin/TimeOps.h"
+#include "text/HighlightTextDrawer.h"
+#include "text/RecordLines.h"
+#include "core/TimeOps.h"
 #include "taldb/TalDB.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "module/Globals.h"
 #include "quicksearch/PosRecordList.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/DayDbList.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"

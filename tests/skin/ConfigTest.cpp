@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

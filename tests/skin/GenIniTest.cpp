@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/Generator.h"

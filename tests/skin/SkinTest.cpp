@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "tests/support/TestSupport.h"
 

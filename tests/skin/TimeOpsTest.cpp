@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 using ts::MakeTime;
 

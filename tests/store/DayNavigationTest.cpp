@@ -8,7 +8,7 @@
 #include "taldb/TalDB.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/TestSupport.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 using namespace storetest;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostTypes.h"
-#include "skin/TimeOps.h"
+#include "core/HostTypes.h"
+#include "core/TimeOps.h"
 
 class CTalDB;
 

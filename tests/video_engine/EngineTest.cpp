@@ -7,7 +7,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
-#include "video/Tillscope_AVI.h"
+#include "recordings/Tillscope_AVI.h"
 
 using vfix::Bgr;
 using vfix::QuadColour;

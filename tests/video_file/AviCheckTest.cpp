@@ -14,9 +14,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/Generator.h"
-#include "video/AviCheck.h"
-#include "video/RecordingFile.h"
-#include "video/Tillscope_AVI.h"
+#include "recordings/AviCheck.h"
+#include "recordings/RecordingFile.h"
+#include "recordings/Tillscope_AVI.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "recorder/talcodec/TalFormat.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
-#include "video/RecordingCodecs.h"
+#include "recordings/RecordingCodecs.h"
 
 namespace {
 

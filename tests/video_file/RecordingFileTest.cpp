@@ -6,8 +6,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/SqliteFile.h"
-#include "skin/TimeOps.h"
-#include "video/RecordingFile.h"
+#include "core/TimeOps.h"
+#include "recordings/RecordingFile.h"
 
 using vfix::IsZeroTime;
 using vfix::SameTime;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 class FakeProbe : public IRecordingFileProbe {
  public:

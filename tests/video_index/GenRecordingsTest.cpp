@@ -11,9 +11,9 @@
 #include "recorder/indexel/IndexFormat.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/Generator.h"
-#include "video/RecordingIndex.h"
-#include "video/RecordingLookup.h"
-#include "video/VideoTime.h"
+#include "recordings/RecordingIndex.h"
+#include "recordings/RecordingLookup.h"
+#include "recordings/VideoTime.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "recorder/indexel/IndexFormat.h"
 #include "tests/support/TestSupport.h"
-#include "video/RecordingIndex.h"
-#include "video/RecordingLookup.h"
-#include "video/VideoTime.h"
+#include "recordings/RecordingIndex.h"
+#include "recordings/RecordingLookup.h"
+#include "recordings/VideoTime.h"
 
 namespace {
 

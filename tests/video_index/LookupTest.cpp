@@ -3,8 +3,8 @@
 
 #include "FakeSources.h"
 #include "tests/support/TestSupport.h"
-#include "video/RecordingLookup.h"
-#include "video/VideoTime.h"
+#include "recordings/RecordingLookup.h"
+#include "recordings/VideoTime.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/resource.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tests/video_leak/ResourceCount.h"
 #include "tools/gen/AviWriter.h"

@@ -10,8 +10,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/video_file/RecordingFixture.h"
 #include "tools/gen/AviWriter.h"
-#include "video/Tillscope_LCD.h"
-#include "video/VideoTime.h"
+#include "player/Tillscope_LCD.h"
+#include "recordings/VideoTime.h"
 
 namespace {
 

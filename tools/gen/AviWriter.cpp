@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "recorder/talcodec/TalFormat.h"
-#include "video/AviLayout.h"
+#include "recordings/AviLayout.h"
 
 namespace tsgen {
 namespace {

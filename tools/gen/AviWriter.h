@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "video/AviLayout.h"
+#include "recordings/AviLayout.h"
 
 namespace tsgen {
 

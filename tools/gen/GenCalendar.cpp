@@ -1,5 +1,5 @@
 // Calendar of the generated installation: clock changes, timelines, days the recorder was off.
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/GenRandom.h"
 #include "tools/gen/Generator.h"
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/GenRandom.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"

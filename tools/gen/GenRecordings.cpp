@@ -35,7 +35,7 @@
 #include "recorder/indexel/IndexFormat.h"
 #include "tools/gen/AviWriter.h"
 #include "tools/gen/Generator.h"
-#include "video/VideoTime.h"
+#include "recordings/VideoTime.h"
 
 namespace tsgen {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "tools/gen/Generator.h"
 
 namespace {

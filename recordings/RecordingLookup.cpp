@@ -1,10 +1,10 @@
 // File lookups on the current recording index.
-#include "video/RecordingLookup.h"
+#include "recordings/RecordingLookup.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "video/VideoTime.h"
+#include "recordings/VideoTime.h"
 
 namespace {
 

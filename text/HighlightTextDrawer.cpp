@@ -1,4 +1,4 @@
-#include "quicksearch/HighlightTextDrawer.h"
+#include "text/HighlightTextDrawer.h"
 
 #include <algorithm>
 #include <string>

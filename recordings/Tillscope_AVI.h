@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ui/Window.h"
-#include "video/RecordingCodecs.h"
-#include "video/RecordingFile.h"
+#include "recordings/RecordingCodecs.h"
+#include "recordings/RecordingFile.h"
 
 // What the engine asks of the window that owns it (the video player window).
 class CTillscopeAviOwner {

@@ -1,4 +1,4 @@
-#include "video/RecordingCodecs.h"
+#include "recordings/RecordingCodecs.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // INI catalogue: placements, value forms and the readers and writers of every key.
-#include "skin/Config.h"
+#include "core/Config.h"
 
 #include "module/Globals.h"
 

@@ -1,11 +1,11 @@
-#include "video/RecordingFile.h"
+#include "recordings/RecordingFile.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <objbase.h>
 
-#include "video/AviCheck.h"
+#include "recordings/AviCheck.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "quicksearch/AdvSearchPanel.h"
+#include "searchlink/AdvSearchPanel.h"
 
 namespace {
 AdvSearchPanelFactory g_pfnCreatePanel = nullptr;

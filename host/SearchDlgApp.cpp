@@ -1,4 +1,4 @@
-#include "module/SearchDlgApp.h"
+#include "host/SearchDlgApp.h"
 
 #include <vfw.h>
 
@@ -6,12 +6,12 @@
 #include "dialogs/SearchWords.h"
 #include "host/OverlappedDlg.h"
 #include "module/Globals.h"
-#include "module/ModuleHooks.h"
+#include "core/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
-#include "skin/Config.h"
+#include "core/Config.h"
 #include "skin/Skin.h"
 #include "store/DayDbList.h"
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 CSearchDlgApp theApp;
 

@@ -1,4 +1,4 @@
-#include "export/CsvExport.h"
+#include "advsearch/CsvExport.h"
 
 #include <objbase.h>
 #include <stdio.h>
@@ -6,10 +6,10 @@
 
 #include "advsearch/AdvResultList.h"
 #include "advsearch/AdvResultStore.h"
-#include "base/CsLock.h"
+#include "core/CsLock.h"
 #include "export/ExportFile.h"
 #include "export/ExportText.h"
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
 

@@ -1,4 +1,4 @@
-#include "quicksearch/RecordLines.h"
+#include "text/RecordLines.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "video/AviCheck.h"
+#include "recordings/AviCheck.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "video/RecordingCodecs.h"
+#include "recordings/RecordingCodecs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 namespace vtime {
 

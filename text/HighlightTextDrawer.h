@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "quicksearch/RecordLines.h"
+#include "text/RecordLines.h"
 
 class CHighlightTextDrawer {
  public:

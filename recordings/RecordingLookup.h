@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 class RecordingLookup {
  public:

@@ -1,11 +1,11 @@
 // Video player window.
-#include "video/Tillscope_LCD.h"
+#include "player/Tillscope_LCD.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "skin/Config.h"
-#include "video/VideoTime.h"
+#include "core/Config.h"
+#include "recordings/VideoTime.h"
 
 // ---- Time rules ---------------------------------------------------------------------------
 

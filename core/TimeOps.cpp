@@ -1,5 +1,5 @@
 // Time operations on SYSTEMTIME: calendar arithmetic through day numbers.
-#include "skin/TimeOps.h"
+#include "core/TimeOps.h"
 
 #include <cstdio>
 #include <cstring>

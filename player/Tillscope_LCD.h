@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ui/Window.h"
-#include "video/PlayerHost.h"
-#include "video/Tillscope_AVI.h"
+#include "player/PlayerHost.h"
+#include "recordings/Tillscope_AVI.h"
 
 // ---- Time rules of the player (pure) -------------------------------------------------
 namespace lcdtime {

@@ -1,4 +1,4 @@
-#include "video/AviLayout.h"
+#include "recordings/AviLayout.h"
 
 #include <stdio.h>
 #include <string.h>

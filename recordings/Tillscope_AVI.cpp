@@ -1,12 +1,12 @@
-#include "video/Tillscope_AVI.h"
+#include "recordings/Tillscope_AVI.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <new>
 
-#include "base/CsLock.h"
-#include "video/AviCheck.h"
+#include "core/CsLock.h"
+#include "recordings/AviCheck.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Time keys, path resolution, span refresh and loading of the recording index.
-#include "video/RecordingIndex.h"
+#include "recordings/RecordingIndex.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "module/Globals.h"
-#include "video/RecordingFile.h"
-#include "video/VideoTime.h"
+#include "recordings/RecordingFile.h"
+#include "recordings/VideoTime.h"
 
 std::string RecordingKey(const SYSTEMTIME& t) {
   char sz[40];
