@@ -1,7 +1,7 @@
 // INI catalogue: placements, value forms and the readers and writers of every key.
 #include "core/Config.h"
 
-#include "module/Globals.h"
+#include "core/ModulePaths.h"
 
 #include <shlobj.h>
 

@@ -20,6 +20,3 @@ void LocalNow(SYSTEMTIME* pNow);
 
 // Sets g_bNetwork and g_strServer when the host folder is a network path (\\server\...).
 void ApplyNetworkPath(const std::string& appPath);
-
-// Text of a string resource of the library.
-std::string LoadResourceText(unsigned id);

@@ -2,7 +2,7 @@
 
 #include "dialogs/DialogCommon.h"
 #include "dialogs/DialogRules.h"
-#include "module/Globals.h"
+#include "core/ModulePaths.h"
 #include "res/resource.h"
 #include "skin/Skin.h"
 

@@ -4,7 +4,8 @@
 
 #include "core/CsLock.h"
 #include "core/ThreadBody.h"
-#include "module/Globals.h"
+#include "core/ModulePaths.h"
+#include "store/HostStores.h"
 #include "core/TimeOps.h"
 #include "ui/Window.h"
 #include "recordings/RecordingIndex.h"

@@ -1,19 +1,20 @@
-// Module-wide state of Tillscope.dll: paths, database root, host record stores,
-// search period, locks and the recorder's auxiliary libraries.
+// Host-interface state of Tillscope.dll: the windows, the host's request and period, the
+// module's locks and the user library. What lower layers own comes with their headers
+// (paths and database mode: core/ModulePaths.h; host record stores and database root:
+// store/HostStores.h; recording indexes and their loader: recordings/RecordingIndex.h).
 #pragma once
 #include <windows.h>
 #include <string>
 #include <vector>
 
 #include "core/HostTypes.h"
+#include "core/ModulePaths.h"
+#include "recordings/RecordingIndex.h"
+#include "store/HostStores.h"
 
 class CTalDB;
-struct RecordingIndex;
 class Tillscope_Dlg;
 class COverlappedDlg;
-
-// Database modes (g_wDBMode).
-enum : WORD { DBMODE_LIVE = 1, DBMODE_LOCAL = 4 };
 
 // ---- Host interface globals ---------------------------------------------------
 extern Tillscope_Dlg* g_pSearchDlg;
@@ -25,29 +26,15 @@ extern ForceGoRequest g_ForceGoRequest;
 extern JumpNotifyProc g_pfnJumpNotify;
 extern SYSTEMTIME g_LimitBegin;
 extern SYSTEMTIME g_LimitEnd;
-extern WORD g_wDBMode;
-extern HostDBPair g_MonitorDB;
-extern std::vector<HostDBPair*> g_PosDBArray;
 
 // ---- Locks ------------------------------------------------------------------
 extern HANDLE g_hShareMutex;   // "SEARCH_DLG_DATA_RW", guards g_nInstanceCount
-extern HANDLE g_mtxMessageBox; // one error box at a time
 extern CRITICAL_SECTION g_csLoader;
-extern CRITICAL_SECTION g_csLogData;
 extern volatile LONG g_nInstanceCount;  // in the shared section ".MySareD"
 
-// ---- Paths and network client ---------------------------------------------------
-extern std::string g_strAppPath;
-extern bool g_bNetwork;
-extern std::string g_strServer;
-extern std::string g_strDBRoot;
+// ---- Playback program -----------------------------------------------------------
 extern bool g_bForceReplex600;
 extern bool g_bForceEzReplex600;
-
-// ---- Recording indexes ----------------------------------------------------------
-extern int g_LogDbIndex[64][100];                   // index into g_LogDB_AllLData, -1 = none
-extern std::vector<RecordingIndex*> g_LogDB_AllLData;
-extern RecordingIndex g_EmptyRecordingIndex;         // the module's empty record
 
 // ---- Auxiliary libraries ------------------------------------------------------------
 // User record filled by GetCurUser.
@@ -62,25 +49,17 @@ struct UserRecord {
 typedef int(__cdecl* PFN_GetTalPWVersion)(DWORD* a, DWORD* b);
 typedef int(__cdecl* PFN_GetCurUser)(int nApp, int nCode, UserRecord* pUser, int r1, int r2);
 typedef int(__stdcall* PFN_SeLogMode)(int nMode);
-typedef BYTE(__stdcall* PFN_LoadDBNoReLoad)(int nCamera, int nTimeline, int nFlag);
 
 extern HMODULE g_hSentrelDll;
-extern HMODULE g_hLoadDBDll;
 extern PFN_GetCurUser g_pfnGetCurUser;
 extern PFN_GetTalPWVersion g_pfnGetTalPWVersion;
 extern FARPROC g_pfnGetPrivilege;
-extern FARPROC g_pfnLoadDB;
-extern FARPROC g_pfnSetDBArray;
-extern PFN_LoadDBNoReLoad g_pfnLoadDBNoReLoad;
 extern PFN_SeLogMode g_pfnSeLogMode;
-extern void* g_pfnGetDBArray;  // PFN_GetDBArray (video/RecordingIndex.h)
 
 // ---- Module functions ---------------------------------------------------------------
-const std::string& GetAppPath();
-std::string GetDBRoot();
-int ShowErrorBox(HWND hWnd, const char* pszText, const char* pszCaption, UINT uStyle);
-bool WaitHostMutex(HANDLE hMutex, DWORD dwTimeout = INFINITE);
 bool LoadAuxLibraries();
+// Text of a string resource of the library.
+std::string LoadResourceText(unsigned id);
 
 // Camera mask and codec extra-data block of the logged-in user.
 struct UserRefresh {

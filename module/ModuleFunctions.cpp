@@ -1,5 +1,4 @@
-// Small module functions: host folder, database root, error box, host-mutex wait,
-// auxiliary libraries, current user, day-list release.
+// Small module functions: auxiliary libraries, current user, day-list release.
 #include <windows.h>
 
 #include <cstdio>
@@ -7,105 +6,8 @@
 
 #include "module/Globals.h"
 #include "core/ModuleHooks.h"
-#include "core/Config.h"
 #include "store/DayDbList.h"
 #include "recordings/RecordingIndex.h"
-
-namespace {
-
-bool DefaultFileMatches(const std::string& pattern) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return true;
-}
-
-std::string DefaultProcessPath() {
-  char buf[MAX_PATH + 1] = {};
-  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  return std::string(buf, n);
-}
-
-void DefaultLocalTime(SYSTEMTIME* pNow) { GetLocalTime(pNow); }
-
-ModuleHooks g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTime};
-
-}  // namespace
-
-ModuleHooks& GetModuleHooks() { return g_hooks; }
-void ResetModuleHooks() { g_hooks = {&DefaultFileMatches, &DefaultProcessPath, &DefaultLocalTime, nullptr}; }
-void LocalNow(SYSTEMTIME* pNow) { (g_hooks.localTime ? g_hooks.localTime : &DefaultLocalTime)(pNow); }
-
-const std::string& GetAppPath() {
-  if (g_strAppPath.empty()) {
-    std::string path = g_hooks.processPath ? g_hooks.processPath() : std::string();
-    size_t slash = path.find_last_of('\\');
-    if (slash != std::string::npos) g_strAppPath = path.substr(0, slash + 1);
-  }
-  return g_strAppPath;
-}
-
-void ApplyNetworkPath(const std::string& appPath) {
-  if (appPath.size() < 2 || appPath[0] != '\\' || appPath[1] != '\\') return;
-  g_bNetwork = true;
-  std::string rest = appPath.substr(2);
-  size_t slash = rest.find('\\');
-  g_strServer = slash == std::string::npos ? rest : rest.substr(0, slash);
-}
-
-std::string GetDBRoot() {
-  if (!g_strDBRoot.empty()) return g_strDBRoot;
-  if (!g_bNetwork) {
-    if (g_wDBMode == DBMODE_LOCAL) return std::string();
-    g_strDBRoot = ts::ReadTalMultiLocation();
-    return g_strDBRoot;
-  }
-  std::string location = ts::ReadTalLanLocation();
-  char buf[600];
-  if (location.empty()) {
-    snprintf(buf, sizeof(buf), "//%s\\", g_strServer.c_str());
-    g_strDBRoot = buf;
-    return g_strDBRoot;
-  }
-  if (location.size() >= 2) location.erase(1, 1);  // drive colon: D:\Rec\ -> D\Rec\ (as stored)
-  for (;;) {
-    snprintf(buf, sizeof(buf), "\\\\%s\\%s%s*.*", g_strServer.c_str(), location.c_str(), "DataBase\\");
-    if (g_hooks.fileMatches && g_hooks.fileMatches(buf)) {
-      snprintf(buf, sizeof(buf), "\\\\%s\\%s", g_strServer.c_str(), location.c_str());
-      break;
-    }
-    size_t slash = location.find('\\');
-    if (slash != std::string::npos && slash >= 1) {
-      location.erase(0, slash + 1);
-      continue;
-    }
-    snprintf(buf, sizeof(buf), "\\\\%s\\", g_strServer.c_str());
-    break;
-  }
-  g_strDBRoot = buf;
-  return g_strDBRoot;
-}
-
-int ShowErrorBox(HWND hWnd, const char* pszText, const char* pszCaption, UINT uStyle) {
-  WaitForSingleObject(g_mtxMessageBox, INFINITE);
-  int result = MessageBoxA(IsWindow(hWnd) ? hWnd : nullptr, pszText, pszCaption, uStyle);
-  ReleaseMutex(g_mtxMessageBox);
-  return result;
-}
-
-bool WaitHostMutex(HANDLE hMutex, DWORD dwTimeout) {
-  DWORD r = WaitForSingleObject(hMutex, dwTimeout);
-  if (r == WAIT_OBJECT_0) return true;
-  if (r == WAIT_ABANDONED) {
-    // The abandoned wait already made us the owner; take it once more and give
-    // one ownership back, so that exactly one release pairs with this call.
-    if (WaitForSingleObject(hMutex, dwTimeout) == WAIT_OBJECT_0) ReleaseMutex(hMutex);
-    return true;
-  }
-  return false;
-}
 
 static void ReportLoadFailure(const std::string& what) {
   DWORD err = GetLastError();
@@ -206,5 +108,5 @@ void ReleaseRecordLists() {
     if (p) p->Release();
   }
   g_MonitorDayList.Release();
-  if (g_hooks.recordListsReleased) g_hooks.recordListsReleased();
+  if (GetModuleHooks().recordListsReleased) GetModuleHooks().recordListsReleased();
 }

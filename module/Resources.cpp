@@ -1,4 +1,4 @@
-#include "core/ModuleHooks.h"
+#include "module/Globals.h"
 #include "ui/Window.h"
 
 std::string LoadResourceText(unsigned id) { return ui::LoadResString(id); }

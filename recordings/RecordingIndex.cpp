@@ -5,9 +5,29 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/Globals.h"
+#include "core/ModulePaths.h"
 #include "recordings/RecordingFile.h"
 #include "recordings/VideoTime.h"
+
+namespace {
+// Creates the lock when the module's static objects are constructed.
+struct LogDataLock {
+  LogDataLock() { InitializeCriticalSection(&g_csLogData); }
+  ~LogDataLock() { DeleteCriticalSection(&g_csLogData); }
+};
+}  // namespace
+
+CRITICAL_SECTION g_csLogData;
+static LogDataLock s_logDataLock;
+int g_LogDbIndex[64][100];
+std::vector<RecordingIndex*> g_LogDB_AllLData;
+RecordingIndex g_EmptyRecordingIndex;
+
+HMODULE g_hLoadDBDll = nullptr;
+FARPROC g_pfnLoadDB = nullptr;
+FARPROC g_pfnSetDBArray = nullptr;
+PFN_LoadDBNoReLoad g_pfnLoadDBNoReLoad = nullptr;
+void* g_pfnGetDBArray = nullptr;
 
 std::string RecordingKey(const SYSTEMTIME& t) {
   char sz[40];

@@ -28,6 +28,19 @@ typedef void(__stdcall* PFN_GetDBArray)(std::vector<std::string>* aLabel, std::v
                                         std::vector<DWORD>* aValue, std::vector<std::string>* aPath,
                                         int nCamera, int nTimeline);
 
+// ---- The module's recording indexes, one per camera and time line ----------------------
+extern CRITICAL_SECTION g_csLogData;                // guards the two tables below
+extern int g_LogDbIndex[64][100];                   // index into g_LogDB_AllLData, -1 = none
+extern std::vector<RecordingIndex*> g_LogDB_AllLData;
+extern RecordingIndex g_EmptyRecordingIndex;         // the module's empty record
+
+// ---- The recorder's index loader library (Indexel.dll) ---------------------------------
+extern HMODULE g_hLoadDBDll;
+extern FARPROC g_pfnLoadDB;
+extern FARPROC g_pfnSetDBArray;
+extern PFN_LoadDBNoReLoad g_pfnLoadDBNoReLoad;
+extern void* g_pfnGetDBArray;  // PFN_GetDBArray
+
 // ---- Time keys ------------------------------------------------------------------
 // "%04d%02d%02d%02d%02d%02d%03d" of year, month, day, hour, minute, second, millisecond.
 std::string RecordingKey(const SYSTEMTIME& t);

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "module/Globals.h"
+#include "core/ModulePaths.h"
+#include "store/HostStores.h"
 #include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "store/StopPoll.h"

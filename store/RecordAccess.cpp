@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/CsLock.h"
-#include "module/Globals.h"
+#include "core/ModulePaths.h"
+#include "store/HostStores.h"
 #include "core/TimeOps.h"
 #include "store/ScanChunk.h"
 #include "taldb/TalDB.h"
