@@ -2,6 +2,7 @@
 // search window, which owns the camera's context) and the whole result as CSV, whose
 // progress and outcome the title label shows.
 #include "advsearch/AdvSearchDlg.h"
+#include "advsearch/CsvExport.h"
 
 #include "core/Config.h"
 
@@ -35,7 +36,7 @@ void CAdvSearchDlg::OnExportCsv() {
   if (!ChooseExportFolder(m_hWnd, cfg, &q.strFolder)) return;
   GetLocalTime(&q.Now);
   q.ProtectedFolders = RecorderFolders(nullptr);
-  m_Export.StartCsv(m_hWnd, q);
+  StartCsvExport(m_Export, m_hWnd, q);
   ShowExportStatus(m_Export.StatusText());
 }
 

@@ -246,3 +246,7 @@ ExportOutcome RunResultCsvExport(const CsvRequest& req, IExportProgress* pProgre
   if (com) CoUninitialize();
   return out;
 }
+
+bool StartCsvExport(CExportRunner& runner, HWND hNotify, const CsvRequest& req) {
+  return runner.StartTask(hNotify, [req](IExportProgress* p) { return RunResultCsvExport(req, p); });
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/EvidenceExport.h"
+#include "export/ExportRunner.h"
 
 struct CsvRequest {
   std::string strFolder;
@@ -36,3 +37,5 @@ class CSlicedQuery {
 std::string JetTime(const SYSTEMTIME& t);
 
 ExportOutcome RunResultCsvExport(const CsvRequest& req, IExportProgress* pProgress);
+// Runs it on the runner's thread with a copy of the request; false while an export runs.
+bool StartCsvExport(CExportRunner& runner, HWND hNotify, const CsvRequest& req);

@@ -18,9 +18,8 @@ void CExportRunner::SetProgressGate(ProgressGate pfn) { g_pfnGate = pfn; }
 
 struct CExportRunner::Job : IExportProgress {
   HWND hNotify = nullptr;
-  bool bCsv = false;
   EvidenceRequest Evidence;
-  CsvRequest Csv;
+  std::function<ExportOutcome(IExportProgress*)> Task;  // set: runs in place of the evidence
   volatile LONG lCancel = 0;
   int nLastPercent = -1;
   ExportOutcome Out;
@@ -37,7 +36,7 @@ struct CExportRunner::Job : IExportProgress {
 DWORD WINAPI CExportRunner::Proc(void* p) {
   Job* j = static_cast<Job*>(p);
   const DWORD rc = RunThreadBody([j] {
-    j->Out = j->bCsv ? RunResultCsvExport(j->Csv, j) : RunEvidenceExport(j->Evidence, j);
+    j->Out = j->Task ? j->Task(j) : RunEvidenceExport(j->Evidence, j);
   });
   if (rc != 0) {
     j->Out = ExportOutcome{};
@@ -71,11 +70,10 @@ bool CExportRunner::StartEvidence(HWND hNotify, const EvidenceRequest& req) {
   return Start(j);
 }
 
-bool CExportRunner::StartCsv(HWND hNotify, const CsvRequest& req) {
+bool CExportRunner::StartTask(HWND hNotify, std::function<ExportOutcome(IExportProgress*)> task) {
   Job* j = new Job;
   j->hNotify = hNotify;
-  j->bCsv = true;
-  j->Csv = req;
+  j->Task = std::move(task);
   return Start(j);
 }
 

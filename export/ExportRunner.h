@@ -11,10 +11,10 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "advsearch/CsvExport.h"
 #include "export/EvidenceExport.h"
 #include "core/Config.h"
 
@@ -41,7 +41,9 @@ class CExportRunner {
   bool Busy() const { return m_pJob != nullptr; }
   // Start on a thread of their own with a copy of the request; false while one runs.
   bool StartEvidence(HWND hNotify, const EvidenceRequest& req);
-  bool StartCsv(HWND hNotify, const CsvRequest& req);
+  // Runs another export (such as a result's CSV) the same way; it gets the progress to report
+  // to and to ask for a cancel.
+  bool StartTask(HWND hNotify, std::function<ExportOutcome(IExportProgress*)> task);
   // Asks the running export to stop at its next frame or chunk.
   void Cancel();
   // Cancels and waits for the thread (serving sent messages); nothing is left running.
