@@ -5,7 +5,6 @@
 #include "core/ModulePaths.h"
 #include "store/HostStores.h"
 #include "core/TimeOps.h"
-#include "store/RecordAccess.h"
 #include "store/StopPoll.h"
 #include "taldb/TalDB.h"
 
@@ -97,7 +96,6 @@ struct Builder {
   const char* pattern;
   std::string table;
   int camera;  // -1: monitor table
-  RecordAccess* access;
   std::string root;
   SYSTEMTIME today;
   bool live;
@@ -128,20 +126,13 @@ struct Builder {
     return e;
   }
 
-  void ReleaseCursorIfOnList() {
-    if (access && access->UsesList(list, camera)) access->ResetCursor();
-  }
-
   void ClearEntries() {
     for (DayDbEntry& e : list.Days) DestroyTable(e.pDb);
     list.Days.clear();
   }
 
   void Rebuild(const SYSTEMTIME& from, const SYSTEMTIME& to) {
-    if (!list.Days.empty()) {
-      ReleaseCursorIfOnList();
-      ClearEntries();
-    }
+    if (!list.Days.empty()) ClearEntries();
     list.From = SYSTEMTIME{};
     list.To = SYSTEMTIME{};
     bool hit = false;
@@ -223,7 +214,6 @@ struct Builder {
     Walk(fromIn, toIn);
     if (stopped) {
       // Part of the period is unknown: nothing uses the list until it is built again.
-      ReleaseCursorIfOnList();
       ClearEntries();
       list.From = SYSTEMTIME{};
       list.To = SYSTEMTIME{};
@@ -252,7 +242,6 @@ struct Builder {
       list.bChanged = false;
       return;
     }
-    ReleaseCursorIfOnList();
     if (same || ts::CompareDate(list.From, to) > 0 || ts::CompareDate(list.To, from) < 0)
       Refill(from, to);
     else
@@ -268,34 +257,38 @@ SYSTEMTIME LocalToday() {
 }
 
 bool Build(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const char* pattern, std::string table,
-           int camera, RecordAccess* access, const SYSTEMTIME& today, HANDLE hStop) {
+           int camera, const SYSTEMTIME& today, HANDLE hStop) {
   std::string root = GetDBRoot();
   if (root.empty()) root = GetAppPath();
-  Builder b{list, pattern, std::move(table), camera, access, root, ts::DateOf(today), g_wDBMode == DBMODE_LIVE,
+  Builder b{list, pattern, std::move(table), camera, root, ts::DateOf(today), g_wDBMode == DBMODE_LIVE,
             StopPoll(hStop)};
   return b.Run(from, to);
 }
 
 }  // namespace
 
-void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
-                          RecordAccess* pAccess) {
-  if (nCamera < 0 || nCamera >= kRegisterDayListCount) return;
-  Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, pAccess,
-        pAccess ? pAccess->Today() : LocalToday(), nullptr);
+bool DayListBuildChanges(const DayDbList& list, const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
+  SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
+  if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return false;
+  if (list.bRebuild) return !list.Days.empty();
+  const bool same = ts::CompareDate(list.From, from) == 0 && ts::CompareDate(list.To, to) == 0;
+  return !same || list.bUnread;
 }
 
-void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, RecordAccess* pAccess) {
-  Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, pAccess, pAccess ? pAccess->Today() : LocalToday(),
-        nullptr);
+void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera) {
+  BuildRegisterDayList(list, from, to, nCamera, DayListBuild{LocalToday(), nullptr});
+}
+
+void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to) {
+  BuildMonitorDayList(list, from, to, DayListBuild{LocalToday(), nullptr});
 }
 
 bool BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
                           const DayListBuild& how) {
   if (nCamera < 0 || nCamera >= kRegisterDayListCount) return true;
-  return Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, nullptr, how.Today, how.hStop);
+  return Build(list, from, to, kPosFilePattern, RegisterTableName(nCamera), nCamera, how.Today, how.hStop);
 }
 
 bool BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, const DayListBuild& how) {
-  return Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, nullptr, how.Today, how.hStop);
+  return Build(list, from, to, kMonitorFilePattern, kMonitorTable, -1, how.Today, how.hStop);
 }

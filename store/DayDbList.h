@@ -6,7 +6,6 @@
 #include <vector>
 
 class CTalDB;
-class RecordAccess;
 
 struct DayDbEntry {
   SYSTEMTIME Day{};       // date of the day (time of day zero)
@@ -71,6 +70,14 @@ std::string FormatDayFileName(const char* pszPattern, const SYSTEMTIME& day);
 // Where a day's file lies: mode 4 (DBMODE_LOCAL) root + name when that file exists,
 // else (and in every other mode) root + "DataBase\" + name.
 std::string ResolveDayFilePath(const std::string& root, const std::string& fileName, WORD wMode);
+// Opens a table of a database file: null when the file does not exist, the table does
+// not open, or it holds no record. Sorted by ID when bSortById.
+CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById);
+// The same answer without opening the table: asks the database for one record. Returns the
+// object, closed, ready for OpenEx; null when the file or a record is missing.
+// *pUnreadable: the file could not be read now (locked by a writer past the busy timeout).
+CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById, bool* pUnreadable = nullptr);
+
 // Opens the table of a day's file (OpenTable: null unless it opens and holds a record).
 CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYSTEMTIME& day, WORD wMode,
                      const char* pszTable, bool bSortById);
@@ -79,13 +86,12 @@ CTalDB* OpenDayTable(const std::string& root, const char* pszPattern, const SYST
 // set, otherwise trimmed and extended at both ends or, for a disjoint period, refilled
 // reusing the existing entries. Days are probed with ProbeTable under GetDBRoot() (or
 // GetAppPath() when the root is empty); in live mode today is never probed.
-// pAccess is the record access of the window (may be null): its date of today is used,
-// and its cursor is closed and reset when it is on the list being changed. Without it the
-// local date is today.
-void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
-                          RecordAccess* pAccess = nullptr);
-void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to,
-                         RecordAccess* pAccess = nullptr);
+// Today is the local date; the forms with the window's record access (store/RecordAccess.h)
+// take its date of today and reset its cursor first when it is on the list being changed.
+void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera);
+void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to);
+// Whether a build of [from, to] changes the list's entries (a cursor on them is reset first).
+bool DayListBuildChanges(const DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to);
 
 // The same for a worker: today given, no cursor touched (its owner resets it first when it is
 // on the list), and the stop event tested before every day. A build ended by the stop leaves

@@ -898,3 +898,19 @@ bool RecordAccess::Scan() {
     m_Find.Position = db->GetAbsolutePosition();
   }
 }
+
+// ---- Day-list builds of the window ----------------------------------------------------------------
+
+void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
+                          RecordAccess* pAccess) {
+  if (!pAccess) return BuildRegisterDayList(list, from, to, nCamera);
+  if (nCamera < 0 || nCamera >= kRegisterDayListCount) return;
+  if (DayListBuildChanges(list, from, to) && pAccess->UsesList(list, nCamera)) pAccess->ResetCursor();
+  BuildRegisterDayList(list, from, to, nCamera, DayListBuild{pAccess->Today(), nullptr});
+}
+
+void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, RecordAccess* pAccess) {
+  if (!pAccess) return BuildMonitorDayList(list, from, to);
+  if (DayListBuildChanges(list, from, to) && pAccess->UsesList(list, -1)) pAccess->ResetCursor();
+  BuildMonitorDayList(list, from, to, DayListBuild{pAccess->Today(), nullptr});
+}

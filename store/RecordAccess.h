@@ -99,14 +99,6 @@ class HostLock {
   bool m_owned = false;
 };
 
-// Opens a table of a database file: null when the file does not exist, the table does
-// not open, or it holds no record. Sorted by ID when bSortById.
-CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById);
-// The same answer without opening the table: asks the database for one record. Returns the
-// object, closed, ready for OpenEx; null when the file or a record is missing.
-// *pUnreadable: the file could not be read now (locked by a writer past the busy timeout).
-CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById, bool* pUnreadable = nullptr);
-
 // Time of the current record from TIME (whole seconds, VT_DATE) and, when bWithMs,
 // TIME_MS. False when TIME is missing or not a date.
 bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs = true);
@@ -333,3 +325,9 @@ class RecordAccess {
   const int* m_pTimeline;
   DayDbList* m_pDayList;
 };
+
+// Day-list builds for the window's record access (may be null: the local date is today): its
+// date of today is used, and its cursor is reset first when it is on the list being changed.
+void BuildRegisterDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, int nCamera,
+                          RecordAccess* pAccess);
+void BuildMonitorDayList(DayDbList& list, const SYSTEMTIME& from, const SYSTEMTIME& to, RecordAccess* pAccess);
