@@ -268,7 +268,7 @@ TEST_F(HostTest, OpeningLoadsTheDayListOfTheRequestedRegister) {
   for (const DayDbEntry& e : list.Days) listed.push_back(e.Day.wDay);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(expected, listed);
-  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->Store().CurrentDayList());
+  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->Records().CurrentDayList());
   // Another register was not loaded.
   EXPECT_TRUE(g_RegisterDayLists[1]->Days.empty());
 }
