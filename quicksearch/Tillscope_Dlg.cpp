@@ -1029,7 +1029,7 @@ void Tillscope_Dlg::StepTime(int nCode) {
       case 4: ts::AddHours(N, sign); break;
       default: ts::AddDays(N, sign); break;
     }
-    if (!VideoOpen() || ts::CompareTime(N, m_Player.m_FileBegin) < 0 || ts::CompareTime(N, m_Player.m_FileEnd) > 0) {
+    if (!m_Player.Covers(N)) {
       const std::string path = m_Lookup.FindFileCovering(N);
       OpenVideo(path);  // nothing covers N: the video closes, the time still moves
     }
@@ -1055,8 +1055,8 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
   const bool backwards = (nCode % 2) == 1;
   const int count = nCode <= StepCodeOf(IDC_NEXT_FRAME) ? 1 : 10;
   const bool open = VideoOpen();
-  const int F = m_Player.m_nFrames;
-  int i = open ? m_Player.m_nCurFrame : 0;
+  const int F = m_Player.FrameCount();
+  int i = open ? m_Player.CurrentFrame() : 0;
 
   if (open && (backwards ? i >= count : i + count < F)) {
     i += backwards ? -count : count;
@@ -1102,7 +1102,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
     }
     first = false;
     if (!opened) break;
-    const int F2 = m_Player.m_nFrames;
+    const int F2 = m_Player.FrameCount();
     if (r <= F2) {
       i = backwards ? F2 - r : r - 1;
       reached = true;
@@ -1110,8 +1110,8 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
     }
     r -= F2;
     // Continue from the far end of this recording.
-    if (backwards) t = m_Player.m_FileBegin;
-    else t = m_Player.m_FileEnd;
+    if (backwards) t = m_Player.FileBegin();
+    else t = m_Player.FileEnd();
   }
 
   if (!reached) {
@@ -1132,7 +1132,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
 }
 
 void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
-  if (!VideoOpen() || ts::CompareTime(t, m_Player.m_FileBegin) < 0 || ts::CompareTime(t, m_Player.m_FileEnd) > 0) {
+  if (!m_Player.Covers(t)) {
     const std::string path = m_Lookup.FindFileCovering(t);
     OpenVideo(path);  // no recording covers t: the video closes
   }
@@ -1162,7 +1162,7 @@ void Tillscope_Dlg::OnPlay() {
   if (IsBusy() || !VideoOpen()) return;
   AppendRecordsBeforePlay();
   SetPlayingState(true);
-  m_Player.Play(m_CurTime, m_Player.m_FileEnd);
+  m_Player.Play(m_CurTime, m_Player.FileEnd());
 }
 
 void Tillscope_Dlg::OnPause() {
@@ -1184,9 +1184,9 @@ void Tillscope_Dlg::OnPlaybackEnd() {
     if (m_Player.OpenRecording(path.c_str(), 1) > 0) {
       m_strVideoFile = path;
       m_Player.SetFrame(0);
-      ShowTime(m_Player.m_FileBegin);
-      m_Lists.PlaybackShown(m_Player.m_FileBegin);
-      m_Player.Play(m_Player.m_FileBegin, m_Player.m_FileEnd);
+      ShowTime(m_Player.FileBegin());
+      m_Lists.PlaybackShown(m_Player.FileBegin());
+      m_Player.Play(m_Player.FileBegin(), m_Player.FileEnd());
       return;
     }
     m_strVideoFile.clear();  // not a usable recording: try the one after it
@@ -1229,8 +1229,8 @@ void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
-  const int F = m_Player.m_nFrames;
-  const int i = F > 0 ? m_Player.m_nCurFrame : 0;
+  const int F = m_Player.FrameCount();
+  const int i = F > 0 ? m_Player.CurrentFrame() : 0;
   const int k = m_Lookup.m_nFileIndex;
   const int n = m_Lookup.m_nFileCount;
   if (n < 1) {

@@ -80,7 +80,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   const SYSTEMTIME& PeriodBegin() const { return m_PeriodBegin; }
   const SYSTEMTIME& PeriodEnd() const { return m_PeriodEnd; }
   const CTillscope_LCD& Player() const { return m_Player; }
-  bool VideoOpen() const { return m_Player.m_nFrames > 0; }
+  bool VideoOpen() const { return m_Player.IsOpen(); }
   const std::string& VideoFile() const { return m_strVideoFile; }
   // Index of the open recording in the current recording index (-1: none).
   int FileIndex() const { return m_Lookup.m_nFileIndex; }
