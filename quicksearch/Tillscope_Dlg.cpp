@@ -1229,8 +1229,9 @@ void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
-  const int F = m_Player.FrameCount();
-  const int i = F > 0 ? m_Player.CurrentFrame() : 0;
+  const CTillscope_LCD::Snapshot video = m_Player.State();
+  const int F = video.nFrames;
+  const int i = F > 0 ? video.nCurFrame : 0;
   const int k = m_Lookup.m_nFileIndex;
   const int n = m_Lookup.m_nFileCount;
   if (n < 1) {
