@@ -19,7 +19,8 @@
 //   }
 //
 // Nothing here is thread-safe by itself: the window lets one worker at a time use it and
-// changes none of its values while that worker runs.
+// hands over its values on its own thread (a search's worker waits in SendMessage while
+// the window switches camera or time line for it).
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
