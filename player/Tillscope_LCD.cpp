@@ -122,6 +122,22 @@ CTillscope_LCD::~CTillscope_LCD() {
 
 void CTillscope_LCD::UseEngine(ILcdEngine* pEngine) { m_pEngine = pEngine ? pEngine : m_pAviAdapter; }
 
+bool CTillscope_LCD::Covers(const SYSTEMTIME& t) const {
+  return IsOpen() && vtime::Compare(t, m_FileBegin) >= 0 && vtime::Compare(t, m_FileEnd) <= 0;
+}
+
+CTillscope_LCD::Snapshot CTillscope_LCD::State() const {
+  Snapshot s;
+  s.nState = m_nState;
+  s.nFrames = m_nFrames;
+  s.nCurFrame = m_nCurFrame;
+  s.FileBegin = m_FileBegin;
+  s.FileEnd = m_FileEnd;
+  s.CurTime = m_CurTime;
+  s.ShownTime = m_ShownTime;
+  return s;
+}
+
 BOOL CTillscope_LCD::Create(UINT nId, int x, int y, int cx, int cy, HWND hParent) {
   if (!m_hWnd) {
     if (!m_hBlueBrush) m_hBlueBrush = CreateSolidBrush(kBlue);

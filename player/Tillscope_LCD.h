@@ -118,24 +118,39 @@ class CTillscope_LCD : public ui::Window, public CTillscopeAviOwner {
   // One playback step (timer 1).
   void PlaybackStep();
 
+  // ---- What the player shows and plays --------------------------------------------------
+  // A file is open (it has frames).
+  bool IsOpen() const { return m_nFrames > 0; }
+  // A file is open and t lies within its first and last frame times.
+  bool Covers(const SYSTEMTIME& t) const;
+  int FrameCount() const { return m_nFrames; }  // 0: no file open
+  int CurrentFrame() const { return m_nCurFrame; }
+  // Times of the first and last frame; the empty time without a file.
+  const SYSTEMTIME& FileBegin() const { return m_FileBegin; }
+  const SYSTEMTIME& FileEnd() const { return m_FileEnd; }
+  const SYSTEMTIME& CurTime() const { return m_CurTime; }      // frame chosen by the last seek
+  const SYSTEMTIME& ShownTime() const { return m_ShownTime; }  // last shown (seek, frame set, step)
+  int TimerPeriod() const { return m_nInterval; }              // ms; 0 when not playing
+  bool Ended() const { return m_bEnded; }                      // cleared by every seek
+  bool TimerRunning() const { return m_bTimerOn; }
+  // Placement in the parent as last given (right = width, bottom = height), and the
+  // engine's rectangle (0, 0, width, height).
+  const RECT& Placement() const { return m_Rect; }
+  const RECT& ClientRect() const { return m_ClientRect; }
+  HWND EngineWindow() const { return m_Engine.m_hWnd; }
+
+  // The values above that a caller reads together, as one snapshot.
+  struct Snapshot {
+    int nState = STATE_NONE;
+    int nFrames = 0;
+    int nCurFrame = 0;
+    SYSTEMTIME FileBegin{}, FileEnd{}, CurTime{}, ShownTime{};
+  };
+  Snapshot State() const;
+
   // CTillscopeAviOwner
   int AviCurrentFrame() const override { return m_nCurFrame; }
   HWND AviOwnerHwnd() const override { return m_hWnd; }
-
-  CTillscope_AVI m_Engine;
-  HWND m_pParent = nullptr;
-  RECT m_Rect{};                 // x, y, width, height (right = width, bottom = height)
-  RECT m_ClientRect{};
-  int m_nFrames = 0;
-  int m_nCurFrame = 0;
-  SYSTEMTIME m_FileBegin, m_FileEnd, m_CurTime;
-  SYSTEMTIME m_PlayFrom{}, m_PlayTo{}, m_ShownTime{};
-  int m_nState = STATE_NONE;
-  int m_nInterval = 0;
-  bool m_bEnded = false;
-  bool m_bTimerOn = false;
-  HCURSOR m_hCursor = nullptr;
-  const SYSTEMTIME m_EmptyTime;
 
  protected:
   LRESULT OnPaint(WPARAM, LPARAM);
@@ -151,6 +166,20 @@ class CTillscope_LCD : public ui::Window, public CTillscopeAviOwner {
   void StopTimer();
   void DrawCurrent(bool bSequential);
 
+  CTillscope_AVI m_Engine;
+  HWND m_pParent = nullptr;
+  RECT m_Rect{};                 // x, y, width, height (right = width, bottom = height)
+  RECT m_ClientRect{};
+  int m_nFrames = 0;
+  int m_nCurFrame = 0;
+  SYSTEMTIME m_FileBegin, m_FileEnd, m_CurTime;
+  SYSTEMTIME m_PlayFrom{}, m_PlayTo{}, m_ShownTime{};
+  int m_nState = STATE_NONE;
+  int m_nInterval = 0;
+  bool m_bEnded = false;
+  bool m_bTimerOn = false;
+  HCURSOR m_hCursor = nullptr;
+  const SYSTEMTIME m_EmptyTime;
   ILcdEngine* m_pEngine;
   ILcdEngine* m_pAviAdapter;
   IPlayerHost* m_pHost = nullptr;

@@ -382,23 +382,11 @@ LRESULT CPosRecordList::OnCustomDraw(NMLVCUSTOMDRAW* cd) {
 
 // ---- PosRecordLists -------------------------------------------------------------------
 
-PosRecordLists::PosRecordLists()
-    : m_HighlightBuf(new KeywordHighlight[kMaxHighlights]),
-      m_pBegin(&m_OwnBegin),
-      m_pEnd(&m_OwnEnd),
-      m_pTimeline(&m_nOwnTimeline) {
+PosRecordLists::PosRecordLists() : m_HighlightBuf(new KeywordHighlight[kMaxHighlights]) {
   m_RecordLists[1].SetShowTime(true);
 }
 
 PosRecordLists::~PosRecordLists() { delete[] m_HighlightBuf; }
-
-void PosRecordLists::Bind(RecordAccess* pStore, const SYSTEMTIME* pPeriodBegin, const SYSTEMTIME* pPeriodEnd,
-                          const int* pTimeline) {
-  m_pStore = pStore;
-  if (pPeriodBegin) m_pBegin = pPeriodBegin;
-  if (pPeriodEnd) m_pEnd = pPeriodEnd;
-  if (pTimeline) m_pTimeline = pTimeline;
-}
 
 bool PosRecordLists::CreateLists(HWND hParent, const RECT& rc, HFONT hFont, UINT nCommand) {
   bool ok = true;
@@ -412,7 +400,7 @@ bool PosRecordLists::CreateLists(HWND hParent, const RECT& rc, HFONT hFont, UINT
     SendMessageA(list.m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     ShowWindow(list.m_hWnd, SW_HIDE);
   }
-  ShowSourceMode(m_pStore ? m_pStore->SourceMode() : 0);
+  ShowSourceMode(m_pRecords ? m_pRecords->SourceMode() : 0);
   return ok;
 }
 
@@ -433,7 +421,7 @@ void PosRecordLists::ShowSourceMode(int nSourceMode) {
 }
 
 bool PosRecordLists::InPeriod(const SYSTEMTIME& t) const {
-  return ts::CompareDate(t, *m_pBegin) >= 0 && ts::CompareDate(t, *m_pEnd) <= 0;
+  return ts::CompareDate(t, m_PeriodBegin) >= 0 && ts::CompareDate(t, m_PeriodEnd) <= 0;
 }
 
 void PosRecordLists::ClearRecordLists() {
@@ -443,7 +431,7 @@ void PosRecordLists::ClearRecordLists() {
   m_FirstListed = SYSTEMTIME{};
   m_LastListed = SYSTEMTIME{};
   m_LastTick = SYSTEMTIME{};
-  if (m_pStore) m_pStore->m_Mark.Clear();
+  if (m_pRecords) m_pRecords->ClearMark();
 }
 
 void PosRecordLists::AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SYSTEMTIME& itemTime,
@@ -470,7 +458,7 @@ void PosRecordLists::AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SY
 
   ++m_nRowsAdded;
   if (nEvent == 0) ++m_nZeroEventRows;
-  if (m_pStore) m_pStore->MarkCurrent();
+  if (m_pRecords) m_pRecords->MarkCurrent();
   if (hMutex) ReleaseMutex(hMutex);
   if (m_nRowsAdded > kMaxRowsBeforeClear || m_nZeroEventRows > kMaxRowsBeforeClear) ClearRecordLists();
   list.AppendRecord(text, itemTime, nEvent + 1, m_HighlightBuf, nHighlights, &recordTime, nId);
@@ -480,7 +468,7 @@ void PosRecordLists::AddRecordToList(CTalDB* pDb, CPosRecordList& list, const SY
 void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
   CPosRecordList& list = m_RecordLists[0];
   m_LastTick = SYSTEMTIME{};
-  if (m_pStore && m_pStore->SourceMode() != 0) {  // monitor mode: nothing is listed for a jump
+  if (m_pRecords && m_pRecords->SourceMode() != 0) {  // monitor mode: nothing is listed for a jump
     ClearRecordLists();
     return;
   }
@@ -489,7 +477,7 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
     list.ShowOutOfRange(t);
     return;
   }
-  if (!m_pStore || !m_pStore->OpenDayExact(t, m_pStore->SelectedCamera())) {
+  if (!m_pRecords || !m_pRecords->OpenDayExact(t, m_pRecords->SelectedCamera())) {
     list.ShowNoData(t);
     return;
   }
@@ -502,12 +490,12 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
       ts::AddSeconds(s, -1);
   }
 
-  RecordCursor& c = m_pStore->m_Cursor;
-  CTalDB* db = c.Db;
-  Hold lock(c.Mutex);
+  const RecordCursor& c = m_pRecords->Cursor();
+  CTalDB* db = c.GetDb();
+  Hold lock(c.GetMutex());
   if (nPosition >= 0 && db->SetAbsolutePosition(nPosition) && db->GetAbsolutePosition() == nPosition)
-    m_pStore->MarkCurrent();
-  if (!m_pStore->SeekFirstAtOrAfterMs(db, s, true, false)) return;
+    m_pRecords->MarkCurrent();
+  if (!m_pRecords->SeekFirstAtOrAfterMs(db, s, true, false)) return;
   if (db->GetRecordCount() < 1) return;
   if (db->IsEof()) db->MoveLast();
   if (db->IsBof()) db->MoveFirst();
@@ -534,7 +522,7 @@ void PosRecordLists::ShowRecordsAt(const SYSTEMTIME& t, int nPosition) {
 }
 
 void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTIME& /*next*/) {
-  if (!m_pStore || m_pStore->SourceMode() != 0) return;
+  if (!m_pRecords || m_pRecords->SourceMode() != 0) return;
   CPosRecordList& list = m_RecordLists[0];
   list.ClearStatusRow(cur);
   if (!InPeriod(cur)) {
@@ -542,7 +530,7 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
     return;
   }
   const SYSTEMTIME lastAtStart = m_LastListed;
-  RecordCursor& c = m_pStore->m_Cursor;
+  const RecordCursor& c = m_pRecords->Cursor();
 
   // Where the records playback passed begin: the previous tick when it is recent, else cur.
   SYSTEMTIME from = cur;
@@ -554,35 +542,35 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
   m_LastTick = cur;
 
   bool positioned = false;
-  if (c.Db) {
-    Hold lock(c.Mutex);
-    if (m_pStore->RestoreMark()) {
-      if (MoveOnTimeline(c.Db, Timeline(), true, g_NoStop)) {
+  if (c.GetDb()) {
+    Hold lock(c.GetMutex());
+    if (m_pRecords->RestoreMark()) {
+      if (MoveOnTimeline(c.GetDb(), Timeline(), true, g_NoStop)) {
         positioned = true;
-      } else if (ts::CompareDate(c.Day, m_pStore->Today()) >= 0) {
+      } else if (ts::CompareDate(c.GetDay(), m_pRecords->Today()) >= 0) {
         return;  // wait for new records of today
       }
     }
   }
   if (!positioned) {
-    if (!m_pStore->OpenDayAtOrAfter(cur)) return;
+    if (!m_pRecords->OpenDayAtOrAfter(cur)) return;
     for (;;) {
       {
-        Hold lock(c.Mutex);
-        if (m_pStore->SeekFirstAtOrAfterMs(c.Db, from, true, true)) break;
+        Hold lock(c.GetMutex());
+        if (m_pRecords->SeekFirstAtOrAfterMs(c.GetDb(), from, true, true)) break;
       }
-      if (!m_pStore->MoveToNextDay()) return;
+      if (!m_pRecords->MoveToNextDay()) return;
     }
   }
 
-  CTalDB* db = c.Db;
-  HANDLE hMutex = c.Mutex;
+  CTalDB* db = c.GetDb();
+  HANDLE hMutex = c.GetMutex();
   Hold lock(hMutex);
   SYSTEMTIME limit = m_LastListed;
   limit.wMilliseconds = 0;
   if (m_LastListed.wYear != 0) ts::AddMinutes(limit, kPlaybackGapMinutes);
   if (m_LastListed.wYear == 0 || ts::CompareToSecond(cur, limit) > 0) {
-    if (!m_pStore->SeekFirstAtOrAfterMs(db, from, true, true)) {
+    if (!m_pRecords->SeekFirstAtOrAfterMs(db, from, true, true)) {
       lock.Give();
       ClearRecordLists();
       return;
@@ -599,22 +587,22 @@ void PosRecordLists::AppendPlaybackRecords(const SYSTEMTIME& cur, const SYSTEMTI
 }
 
 void PosRecordLists::AppendRecordsBeforePlay(const SYSTEMTIME& curTime) {
-  if (!m_pStore || !InPeriod(curTime)) return;
+  if (!m_pRecords || !InPeriod(curTime)) return;
   // The first tick lists from here, also when the jump listed nothing to mark.
   m_LastTick = curTime;
-  RecordCursor& c = m_pStore->m_Cursor;
-  if (!c.Db) return;
-  CTalDB* db = c.Db;
-  HANDLE hMutex = c.Mutex;
+  const RecordCursor& c = m_pRecords->Cursor();
+  if (!c.GetDb()) return;
+  CTalDB* db = c.GetDb();
+  HANDLE hMutex = c.GetMutex();
   Hold lock(hMutex);
-  if (!m_pStore->RestoreMark()) return;
+  if (!m_pRecords->RestoreMark()) return;
   while (MoveOnTimeline(db, Timeline(), true, g_NoStop)) {
     SYSTEMTIME r{};
     if (!ReadRecordTime(db, &r, true)) return;
     if (ts::CompareTime(r, curTime) > 0) return;
     if (ReadTimeline(db) == Timeline()) AddRecordToList(db, m_RecordLists[0], r, r, hMutex);
   }
-  m_pStore->m_Mark.Clear();
+  m_pRecords->ClearMark();
 }
 
 void PosRecordLists::ShowFoundRecord(CTalDB* pDb, const SYSTEMTIME& t, HANDLE hMutex) {

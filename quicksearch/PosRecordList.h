@@ -12,7 +12,8 @@
 //
 // PosRecordLists holds the window's two lists (m_RecordLists: 0 POS without the time
 // column, 1 monitor with it) and the operations that fill list 0 from the window's
-// RecordAccess. The window binds them to its cursor, search period and time line (Bind),
+// RecordAccess. The window binds them to its record access (Bind), hands them its search
+// period and time line whenever they change (SetPeriod, SetTimeline),
 // gives them the player's previous frame time (SetPreviousFrameSource), creates them over
 // the list placeholder in the POS text font (CreateLists) and shows the list of its source
 // mode (ShowSourceMode); then it lists the records at a time (ShowRecordsAt: GO, steps, the
@@ -133,12 +134,10 @@ class PosRecordLists {
   PosRecordLists(const PosRecordLists&) = delete;
   PosRecordLists& operator=(const PosRecordLists&) = delete;
 
-  // Links to the window's record access, search period and selected timeline (a null
-  // pointer keeps the object's own value, set with the setters below).
-  void Bind(RecordAccess* pStore, const SYSTEMTIME* pPeriodBegin, const SYSTEMTIME* pPeriodEnd,
-            const int* pTimeline);
-  void SetPeriod(const SYSTEMTIME& from, const SYSTEMTIME& to) { m_OwnBegin = from; m_OwnEnd = to; }
-  void SetTimeline(int n) { m_nOwnTimeline = n; }
+  // The window's record access; its search period and selected time line.
+  void Bind(RecordAccess* pRecords) { m_pRecords = pRecords; }
+  void SetPeriod(const SYSTEMTIME& from, const SYSTEMTIME& to) { m_PeriodBegin = from; m_PeriodEnd = to; }
+  void SetTimeline(int n) { m_nTimeline = n; }
   // Time of the frame before the one shown (false: no video); starts the jump window.
   void SetPreviousFrameSource(std::function<bool(SYSTEMTIME*)> fn) { m_PreviousFrame = std::move(fn); }
 
@@ -184,14 +183,11 @@ class PosRecordLists {
 
  private:
   bool InPeriod(const SYSTEMTIME& t) const;
-  int Timeline() const { return *m_pTimeline; }
+  int Timeline() const { return m_nTimeline; }
 
-  RecordAccess* m_pStore = nullptr;
-  SYSTEMTIME m_OwnBegin{};
-  SYSTEMTIME m_OwnEnd{};
-  int m_nOwnTimeline = 0;
-  const SYSTEMTIME* m_pBegin;
-  const SYSTEMTIME* m_pEnd;
-  const int* m_pTimeline;
+  RecordAccess* m_pRecords = nullptr;
+  SYSTEMTIME m_PeriodBegin{};
+  SYSTEMTIME m_PeriodEnd{};
+  int m_nTimeline = 0;
   std::function<bool(SYSTEMTIME*)> m_PreviousFrame;
 };

@@ -58,12 +58,14 @@ Tillscope_Dlg::Tillscope_Dlg(HWND hParent) : ui::Dialog(IDD_TILLSCOPE_DIALOG, hP
   m_strTime = ui::LoadResString(IDS_TIME_LOWER);
   m_strLoading = ui::LoadResString(IDS_LOADING);
   m_strSearching = ui::LoadResString(IDS_SEARCHING);
-  m_Store.m_pRecordingIndex = &g_EmptyRecordingIndex;
   m_bCodecsInstallable = MustLoadCodecLibraries();
   m_bDevicesChanged = false;
   m_uPackDbMessage = RegisterWindowMessageA("TmPackDB_Message");
-  m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
-  m_Store.BindTimeline(&m_nTimeline);
+  // The record access works with the window's selection as it is handed over.
+  m_Records.SetToday(m_Today);
+  m_Records.SetSourceMode(m_nSourceMode);
+  SetPosAndTimeline(m_nPos, m_nTimeline);
+  m_Records.SetCameraMask(m_User.wCameraMask);
   m_bmpDefaultBack = static_cast<HBITMAP>(
       LoadImageA(ui::ResourceModule(), MAKEINTRESOURCEA(IDB_DEFAULT_BACK), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
   m_MaxWindowSize = SIZE{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
@@ -77,6 +79,7 @@ Tillscope_Dlg::~Tillscope_Dlg() {
   if (m_hStopLoadEvent) CloseHandle(m_hStopLoadEvent);
   if (m_hStopSearchEvent) CloseHandle(m_hStopSearchEvent);
   m_hStopLoadEvent = m_hStopSearchEvent = nullptr;
+  m_Records.SetStopEvent(nullptr);
   OutputDebugStringA("AdvSearch ~Tillscope_Dlg out\n");
   if (m_hWnd && IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   if (m_hLoadingEvent) CloseHandle(m_hLoadingEvent);
@@ -276,7 +279,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   // Search period and today.
   m_PeriodBegin = g_LimitBegin;
   m_PeriodEnd = g_LimitEnd;
-  m_Today = m_PeriodEnd;
+  SetToday(m_PeriodEnd);
 
   // Cameras and sources.
   LoadCameraNames();
@@ -295,6 +298,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   else ResetEvent(m_hStopLoadEvent);
   if (!m_hStopSearchEvent) m_hStopSearchEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   else ResetEvent(m_hStopSearchEvent);
+  m_Records.SetStopEvent(m_hStopSearchEvent);
 
   // Hollow brush, skin backgrounds, view settings.
   m_brHollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
@@ -326,7 +330,9 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     HWND hPlace = Item(IDC_LIST_PLACE);
     const RECT rcList = ListPlaceRect(m_hWnd);
     if (hPlace) ShowWindow(hPlace, SW_HIDE);
-    m_Lists.Bind(&m_Store, &m_PeriodBegin, &m_PeriodEnd, &m_nTimeline);
+    m_Lists.Bind(&m_Records);
+    m_Lists.SetPeriod(m_PeriodBegin, m_PeriodEnd);
+    m_Lists.SetTimeline(m_nTimeline);
     m_Lists.SetPreviousFrameSource([this](SYSTEMTIME* t) { return m_Player.PreviousFrameTime(t) != 0; });
     if (m_Lists.CreateLists(m_hWnd, rcList, m_ListFont, ID_FIND_IMAGE)) m_Lists.ShowSourceMode(m_nSourceMode);
   }
@@ -355,9 +361,8 @@ BOOL Tillscope_Dlg::OnInitDialog() {
     SendMessageA(hPos, CB_SETCURSEL, 0, 0);
     FillTimelineCombo(0);
     SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, 0, 0);
-    m_nTimeline = 0;
     m_nRequestPosition = -1;
-    m_nPos = 0;
+    SetPosAndTimeline(0, 0);
     if (!m_strCameraNames.empty()) m_lblCamera.SetText(m_strCameraNames[0]);
     StopVideo();
     // Without a request the window opens on the current time, as a request for now would.
@@ -445,10 +450,10 @@ bool Tillscope_Dlg::IsBusy() {
 }
 
 bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
-  const RecordingIndex* before = m_Store.m_pRecordingIndex;
-  const bool load = m_Store.SelectRecordSet(nCamera, nTimeline);
-  RecordingIndex* x = m_Store.m_pRecordingIndex;
-  if (x != &g_EmptyRecordingIndex) m_Store.SelectDayListFor(nCamera);
+  const RecordingIndex* before = m_Records.CurrentRecordingIndex();
+  const bool load = m_Records.SelectRecordSet(nCamera, nTimeline);
+  RecordingIndex* x = m_Records.CurrentRecordingIndex();
+  if (x != &g_EmptyRecordingIndex) m_Records.SelectDayListFor(nCamera);
   // Another camera or time line: the file last found belongs to the old index.
   if (x != before) m_Lookup.m_nFileIndex = -1;
   m_Lookup.SetIndex(x);
@@ -486,7 +491,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   }
   {
     CsLock lock(g_csLogData);
-    if (m_Store.m_pRecordingIndex) m_Store.m_pRecordingIndex->bReload = 0;
+    if (m_Records.CurrentRecordingIndex()) m_Records.CurrentRecordingIndex()->bReload = 0;
   }
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -510,18 +515,18 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   job.nCamera = nCamera;
   job.nTimeline = nTimeline;
   job.nSourceMode = m_nSourceMode;
-  job.bLoadVideoIndex = m_Store.m_bLoadVideoIndex;
-  job.bLoadDayLists = m_Store.m_bLoadDayLists;
-  job.pIndex = m_Store.m_pRecordingIndex;
+  job.bLoadVideoIndex = m_Records.NeedsVideoIndexLoad();
+  job.bLoadDayLists = m_Records.NeedsDayListsLoad();
+  job.pIndex = m_Records.CurrentRecordingIndex();
   job.PeriodBegin = m_PeriodBegin;
   job.PeriodEnd = m_PeriodEnd;
-  job.Today = m_Store.Today();
+  job.Today = m_Records.Today();
   // The day list is rebuilt under the cursor: the window lets go of it first.
   if (job.bLoadDayLists) {
     DayDbList* list = nullptr;
     if (job.nSourceMode == 1) list = &g_MonitorDayList;
     else if (nCamera >= 0 && nCamera < static_cast<int>(g_RegisterDayLists.size())) list = g_RegisterDayLists[nCamera];
-    if (list && m_Store.UsesList(*list, job.nSourceMode == 1 ? -1 : nCamera)) m_Store.ResetCursor();
+    if (list && m_Records.UsesList(*list, job.nSourceMode == 1 ? -1 : nCamera)) m_Records.ResetCursor();
   }
   // A load cut short by a failed allocation still ends as a load.
   auto work = [this, job] {
@@ -575,10 +580,10 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
   bool again;
   {
     CsLock lock(g_csLogData);
-    again = m_Store.m_pRecordingIndex && m_Store.m_pRecordingIndex->bReload;
+    again = m_Records.CurrentRecordingIndex() && m_Records.CurrentRecordingIndex()->bReload;
   }
   if (again) {
-    m_Store.m_bLoadVideoIndex = true;
+    m_Records.RequestVideoIndexLoad();
     ResetEvent(m_hLoadingEvent);
     StartLoad(m_nPos, m_nTimeline);
     return 0;
@@ -597,12 +602,14 @@ void Tillscope_Dlg::FollowNewDay() {
   LocalNow(&now);
   SYSTEMTIME* ends[] = {&m_PeriodEnd, &g_LimitEnd};
   if (!ts::FollowNewDay(now, &m_LastSeenTime, &m_Today, ends, 2)) return;
+  m_Records.SetToday(m_Today);
+  m_Lists.SetPeriod(m_PeriodBegin, m_PeriodEnd);
   g_MonitorDayList.bChanged = true;
   for (DayDbList* p : g_RegisterDayLists) p->bChanged = true;
   // The host's table of the old day is not today's any more.
-  if (m_Store.m_Cursor.DayIndex == -1 || m_bDevicesChanged) {
+  if (m_Records.Cursor().GetDayIndex() == -1 || m_bDevicesChanged) {
     m_bDevicesChanged = false;
-    m_Store.ResetCursor();
+    m_Records.ResetCursor();
   }
   // While playing the lists wait for the pause, which loads what changed.
   if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING || m_nPos < 0 || m_nTimeline < 0) return;
@@ -714,6 +721,19 @@ void Tillscope_Dlg::ReshowCurrentTime() {
   ShowPosOnlyControls(pos);
 }
 
+void Tillscope_Dlg::SetToday(const SYSTEMTIME& t) {
+  m_Today = t;
+  m_Records.SetToday(t);
+}
+
+void Tillscope_Dlg::SetPosAndTimeline(int nCamera, int nTimeline) {
+  m_nPos = nCamera;
+  m_nTimeline = nTimeline;
+  m_Records.SetCamera(nCamera);
+  m_Records.SetTimeline(nTimeline);
+  m_Lists.SetTimeline(nTimeline);
+}
+
 bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition) {
   if ((nCamera == m_nPos && nTimeline == m_nTimeline) || nCamera < 0 || nTimeline < 0) return false;
   if (nCamera != m_nPos) {
@@ -722,8 +742,7 @@ bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nReques
     SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, nTimeline, 0);
   }
   m_nRequestPosition = nRequestPosition;
-  m_nTimeline = nTimeline;
-  m_nPos = nCamera;
+  SetPosAndTimeline(nCamera, nTimeline);
   ShowCameraName(nCamera);
   StopVideo();
   if (!SelectRecordSet(nCamera, nTimeline)) return false;
@@ -749,9 +768,10 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   if (IsBusy()) return 0;
   StopVideo();
 
-  if (g_wDBMode != DBMODE_LIVE) m_Today = g_LimitEnd;
+  if (g_wDBMode != DBMODE_LIVE) SetToday(g_LimitEnd);
   m_PeriodBegin = g_LimitBegin;
   m_PeriodEnd = g_LimitEnd;
+  m_Lists.SetPeriod(m_PeriodBegin, m_PeriodEnd);
   g_MonitorDayList.bChanged = true;
   for (DayDbList* p : g_RegisterDayLists) p->bChanged = true;
 
@@ -778,6 +798,7 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   if (req.Table < 0 || req.Table > 1) return 0;  // no record list with that index
   SendMessageA(Item(IDC_COMBO_SOURCE), CB_SETCURSEL, req.Table, 0);
   m_nSourceMode = req.Table;
+  m_Records.SetSourceMode(m_nSourceMode);
   SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, req.Cam, 0);
   ShowCameraName(req.Cam);
   m_Lists.ShowSourceMode(m_nSourceMode);
@@ -785,12 +806,11 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
 
   if (m_bDevicesChanged) {
     m_bDevicesChanged = false;
-    m_Store.ResetCursor();
+    m_Records.ResetCursor();
   }
 
   m_bRequestPending = true;
-  m_nPos = -1;
-  m_nTimeline = -1;
+  SetPosAndTimeline(-1, -1);
   m_bStepBackAfterRequest = (g_wForceGoFlags & SF_BACKONEFRAME) == SF_BACKONEFRAME;
   if (!SelectPosAndTimeline(req.Cam, timeline, req.AbsolutePosition)) CarryOutRequest(req.AbsolutePosition);
   return 0;
@@ -811,7 +831,7 @@ void Tillscope_Dlg::MarkCameraForReload(int nCamera) {
   // While the player plays, the playback timer reads the index: the reload waits for the
   // pause or the end of playback, which load what is marked.
   if (marked && nCamera == m_nPos && m_Player.GetState() != CTillscope_LCD::STATE_PLAYING) {
-    m_Store.m_bLoadVideoIndex = true;
+    m_Records.RequestVideoIndexLoad();
     StartLoad(m_nPos, m_nTimeline);
   }
 }
@@ -845,8 +865,8 @@ void Tillscope_Dlg::OnPosSelEndOk() {
   }
   if (r < 0) return;
   if (m_nSourceMode == 0) {
-    m_Store.m_Mark.Clear();
-    m_Store.SelectDayListFor(r);
+    m_Records.ClearMark();
+    m_Records.SelectDayListFor(r);
   }
   if (!SelectPosAndTimeline(r, m_nTimeline < 0 ? 0 : m_nTimeline, -1)) ReshowCurrentTime();
 }
@@ -898,7 +918,7 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
   SaveSearchWords();
   // The day lists and the cursor are released once the threads that use them have ended.
   if (StopWorkers(m_dwThreadWaitMs)) {
-    m_Store.ResetCursor();
+    m_Records.ResetCursor();
     ReleaseRecordLists();
   }
   return 0;
@@ -922,10 +942,9 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   KillTimer(m_hWnd, ID_SD_DAYTIMER);
   g_hSearchWnd = nullptr;
   SaveSearchWords();
-  m_nPos = -1;
-  m_nTimeline = -1;
+  SetPosAndTimeline(-1, -1);
   if (ended) {
-    m_Store.ResetCursor();
+    m_Records.ResetCursor();
     ReleaseRecordLists();
   }
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy out\n");
@@ -934,6 +953,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
 
 bool Tillscope_Dlg::RefreshUser() {
   UserRefresh r = RefreshUserRecord(m_User);
+  m_Records.SetCameraMask(m_User.wCameraMask);
   if (r.bHasExtraData) SetCodecExtraData(r.aExtraData, sizeof(r.aExtraData));
   return r.bOk;
 }
@@ -1009,7 +1029,7 @@ void Tillscope_Dlg::StepTime(int nCode) {
       case 4: ts::AddHours(N, sign); break;
       default: ts::AddDays(N, sign); break;
     }
-    if (!VideoOpen() || ts::CompareTime(N, m_Player.m_FileBegin) < 0 || ts::CompareTime(N, m_Player.m_FileEnd) > 0) {
+    if (!m_Player.Covers(N)) {
       const std::string path = m_Lookup.FindFileCovering(N);
       OpenVideo(path);  // nothing covers N: the video closes, the time still moves
     }
@@ -1035,8 +1055,8 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
   const bool backwards = (nCode % 2) == 1;
   const int count = nCode <= StepCodeOf(IDC_NEXT_FRAME) ? 1 : 10;
   const bool open = VideoOpen();
-  const int F = m_Player.m_nFrames;
-  int i = open ? m_Player.m_nCurFrame : 0;
+  const int F = m_Player.FrameCount();
+  int i = open ? m_Player.CurrentFrame() : 0;
 
   if (open && (backwards ? i >= count : i + count < F)) {
     i += backwards ? -count : count;
@@ -1082,7 +1102,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
     }
     first = false;
     if (!opened) break;
-    const int F2 = m_Player.m_nFrames;
+    const int F2 = m_Player.FrameCount();
     if (r <= F2) {
       i = backwards ? F2 - r : r - 1;
       reached = true;
@@ -1090,8 +1110,8 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
     }
     r -= F2;
     // Continue from the far end of this recording.
-    if (backwards) t = m_Player.m_FileBegin;
-    else t = m_Player.m_FileEnd;
+    if (backwards) t = m_Player.FileBegin();
+    else t = m_Player.FileEnd();
   }
 
   if (!reached) {
@@ -1112,7 +1132,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
 }
 
 void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
-  if (!VideoOpen() || ts::CompareTime(t, m_Player.m_FileBegin) < 0 || ts::CompareTime(t, m_Player.m_FileEnd) > 0) {
+  if (!m_Player.Covers(t)) {
     const std::string path = m_Lookup.FindFileCovering(t);
     OpenVideo(path);  // no recording covers t: the video closes
   }
@@ -1142,7 +1162,7 @@ void Tillscope_Dlg::OnPlay() {
   if (IsBusy() || !VideoOpen()) return;
   AppendRecordsBeforePlay();
   SetPlayingState(true);
-  m_Player.Play(m_CurTime, m_Player.m_FileEnd);
+  m_Player.Play(m_CurTime, m_Player.FileEnd());
 }
 
 void Tillscope_Dlg::OnPause() {
@@ -1154,7 +1174,7 @@ void Tillscope_Dlg::OnPause() {
 
 void Tillscope_Dlg::OnPlaybackEnd() {
   m_Player.Pause();
-  RecordingIndex* x = m_Store.m_pRecordingIndex;
+  RecordingIndex* x = m_Records.CurrentRecordingIndex();
   const int n = x ? static_cast<int>(std::min(x->aPath.size(), x->aState.size())) : 0;
   for (int k = std::max(m_Lookup.m_nFileIndex + 1, 0); k < n; ++k) {
     if (x->aState[k] == 0 || x->aState[k] == 2) continue;
@@ -1164,9 +1184,9 @@ void Tillscope_Dlg::OnPlaybackEnd() {
     if (m_Player.OpenRecording(path.c_str(), 1) > 0) {
       m_strVideoFile = path;
       m_Player.SetFrame(0);
-      ShowTime(m_Player.m_FileBegin);
-      m_Lists.PlaybackShown(m_Player.m_FileBegin);
-      m_Player.Play(m_Player.m_FileBegin, m_Player.m_FileEnd);
+      ShowTime(m_Player.FileBegin());
+      m_Lists.PlaybackShown(m_Player.FileBegin());
+      m_Player.Play(m_Player.FileBegin(), m_Player.FileEnd());
       return;
     }
     m_strVideoFile.clear();  // not a usable recording: try the one after it
@@ -1209,8 +1229,9 @@ void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
-  const int F = m_Player.m_nFrames;
-  const int i = F > 0 ? m_Player.m_nCurFrame : 0;
+  const CTillscope_LCD::Snapshot video = m_Player.State();
+  const int F = video.nFrames;
+  const int i = F > 0 ? video.nCurFrame : 0;
   const int k = m_Lookup.m_nFileIndex;
   const int n = m_Lookup.m_nFileCount;
   if (n < 1) {
@@ -1225,7 +1246,7 @@ void Tillscope_Dlg::UpdateStepButtons() {
   EnablePlayButtons(F > 0 && !(last && i >= F - 1));
   bool next1 = !(last && (F == 0 || i + 1 >= F));
   bool next10 = !(last && (F < 10 || i + 10 >= F));
-  RecordingIndex* x = m_Store.m_pRecordingIndex;
+  RecordingIndex* x = m_Records.CurrentRecordingIndex();
   if (last && x && k >= 0 && k < static_cast<int>(x->aEnd.size()) && k < static_cast<int>(x->aBegin.size()) &&
       k < static_cast<int>(x->aPath.size())) {
     if (x->aBegin[k] == x->aEnd[k]) {
@@ -1247,7 +1268,7 @@ void Tillscope_Dlg::OnFindImage() {
   SYSTEMTIME t;
   if (!m_Lists.m_pCurList->SelectedItemTime(&t)) return;
   ShowVideoAt(t);
-  m_Store.m_Mark.Clear();
+  m_Records.ClearMark();
 }
 
 void Tillscope_Dlg::OnReplex() {
@@ -1439,16 +1460,16 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
     const FoundInfo& f = *reinterpret_cast<const FoundInfo*>(lParam);
     if (f.nKind == FoundInfo::kShow) {
       // The found record into the list and as the mark, on the window's thread.
-      RecordCursor& c = m_Store.m_Cursor;
-      if (c.Db) {
-        HostLock lock(c.Mutex);
-        m_Lists.ShowFoundRecord(c.Db, f.Time, c.Mutex);
-        m_Store.MarkCurrent();  // the next search starts here
+      const RecordCursor& c = m_Records.Cursor();
+      if (c.GetDb()) {
+        HostLock lock(c.GetMutex());
+        m_Lists.ShowFoundRecord(c.GetDb(), f.Time, c.GetMutex());
+        m_Records.MarkCurrent();  // the next search starts here
       }
     }
     if (f.nKind == FoundInfo::kSwitch) {
       if (m_nSourceMode == 0) {
-        m_Store.m_Mark.Clear();
+        m_Records.ClearMark();
         SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, f.nCamera, 0);
       }
       if (SelectPosAndTimeline(f.nCamera, m_nTimeline, -1)) {
@@ -1502,13 +1523,13 @@ std::string WithName(std::string text, const std::string& name) {
 }  // namespace
 
 bool Tillscope_Dlg::ShowFoundRecordOfCursor() {
-  RecordAccess& s = m_Store;
-  RecordCursor& c = s.m_Cursor;
-  if (!c.Db || SearchStopped()) return false;
+  RecordAccess& s = m_Records;
+  const RecordCursor& c = s.Cursor();
+  if (!c.GetDb() || SearchStopped()) return false;
   FoundInfo f;
   {
-    HostLock lock(c.Mutex);
-    if (!ReadFoundRecord(c.Db, &f.Time, &f.nDst)) return false;
+    HostLock lock(c.GetMutex());
+    if (!ReadFoundRecord(c.GetDb(), &f.Time, &f.nDst)) return false;
     if (GetQuickSearchHooks().foundRead) GetQuickSearchHooks().foundRead();
   }
   // The window shows the record (list, mark, video) with the host mutex free: its thread may
@@ -1525,7 +1546,7 @@ bool Tillscope_Dlg::SearchEvent(const SearchJob& job, bool bForward, int nEvent)
   m.bEvent = true;
   m.nEvent = nEvent;
   bool fromMark = false;
-  if (!m_Store.PositionAtMarkOrTime(job.CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
+  if (!m_Records.PositionAtMarkOrTime(job.CurTime, bForward, &fromMark) || !m_Records.ScanDays(bForward, m, fromMark)) {
     SearchMessage(msg);
     return false;
   }
@@ -1536,8 +1557,8 @@ bool Tillscope_Dlg::FindByCondition(const SearchJob& job) {
   const SearchCondition& cond = job.Condition;
   const bool forward = cond.nDirection == 0;
   const Matcher m = MatcherOf(cond);
-  const bool ok = cond.bStartTime ? m_Store.PositionSearchAt(cond.stStart, forward) : m_Store.PositionAtListEnd(forward);
-  if (!ok || !m_Store.ScanDays(forward, m, false)) {
+  const bool ok = cond.bStartTime ? m_Records.PositionSearchAt(cond.stStart, forward) : m_Records.PositionAtListEnd(forward);
+  if (!ok || !m_Records.ScanDays(forward, m, false)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }
@@ -1548,21 +1569,21 @@ bool Tillscope_Dlg::FindFromCurrent(const SearchJob& job, bool bForward) {
   const SearchCondition& cond = job.Condition;
   const Matcher m = MatcherOf(cond);
   bool fromMark = false;
-  if (!m_Store.PositionAtMarkOrTime(job.CurTime, bForward, &fromMark) || !m_Store.ScanDays(bForward, m, fromMark)) {
+  if (!m_Records.PositionAtMarkOrTime(job.CurTime, bForward, &fromMark) || !m_Records.ScanDays(bForward, m, fromMark)) {
     SearchMessage(ui::LoadResString(IDS_NOT_FOUND));
     return false;
   }
   if (cond.bAllCameras) {
-    RecordCursor& c = m_Store.m_Cursor;
+    const RecordCursor& c = m_Records.Cursor();
     FoundInfo f;
     f.nKind = FoundInfo::kSwitch;
     {
-      HostLock lock(c.Mutex);
+      HostLock lock(c.GetMutex());
       int camera = 0;
       // No camera (or none of the window's cameras): nothing shown.
-      if (!ReadIntField(c.Db, "CAMERA", &camera) || camera < 1 || camera > job.nCameraCount) return false;
+      if (!ReadIntField(c.GetDb(), "CAMERA", &camera) || camera < 1 || camera > job.nCameraCount) return false;
       f.nCamera = camera - 1;
-      if (f.nCamera != job.nPos && !ReadRecordTime(c.Db, &f.Time)) return false;
+      if (f.nCamera != job.nPos && !ReadRecordTime(c.GetDb(), &f.Time)) return false;
     }
     if (f.nCamera != job.nPos) {
       if (SearchStopped()) return false;

@@ -80,12 +80,12 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   const SYSTEMTIME& PeriodBegin() const { return m_PeriodBegin; }
   const SYSTEMTIME& PeriodEnd() const { return m_PeriodEnd; }
   const CTillscope_LCD& Player() const { return m_Player; }
-  bool VideoOpen() const { return m_Player.m_nFrames > 0; }
+  bool VideoOpen() const { return m_Player.IsOpen(); }
   const std::string& VideoFile() const { return m_strVideoFile; }
   // Index of the open recording in the current recording index (-1: none).
   int FileIndex() const { return m_Lookup.m_nFileIndex; }
   const PosRecordLists& Lists() const { return m_Lists; }
-  const RecordAccess& Store() const { return m_Store; }
+  const RecordAccess& Records() const { return m_Records; }
   const CExportRunner& Exporter() const { return m_Export; }
   const ts::CSkinLabel& StatusLabel() const { return m_lblStatus; }
 
@@ -168,6 +168,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void CarryOutRequest(int nAbsolutePosition);
   void MarkCameraForReload(int nCamera);
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);
+  // m_nPos and m_nTimeline (m_Today), handed to the record access with them.
+  void SetPosAndTimeline(int nCamera, int nTimeline);
+  void SetToday(const SYSTEMTIME& t);
   // Whether a load is needed for the camera and time line (makes its index current).
   bool SelectRecordSet(int nCamera, int nTimeline);
   void SetCodecExtraData(const BYTE* pData, int nLength);
@@ -371,8 +374,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   bool m_bHasCodecExtraData = false;
 
   // ---- Record access: the window's cursor, mark and find state, with what a load needs and
-  // the current recording index (RecordAccess::m_pRecordingIndex).
-  RecordAccess m_Store;
+  // the current recording index; it gets the window's selection through its setters.
+  RecordAccess m_Records;
 
   // ---- Video: the player in the video area and the lookups on the current index ---------------
   CTillscope_LCD m_Player;

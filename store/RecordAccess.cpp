@@ -441,27 +441,30 @@ bool SeekLastBeforeMs(CTalDB* pDb, const SYSTEMTIME& t, bool bRefine, StopPoll& 
 
 // ---- RecordAccess: binding and record set -----------------------------------------------------
 
-RecordAccess::RecordAccess()
-    : m_pToday(&m_OwnToday),
-      m_pSourceMode(&m_nOwnSourceMode),
-      m_pCamera(&m_nOwnCamera),
-      m_phStop(&m_hOwnStop),
-      m_pCameraMask(&m_wOwnCameraMask),
-      m_pTimeline(&m_nOwnTimeline),
-      m_pDayList(&m_EmptyDayList) {
-  GetLocalTime(&m_OwnToday);
-  m_OwnToday = ts::DateOf(m_OwnToday);
+RecordAccess::RecordAccess() : m_pRecordingIndex(&g_EmptyRecordingIndex), m_pDayList(&m_EmptyDayList) {
+  GetLocalTime(&m_Today);
+  m_Today = ts::DateOf(m_Today);
 }
 
 RecordAccess::~RecordAccess() { CloseCurrentTable(); }
 
-void RecordAccess::Bind(const SYSTEMTIME* pToday, const int* pSourceMode, const int* pCamera,
-                        const HANDLE* phStopEvent, const WORD* pCameraMask) {
-  m_pToday = pToday ? pToday : &m_OwnToday;
-  m_pSourceMode = pSourceMode ? pSourceMode : &m_nOwnSourceMode;
-  m_pCamera = pCamera ? pCamera : &m_nOwnCamera;
-  m_phStop = phStopEvent ? phStopEvent : &m_hOwnStop;
-  m_pCameraMask = pCameraMask ? pCameraMask : &m_wOwnCameraMask;
+void RecordCursor::TakeHostTable(const SYSTEMTIME& day, CTalDB* pDb, HANDLE hMutex, int nCamera) {
+  *this = RecordCursor();
+  Day = day;
+  Db = pDb;
+  Mutex = hMutex;
+  Camera = nCamera;
+  DayIndex = -1;
+}
+
+void RecordCursor::TakeListTable(const SYSTEMTIME& day, CTalDB* pDb, int k, int nCamera) {
+  Db = pDb;
+  bOpen = true;
+  bReopenable = true;
+  Mutex = nullptr;
+  Day = day;
+  DayIndex = k;
+  Camera = nCamera;
 }
 
 bool RecordAccess::Stopped() const { return Poll().Stopped(); }
@@ -488,7 +491,7 @@ void RecordAccess::UseEmptyDayList() {
 }
 
 bool RecordAccess::SelectRecordSet(int nCamera, int nTimeline) {
-  WORD mask = *m_pCameraMask;
+  WORD mask = m_wCameraMask;
   // The mask has bits for cameras 0..15; 0xFFFF stands for every camera.
   bool viewable = nCamera < 16 ? (mask & (1u << nCamera)) != 0 : mask == 0xFFFF;
   bool inRange = nCamera >= 0 && nCamera < 64 && nTimeline >= 0 && nTimeline < 100;
@@ -524,9 +527,9 @@ bool RecordAccess::SelectRecordSet(int nCamera, int nTimeline) {
 // ---- Cursor -------------------------------------------------------------------------------------
 
 void RecordAccess::CloseCurrentTable() {
-  if (m_Cursor.bOpen && m_Cursor.Db) {
-    m_Cursor.Db->Close();
-    m_Cursor.bOpen = false;
+  if (m_Cursor.OwnsDb() && m_Cursor.GetDb()) {
+    m_Cursor.GetDb()->Close();
+    m_Cursor.NoteClosed();
     m_Mark.Clear();
   }
 }
@@ -541,10 +544,10 @@ void RecordAccess::ResetCursor() {
 bool RecordAccess::UsesList(const DayDbList& list, int nCamera) const {
   for (const DayDbEntry& e : list.Days) {
     if (!e.pDb) continue;
-    if (m_Cursor.Db == e.pDb || m_Mark.Db == e.pDb || m_Find.Db == e.pDb) return true;
+    if (m_Cursor.GetDb() == e.pDb || m_Mark.Db == e.pDb || m_Find.Db == e.pDb) return true;
   }
-  if (!m_Cursor.Db) return false;
-  if (nCamera >= 0) return SourceMode() == 0 && m_Cursor.Camera == nCamera;
+  if (!m_Cursor.GetDb()) return false;
+  if (nCamera >= 0) return SourceMode() == 0 && m_Cursor.GetCamera() == nCamera;
   return SourceMode() == 1;
 }
 
@@ -563,13 +566,7 @@ bool RecordAccess::TakeHostToday(int nCamera, bool bRequireRecords) {
     if (!lock.Owned() || p->pDb->GetRecordCount() == 0) return false;
   }
   CloseCurrentTable();
-  m_Cursor.Day = ts::DateOf(Today());
-  m_Cursor.Db = p->pDb;
-  m_Cursor.Mutex = p->hMutex;
-  m_Cursor.Camera = nCamera;
-  m_Cursor.DayIndex = -1;
-  m_Cursor.bReopenable = false;
-  m_Cursor.bOpen = false;
+  m_Cursor.TakeHostTable(ts::DateOf(Today()), p->pDb, p->hMutex, nCamera);
   return true;
 }
 
@@ -578,25 +575,19 @@ bool RecordAccess::OpenEntry(int k, int nCamera) {
   DayDbEntry& e = m_pDayList->Days[k];
   if (!e.pDb) return false;
   if (!e.pDb->IsOpen() && !e.pDb->OpenEx(nullptr, 1, 1)) return false;
-  if (m_Cursor.Db != e.pDb) CloseCurrentTable();
-  m_Cursor.Db = e.pDb;
-  m_Cursor.bOpen = true;
-  m_Cursor.bReopenable = true;
-  m_Cursor.Mutex = nullptr;
-  m_Cursor.Day = e.Day;
-  m_Cursor.DayIndex = k;
-  m_Cursor.Camera = nCamera;
+  if (m_Cursor.GetDb() != e.pDb) CloseCurrentTable();
+  m_Cursor.TakeListTable(e.Day, e.pDb, k, nCamera);
   return true;
 }
 
 bool RecordAccess::ListUsable() const { return m_pDayList && !m_pDayList->bRebuild; }
 
 bool RecordAccess::EnsureOpen() {
-  CTalDB* db = m_Cursor.Db;
+  CTalDB* db = m_Cursor.GetDb();
   if (!db) return false;
   if (db->IsOpen()) return true;
-  if (!m_Cursor.bReopenable || !db->OpenEx(nullptr, 1, 1)) return false;
-  m_Cursor.bOpen = true;
+  if (!m_Cursor.IsReopenable() || !db->OpenEx(nullptr, 1, 1)) return false;
+  m_Cursor.NoteReopened();
   return true;
 }
 
@@ -613,9 +604,9 @@ bool RecordAccess::OpenDayExact(const SYSTEMTIME& dayIn, int nCamera) {
   }
   // The cursor's own table, when it is that day's: a search or playback may have left the
   // cursor with the day it asked for on the table of a later (earlier) day.
-  if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && m_Cursor.Camera == nCamera && ListUsable() &&
-      m_Cursor.DayIndex < m_pDayList->Count() && m_pDayList->Days[m_Cursor.DayIndex].pDb == m_Cursor.Db &&
-      ts::CompareDate(m_pDayList->Days[m_Cursor.DayIndex].Day, day) == 0)
+  if (m_Cursor.GetDb() && m_Cursor.GetDayIndex() >= 0 && m_Cursor.GetCamera() == nCamera && ListUsable() &&
+      m_Cursor.GetDayIndex() < m_pDayList->Count() && m_pDayList->Days[m_Cursor.GetDayIndex()].pDb == m_Cursor.GetDb() &&
+      ts::CompareDate(m_pDayList->Days[m_Cursor.GetDayIndex()].Day, day) == 0)
     return EnsureOpen();
   if (!ListUsable() || m_pDayList->Days.empty()) return false;
   if (ts::CompareDate(day, m_pDayList->From) < 0 || ts::CompareDate(day, m_pDayList->To) > 0) return false;
@@ -628,58 +619,58 @@ bool RecordAccess::OpenDayExact(const SYSTEMTIME& dayIn, int nCamera) {
 bool RecordAccess::OpenDayAtOrAfter(const SYSTEMTIME& dayIn) {
   SYSTEMTIME day = ts::DateOf(dayIn);
   int cam = SelectedCamera();
-  if (m_Cursor.Db && m_Cursor.Camera == cam && ts::CompareDate(m_Cursor.Day, day) == 0 &&
-      (m_Cursor.DayIndex == -1 || EnsureOpen()))
+  if (m_Cursor.GetDb() && m_Cursor.GetCamera() == cam && ts::CompareDate(m_Cursor.GetDay(), day) == 0 &&
+      (m_Cursor.GetDayIndex() == -1 || EnsureOpen()))
     return true;
   int cmpToday = ts::CompareDate(day, Today());
   if (Live() && cmpToday == 0 && TakeHostToday(cam, false)) return true;
   if (ListUsable() && !m_pDayList->Days.empty() && ts::CompareDate(day, m_pDayList->To) <= 0) {
     for (int k = 0; k < m_pDayList->Count(); ++k) {
       if (ts::CompareDate(m_pDayList->Days[k].Day, day) >= 0 && OpenEntry(k, cam)) {
-        m_Cursor.Day = day;
+        m_Cursor.SetDay(day);
         return true;
       }
     }
   }
   // In live mode today's host table follows every listed day.
   if (Live() && cmpToday < 0 && TakeHostToday(cam, false)) {
-    m_Cursor.Day = day;
+    m_Cursor.SetDay(day);
     return true;
   }
   CloseCurrentTable();
   m_Cursor.Clear();
-  m_Cursor.Day = day;
+  m_Cursor.SetDay(day);
   return false;
 }
 
 bool RecordAccess::OpenDayAtOrBefore(const SYSTEMTIME& dayIn) {
   SYSTEMTIME day = ts::DateOf(dayIn);
   int cam = SelectedCamera();
-  if (m_Cursor.Db && m_Cursor.Camera == cam && ts::CompareDate(m_Cursor.Day, day) == 0 &&
-      (m_Cursor.DayIndex == -1 || EnsureOpen()))
+  if (m_Cursor.GetDb() && m_Cursor.GetCamera() == cam && ts::CompareDate(m_Cursor.GetDay(), day) == 0 &&
+      (m_Cursor.GetDayIndex() == -1 || EnsureOpen()))
     return true;
   if (Live() && ts::CompareDate(day, Today()) >= 0 && TakeHostToday(cam, false)) {
-    m_Cursor.Day = day;
+    m_Cursor.SetDay(day);
     return true;
   }
   if (ListUsable() && !m_pDayList->Days.empty() && ts::CompareDate(day, m_pDayList->From) >= 0) {
     for (int k = m_pDayList->Count() - 1; k >= 0; --k) {
       if (ts::CompareDate(m_pDayList->Days[k].Day, day) <= 0 && OpenEntry(k, cam)) {
-        m_Cursor.Day = day;
+        m_Cursor.SetDay(day);
         return true;
       }
     }
   }
   CloseCurrentTable();
   m_Cursor.Clear();
-  m_Cursor.Day = day;
+  m_Cursor.SetDay(day);
   return false;
 }
 
 bool RecordAccess::OpenFirstDay() {
   int cam = SelectedCamera();
   if (m_pDayList && !m_pDayList->Days.empty()) {
-    if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && ts::CompareDate(m_Cursor.Day, m_pDayList->Days[0].Day) == 0)
+    if (m_Cursor.GetDb() && m_Cursor.GetDayIndex() >= 0 && ts::CompareDate(m_Cursor.GetDay(), m_pDayList->Days[0].Day) == 0)
       return EnsureOpen();
     return OpenEntry(0, cam);
   }
@@ -690,12 +681,12 @@ bool RecordAccess::OpenLastDay() {
   int cam = SelectedCamera();
   bool empty = !m_pDayList || m_pDayList->Days.empty();
   if (Live() && (empty || ts::CompareDate(m_pDayList->Days.back().Day, Today()) < 0)) {
-    if (m_Cursor.Db && m_Cursor.DayIndex == -1) return true;
+    if (m_Cursor.GetDb() && m_Cursor.GetDayIndex() == -1) return true;
     return TakeHostToday(cam, false);
   }
   if (empty) return false;
   int last = m_pDayList->Count() - 1;
-  if (m_Cursor.Db && m_Cursor.DayIndex >= 0 && ts::CompareDate(m_Cursor.Day, m_pDayList->Days[last].Day) == 0)
+  if (m_Cursor.GetDb() && m_Cursor.GetDayIndex() >= 0 && ts::CompareDate(m_Cursor.GetDay(), m_pDayList->Days[last].Day) == 0)
     return EnsureOpen();
   return OpenEntry(last, cam);
 }
@@ -704,13 +695,13 @@ bool RecordAccess::MoveToPreviousDay() {
   if (!ListUsable()) return false;
   int n = m_pDayList->Count();
   int start;
-  if (m_Cursor.DayIndex == -1 && m_Cursor.Db)
+  if (m_Cursor.GetDayIndex() == -1 && m_Cursor.GetDb())
     start = n - 1;  // from today's host table: the last listed day
-  else if (m_Cursor.DayIndex >= 1)
-    start = std::min(m_Cursor.DayIndex - 1, n - 1);
+  else if (m_Cursor.GetDayIndex() >= 1)
+    start = std::min(m_Cursor.GetDayIndex() - 1, n - 1);
   else
     return false;
-  int cam = m_Cursor.Camera >= 0 ? m_Cursor.Camera : SelectedCamera();
+  int cam = m_Cursor.GetCamera() >= 0 ? m_Cursor.GetCamera() : SelectedCamera();
   for (int k = start; k >= 0; --k) {
     if (OpenEntry(k, cam)) return true;
   }
@@ -718,10 +709,10 @@ bool RecordAccess::MoveToPreviousDay() {
 }
 
 bool RecordAccess::MoveToNextDay() {
-  if (m_Cursor.DayIndex == -1 || m_Cursor.DayIndex < -1) return false;
-  int cam = m_Cursor.Camera >= 0 ? m_Cursor.Camera : SelectedCamera();
+  if (m_Cursor.GetDayIndex() == -1 || m_Cursor.GetDayIndex() < -1) return false;
+  int cam = m_Cursor.GetCamera() >= 0 ? m_Cursor.GetCamera() : SelectedCamera();
   if (m_pDayList) {
-    for (int k = m_Cursor.DayIndex + 1; k < m_pDayList->Count(); ++k) {
+    for (int k = m_Cursor.GetDayIndex() + 1; k < m_pDayList->Count(); ++k) {
       if (OpenEntry(k, cam)) return true;
     }
   }
@@ -732,13 +723,13 @@ bool RecordAccess::MoveToNextDay() {
 
 namespace {
 bool FillMark(RecordMark& mark, const RecordCursor& c) {
-  mark.bReopenable = c.bReopenable;
-  mark.Day = c.Day;
-  mark.Camera = c.Camera;
-  mark.DayIndex = c.DayIndex;
-  mark.Db = c.Db;
-  mark.Mutex = c.Mutex;
-  if (!c.Db->GetBookmark(&mark.Bookmark)) {
+  mark.bReopenable = c.IsReopenable();
+  mark.Day = c.GetDay();
+  mark.Camera = c.GetCamera();
+  mark.DayIndex = c.GetDayIndex();
+  mark.Db = c.GetDb();
+  mark.Mutex = c.GetMutex();
+  if (!c.GetDb()->GetBookmark(&mark.Bookmark)) {
     mark.Clear();
     return false;
   }
@@ -751,9 +742,9 @@ bool RecordAccess::MarkCurrent() {
     m_Mark.Clear();
     return false;
   }
-  HostLock lock(m_Cursor.Mutex);
+  HostLock lock(m_Cursor.GetMutex());
   if (!lock.Owned()) return false;
-  CTalDB* db = m_Cursor.Db;
+  CTalDB* db = m_Cursor.GetDb();
   if (db->GetRecordCount() == 0) {
     m_Mark.Clear();
     return false;
@@ -770,9 +761,9 @@ bool RecordAccess::MarkPrevious() {
     m_Mark.Clear();
     return false;
   }
-  HostLock lock(m_Cursor.Mutex);
+  HostLock lock(m_Cursor.GetMutex());
   if (!lock.Owned()) return false;
-  CTalDB* db = m_Cursor.Db;
+  CTalDB* db = m_Cursor.GetDb();
   if (db->GetRecordCount() == 0 || db->IsBof() || (!db->IsEof() && db->GetAbsolutePosition() <= 1)) {
     m_Mark.Clear();
     return false;
@@ -783,14 +774,14 @@ bool RecordAccess::MarkPrevious() {
 
 bool RecordAccess::RestoreMark() {
   if (!m_Mark.IsSet()) return false;
-  if (!m_Cursor.Db || m_Mark.Db != m_Cursor.Db || m_Mark.DayIndex != m_Cursor.DayIndex) {
+  if (!m_Cursor.GetDb() || m_Mark.Db != m_Cursor.GetDb() || m_Mark.DayIndex != m_Cursor.GetDayIndex()) {
     m_Mark.Clear();
     return false;
   }
   if (!EnsureOpen()) return false;
-  HostLock lock(m_Cursor.Mutex);
+  HostLock lock(m_Cursor.GetMutex());
   if (!lock.Owned()) return false;
-  return m_Cursor.Db->SetBookmark(m_Mark.Bookmark) != 0;
+  return m_Cursor.GetDb()->SetBookmark(m_Mark.Bookmark) != 0;
 }
 
 // ---- Scans --------------------------------------------------------------------------------------

@@ -3,25 +3,24 @@
 // a record, and scanning for a text or a value. Tables handed over by the host are used
 // only while their host mutex is held.
 //
-// Use from the window: keep one RecordAccess as a member and bind it to the window's
-// own state once (Bind), so every operation sees the current date of today, table
-// selection, selected camera, stop event and camera mask:
+// Use from the window: keep one RecordAccess as a member and hand it the window's date
+// of today, table selection, selected camera and time line, stop event and camera mask
+// whenever the window changes them (SetToday etc.), so every operation sees them:
 //
-//   m_Store.Bind(&m_Today, &m_nSourceMode, &m_nPos, &m_hStopSearchEvent, &m_User.wCameraMask);
-//   bool load = m_Store.SelectRecordSet(cam, tl);          // then m_Store.m_pRecordingIndex,
-//                                                         // m_bLoadVideoIndex, m_bLoadDayLists
-//   m_Store.SetDayList(...);                              // at load end / register change
-//   BuildRegisterDayList(*g_RegisterDayLists[cam], from, to, cam, &m_Store);   // loader
-//   if (m_Store.OpenDayExact(day, cam)) {
-//     RecordCursor& c = m_Store.m_Cursor;
-//     HostLock lock(c.Mutex);                             // no-op for day-list tables
-//     SeekFirstAtOrAfter(c.Db, t, m_hStopSearchEvent);    // or m_Store.SeekFirstAtOrAfter(c.Db, t)
-//     ...; m_Store.MarkCurrent();
+//   m_Records.SetCamera(m_nPos);                            // where the window changes m_nPos
+//   bool load = m_Records.SelectRecordSet(cam, tl);        // then CurrentRecordingIndex(),
+//                                                         // NeedsVideoIndexLoad(), NeedsDayListsLoad()
+//   m_Records.SetDayList(...);                            // at load end / register change
+//   if (m_Records.OpenDayExact(day, cam)) {
+//     const RecordCursor& c = m_Records.Cursor();
+//     HostLock lock(c.GetMutex());                        // no-op for day-list tables
+//     m_Records.SeekFirstAtOrAfter(c.GetDb(), t);
+//     ...; m_Records.MarkCurrent();
 //   }
 //
-// Without Bind the object uses its own values (SetToday etc.), which is how it is
-// tested without a window. Nothing here is thread-safe by itself: the window lets one
-// worker at a time use it.
+// Nothing here is thread-safe by itself: the window lets one worker at a time use it and
+// hands over its values on its own thread (a search's worker waits in SendMessage while
+// the window switches camera or time line for it).
 #pragma once
 #include <windows.h>
 #include <oleauto.h>
@@ -36,8 +35,30 @@ class CTalDB;
 struct RecordingIndex;
 struct HostDBPair;
 
-// The table the window is on.
-struct RecordCursor {
+// The table the window is on. Only RecordAccess moves it, always by whole tables (the
+// verbs below keep the fields consistent); everyone else reads it.
+class RecordCursor {
+ public:
+  bool OwnsDb() const { return bOpen; }  // opened by the window, which must close it
+  bool IsReopenable() const { return bReopenable; }
+  const SYSTEMTIME& GetDay() const { return Day; }
+  int GetCamera() const { return Camera; }
+  int GetDayIndex() const { return DayIndex; }
+  CTalDB* GetDb() const { return Db; }
+  HANDLE GetMutex() const { return Mutex; }
+
+  // The host's table of today with its mutex (the host opens and closes it).
+  void TakeHostTable(const SYSTEMTIME& day, CTalDB* pDb, HANDLE hMutex, int nCamera);
+  // Entry k of the current day list, opened by the window.
+  void TakeListTable(const SYSTEMTIME& day, CTalDB* pDb, int k, int nCamera);
+  // The day asked for; the table may be that of a later (earlier) day.
+  void SetDay(const SYSTEMTIME& day) { Day = day; }
+  // The window closed (reopened) its table.
+  void NoteClosed() { bOpen = false; }
+  void NoteReopened() { bOpen = true; }
+  void Clear() { *this = RecordCursor(); }
+
+ private:
   bool bOpen = false;        // opened by the window, which must close it
   bool bReopenable = false;  // a day-list table, reopened with OpenEx when closed
   SYSTEMTIME Day{};          // date of the table (wYear 0: none)
@@ -45,10 +66,10 @@ struct RecordCursor {
   int DayIndex = -2;         // entry in the current day list; -1 host table of today; -2 none
   CTalDB* Db = nullptr;
   HANDLE Mutex = nullptr;    // host mutex of Db; null for day-list tables
-  void Clear() { *this = RecordCursor(); }
 };
 
-// A remembered record (also the playback cursor of the record list).
+// A remembered record (also the playback cursor of the record list). A plain record that
+// RecordAccess alone fills; others read it through RecordAccess::Mark().
 struct RecordMark {
   bool bReopenable = false;
   SYSTEMTIME Day{};
@@ -66,7 +87,7 @@ struct RecordMark {
   void Clear();
 };
 
-// State of the last record scan.
+// State of the last record scan; RecordAccess alone fills it (LastScan() to read).
 struct FindState {
   enum { kText = 0, kValue = 1 };
   std::string Field;
@@ -184,22 +205,19 @@ class RecordAccess {
   RecordAccess(const RecordAccess&) = delete;
   RecordAccess& operator=(const RecordAccess&) = delete;
 
-  // Links to the window's values (any null pointer keeps the object's own value).
-  void Bind(const SYSTEMTIME* pToday, const int* pSourceMode, const int* pCamera, const HANDLE* phStopEvent,
-            const WORD* pCameraMask);
-  void SetToday(const SYSTEMTIME& t) { m_OwnToday = t; }
-  void SetSourceMode(int n) { m_nOwnSourceMode = n; }  // 0 POS registers, 1 monitor table
-  void SetCamera(int n) { m_nOwnCamera = n; }          // selected camera index
-  void SetStopEvent(HANDLE h) { m_hOwnStop = h; }
-  void SetCameraMask(WORD w) { m_wOwnCameraMask = w; }
+  // The window's values the operations use, handed over whenever the window changes them.
+  void SetToday(const SYSTEMTIME& t) { m_Today = t; }
+  void SetSourceMode(int n) { m_nSourceMode = n; }  // 0 POS registers, 1 monitor table
+  void SetCamera(int n) { m_nCamera = n; }          // selected camera index
+  void SetStopEvent(HANDLE h) { m_hStop = h; }
+  void SetCameraMask(WORD w) { m_wCameraMask = w; }
   // The selected time line that the seeks keep to (kAnyTimeline by default).
-  void BindTimeline(const int* pTimeline) { m_pTimeline = pTimeline ? pTimeline : &m_nOwnTimeline; }
-  void SetTimeline(int n) { m_nOwnTimeline = n; }
-  int Timeline() const { return *m_pTimeline; }
-  const SYSTEMTIME& Today() const { return *m_pToday; }
-  int SourceMode() const { return *m_pSourceMode; }
-  int SelectedCamera() const { return *m_pCamera; }
-  HANDLE StopEvent() const { return *m_phStop; }
+  void SetTimeline(int n) { m_nTimeline = n; }
+  int Timeline() const { return m_nTimeline; }
+  const SYSTEMTIME& Today() const { return m_Today; }
+  int SourceMode() const { return m_nSourceMode; }
+  int SelectedCamera() const { return m_nCamera; }
+  HANDLE StopEvent() const { return m_hStop; }
   // The stop event, tested at most about once per millisecond (StopPoll).
   bool Stopped() const;
   StopPoll& Poll() const;
@@ -210,19 +228,22 @@ class RecordAccess {
   // The register list of the camera (POS) or the monitor list; a register change clears the mark.
   void SelectDayListFor(int nCamera);
   void UseEmptyDayList();
+  bool OnEmptyDayList() const { return m_pDayList == &m_EmptyDayList; }
   // Whether the camera and timeline need a load; makes their recording index current
-  // (m_pRecordingIndex) and sets m_bLoadVideoIndex / m_bLoadDayLists. A camera the user
-  // may not view gets the empty index and the empty day list.
+  // (CurrentRecordingIndex) and sets NeedsVideoIndexLoad / NeedsDayListsLoad. A camera the
+  // user may not view gets the empty index and the empty day list.
   bool SelectRecordSet(int nCamera, int nTimeline);
-  RecordingIndex* m_pRecordingIndex = nullptr;
-  bool m_bLoadVideoIndex = false;
-  bool m_bLoadDayLists = false;
-  DayDbList m_EmptyDayList;
+  RecordingIndex* CurrentRecordingIndex() const { return m_pRecordingIndex; }
+  bool NeedsVideoIndexLoad() const { return m_bLoadVideoIndex; }
+  bool NeedsDayListsLoad() const { return m_bLoadDayLists; }
+  // The recording index is to be read again (it was marked for reload meanwhile).
+  void RequestVideoIndexLoad() { m_bLoadVideoIndex = true; }
 
   // ---- Cursor -------------------------------------------------------------------------
-  RecordCursor m_Cursor;
-  RecordMark m_Mark;
-  FindState m_Find;
+  const RecordCursor& Cursor() const { return m_Cursor; }
+  const RecordMark& Mark() const { return m_Mark; }
+  void ClearMark() { m_Mark.Clear(); }
+  const FindState& LastScan() const { return m_Find; }
   // Closes the cursor's table when the window opened it (clears the mark).
   void CloseCurrentTable();
   // Closes and clears the cursor (request, camera change, host tables changed).
@@ -308,21 +329,22 @@ class RecordAccess {
   void StartReadAhead(bool bForward, const Matcher& m);
   void UseReadAhead(bool bForward, DayReadAhead::Outcome o, long pos);
 
-  SYSTEMTIME m_OwnToday{};
-  int m_nOwnSourceMode = 0;
-  int m_nOwnCamera = -1;
-  HANDLE m_hOwnStop = nullptr;
-  WORD m_wOwnCameraMask = 0xFFFF;
-  int m_nOwnTimeline = kAnyTimeline;
+  SYSTEMTIME m_Today{};
+  int m_nSourceMode = 0;
+  int m_nCamera = -1;
+  HANDLE m_hStop = nullptr;
+  WORD m_wCameraMask = 0xFFFF;
+  int m_nTimeline = kAnyTimeline;
   mutable StopPoll m_Stop;
   DayReadAhead m_ReadAhead;
   int m_nReadAheadWorkers = DayReadAhead::DefaultWorkers();
-  const SYSTEMTIME* m_pToday;
-  const int* m_pSourceMode;
-  const int* m_pCamera;
-  const HANDLE* m_phStop;
-  const WORD* m_pCameraMask;
-  const int* m_pTimeline;
+  RecordingIndex* m_pRecordingIndex;
+  bool m_bLoadVideoIndex = false;
+  bool m_bLoadDayLists = false;
+  DayDbList m_EmptyDayList;
+  RecordCursor m_Cursor;
+  RecordMark m_Mark;
+  FindState m_Find;
   DayDbList* m_pDayList;
 };
 

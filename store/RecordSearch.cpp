@@ -32,7 +32,7 @@ bool ReadFoundRecord(CTalDB* pDb, SYSTEMTIME* pTime, int* pDst) {
 }
 
 bool RecordAccess::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
-  CTalDB* db = m_Cursor.Db;
+  CTalDB* db = m_Cursor.GetDb();
   if (!db || db->GetRecordCount() == 0) return false;
   if (!m.bText && !m.bEvent) {
     // Any record: the current one, or its neighbour when passing on.
@@ -51,8 +51,8 @@ bool RecordAccess::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
   }
   bool hit;
   if (bAgain) hit = FindAgain();
-  else if (m.bText) hit = FindText("CONTENT", m.strText.c_str(), db, m_Cursor.Mutex, bForward);
-  else hit = FindValue("EVENT", m.nEvent, db, m_Cursor.Mutex, bForward);
+  else if (m.bText) hit = FindText("CONTENT", m.strText.c_str(), db, m_Cursor.GetMutex(), bForward);
+  else hit = FindValue("EVENT", m.nEvent, db, m_Cursor.GetMutex(), bForward);
   while (hit && m.bText && m.bEvent) {
     int e = 0;
     if (ReadIntField(db, "EVENT", &e) && e == m.nEvent) return true;
@@ -63,7 +63,7 @@ bool RecordAccess::ScanTable(bool bForward, const Matcher& m, bool bAgain) {
 }
 
 void RecordAccess::StartReadAhead(bool bForward, const Matcher& m) {
-  const int k = m_Cursor.DayIndex;
+  const int k = m_Cursor.GetDayIndex();
   if (!m.bText || m.strText.empty() || m_nReadAheadWorkers < 1 || !ListUsable() || k < -1) return;
   const int n = m_pDayList->Count();
   std::vector<DayReadAhead::Day> days;
@@ -80,12 +80,12 @@ void RecordAccess::StartReadAhead(bool bForward, const Matcher& m) {
 // record of the day matches: only its last (first) record is looked at; else the find
 // starts at the first (last) match. The caller holds the table's mutex.
 void RecordAccess::UseReadAhead(bool bForward, DayReadAhead::Outcome o, long pos) {
-  RecordCursor& c = m_Cursor;
+  const RecordCursor& c = m_Cursor;
   if (o == DayReadAhead::kNone) {
-    if (bForward) c.Db->MoveLast();
-    else c.Db->MoveFirst();
-  } else if (o == DayReadAhead::kFound && pos >= 1 && pos <= c.Db->GetRecordCount()) {
-    c.Db->SetAbsolutePosition(pos);
+    if (bForward) c.GetDb()->MoveLast();
+    else c.GetDb()->MoveFirst();
+  } else if (o == DayReadAhead::kFound && pos >= 1 && pos <= c.GetDb()->GetRecordCount()) {
+    c.GetDb()->SetAbsolutePosition(pos);
   }
 }
 
@@ -107,15 +107,15 @@ struct ReadAheadEnd {
 }  // namespace
 
 bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
-  RecordCursor& c = m_Cursor;
+  const RecordCursor& c = m_Cursor;
   bool first = true;
   if (Poll().StoppedNow()) return false;  // a stop just before the search began counts
   ReadAheadEnd end{m_ReadAhead, StopEvent()};
   for (;;) {
-    if (Stopped() || !c.Db) return false;
+    if (Stopped() || !c.GetDb()) return false;
     {
-      HostLock lock(c.Mutex);
-      CTalDB* db = c.Db;
+      HostLock lock(c.GetMutex());
+      CTalDB* db = c.GetDb();
       const int start = db->GetAbsolutePosition();
       bool hit = ScanTable(bForward, m, false);
       if (hit && first && bSkipStart && db->GetAbsolutePosition() == start) hit = ScanTable(bForward, m, true);
@@ -126,44 +126,44 @@ bool RecordAccess::ScanDays(bool bForward, const Matcher& m, bool bSkipStart) {
     first = false;
     if (Stopped()) return false;
     // The answer for the next day first: its worker then has given the day's connection back.
-    const int next = c.DayIndex >= 0 ? c.DayIndex + (bForward ? 1 : -1) : (bForward || !m_pDayList ? -1 : m_pDayList->Count() - 1);
+    const int next = c.GetDayIndex() >= 0 ? c.GetDayIndex() + (bForward ? 1 : -1) : (bForward || !m_pDayList ? -1 : m_pDayList->Count() - 1);
     long pos = 0;
     DayReadAhead::Outcome o = m_ReadAhead.Result(next, Poll(), &pos);
     if (o == DayReadAhead::kStopped) return false;  // no further day is opened
     if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
-    HostLock lock(c.Mutex);
-    if (bForward) c.Db->MoveFirst();
-    else c.Db->MoveLast();
-    if (c.DayIndex != next) o = m_ReadAhead.Result(c.DayIndex, Poll(), &pos);  // days between did not open
+    HostLock lock(c.GetMutex());
+    if (bForward) c.GetDb()->MoveFirst();
+    else c.GetDb()->MoveLast();
+    if (c.GetDayIndex() != next) o = m_ReadAhead.Result(c.GetDayIndex(), Poll(), &pos);  // days between did not open
     if (o == DayReadAhead::kStopped) return false;
-    if (c.DayIndex >= 0) UseReadAhead(bForward, o, pos);
+    if (c.GetDayIndex() >= 0) UseReadAhead(bForward, o, pos);
   }
 }
 
 bool RecordAccess::PositionSearchAt(const SYSTEMTIME& t, bool bForward) {
-  RecordCursor& c = m_Cursor;
-  if (!(bForward ? OpenDayAtOrAfter(t) : OpenDayAtOrBefore(t)) || !c.Db) return false;
+  const RecordCursor& c = m_Cursor;
+  if (!(bForward ? OpenDayAtOrAfter(t) : OpenDayAtOrBefore(t)) || !c.GetDb()) return false;
   {
-    HostLock lock(c.Mutex);
-    const bool ok = bForward ? SeekFirstAtOrAfterMs(c.Db, t, true, true) : SeekLastAtOrBeforeMs(c.Db, t, true, true);
+    HostLock lock(c.GetMutex());
+    const bool ok = bForward ? SeekFirstAtOrAfterMs(c.GetDb(), t, true, true) : SeekLastAtOrBeforeMs(c.GetDb(), t, true, true);
     SYSTEMTIME r;
     // The seeks end on the time line's last (first) record when none lies beyond t; the
     // search then goes on from the record after (before) it, of whichever time line.
-    if (ok && ReadRecordTime(c.Db, &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
+    if (ok && ReadRecordTime(c.GetDb(), &r) && (bForward ? ts::CompareTime(r, t) >= 0 : ts::CompareTime(r, t) <= 0))
       return true;
-    if (ok && MoveOnTimeline(c.Db, kAnyTimeline, bForward, Poll())) return true;
+    if (ok && MoveOnTimeline(c.GetDb(), kAnyTimeline, bForward, Poll())) return true;
   }
   if (Stopped()) return false;
   if (!(bForward ? MoveToNextDay() : MoveToPreviousDay())) return false;
-  HostLock lock(c.Mutex);
-  if (bForward) c.Db->MoveFirst();
-  else c.Db->MoveLast();
+  HostLock lock(c.GetMutex());
+  if (bForward) c.GetDb()->MoveFirst();
+  else c.GetDb()->MoveLast();
   return true;
 }
 
 bool RecordAccess::PositionAtMarkOrTime(const SYSTEMTIME& t, bool bForward, bool* pFromMark) {
   *pFromMark = false;
-  if (m_Cursor.Db && RestoreMark()) {
+  if (m_Cursor.GetDb() && RestoreMark()) {
     *pFromMark = true;
     return true;
   }
@@ -171,9 +171,9 @@ bool RecordAccess::PositionAtMarkOrTime(const SYSTEMTIME& t, bool bForward, bool
 }
 
 bool RecordAccess::PositionAtListEnd(bool bForward) {
-  if (!(bForward ? OpenFirstDay() : OpenLastDay()) || !m_Cursor.Db) return false;
-  HostLock lock(m_Cursor.Mutex);
-  if (bForward) m_Cursor.Db->MoveFirst();
-  else m_Cursor.Db->MoveLast();
+  if (!(bForward ? OpenFirstDay() : OpenLastDay()) || !m_Cursor.GetDb()) return false;
+  HostLock lock(m_Cursor.GetMutex());
+  if (bForward) m_Cursor.GetDb()->MoveFirst();
+  else m_Cursor.GetDb()->MoveLast();
   return true;
 }

@@ -257,9 +257,9 @@ bool FindOverList(Ctx& c, RecordAccess* a) {
 
 // Whether a find ended where it must: on the needle's line of the last day, or (no hit) on the last day.
 bool FindEndedRight(Ctx& c, RecordAccess* a, bool found) {
-  bool right = found == c.bHit && a->CurrentDayList() && a->m_Cursor.DayIndex == a->CurrentDayList()->Count() - 1;
-  if (right && found) right = ReadTextField(a->m_Cursor.Db, "CONTENT").find(c.needle) != std::string::npos;
-  if (!right) fprintf(stderr, "%d-day find: found %d, ended on day %d\n", kDays, found ? 1 : 0, a->m_Cursor.DayIndex);
+  bool right = found == c.bHit && a->CurrentDayList() && a->Cursor().GetDayIndex() == a->CurrentDayList()->Count() - 1;
+  if (right && found) right = ReadTextField(a->Cursor().GetDb(), "CONTENT").find(c.needle) != std::string::npos;
+  if (!right) fprintf(stderr, "%d-day find: found %d, ended on day %d\n", kDays, found ? 1 : 0, a->Cursor().GetDayIndex());
   return right;
 }
 

@@ -110,13 +110,13 @@ class RecordingFuzz : public ::testing::Test {
     const int n = lcd.OpenRecording(path.c_str(), 1);
     if (n > 0) {
       for (int f : {0, n / 2, n - 1, n}) lcd.SetFrame(f);
-      SYSTEMTIME t = lcd.m_FileBegin;
+      SYSTEMTIME t = lcd.FileBegin();
       lcd.SeekNearest(&t, false);
-      t = lcd.m_FileEnd;
+      t = lcd.FileEnd();
       lcd.SeekAtOrAfter(&t);
-      t = lcd.m_FileBegin;
+      t = lcd.FileBegin();
       lcd.SeekNearest(&t, true);
-      lcd.Play(lcd.m_FileBegin, lcd.m_FileEnd);
+      lcd.Play(lcd.FileBegin(), lcd.FileEnd());
       for (int i = 0; i < 3 && lcd.GetState() == CTillscope_LCD::STATE_PLAYING; ++i) lcd.PlaybackStep();
       lcd.Pause();
       SYSTEMTIME prev;

@@ -268,9 +268,53 @@ TEST_F(HostTest, OpeningLoadsTheDayListOfTheRequestedRegister) {
   for (const DayDbEntry& e : list.Days) listed.push_back(e.Day.wDay);
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(expected, listed);
-  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->Store().CurrentDayList());
+  EXPECT_EQ(g_RegisterDayLists[2], g_pSearchDlg->Records().CurrentDayList());
   // Another register was not loaded.
   EXPECT_TRUE(g_RegisterDayLists[1]->Days.empty());
+}
+
+namespace {
+WORD g_viewMask;
+int __cdecl RightsVersion(DWORD* a, DWORD* b) {
+  *a = MAKELONG(20, 5);  // new enough to keep users apart
+  *b = 0;
+  return 1;
+}
+int __cdecl ViewingUser(int, int, UserRecord* u, int, int) {
+  lstrcpynA(u->szName, "anna", sizeof(u->szName));
+  u->wCameraMask = g_viewMask;
+  return 1;
+}
+}  // namespace
+
+TEST_F(HostTest, EachRequestUsesTheCamerasTheUserMayViewNow) {
+  // File mode with a rights library: every request reads the user again, and the record
+  // access of the window goes by the mask read then.
+  g_wDBMode = 2;
+  g_pfnGetTalPWVersion = &RightsVersion;
+  g_pfnGetCurUser = &ViewingUser;
+  SearchDlg_SetMDBLimit(ts::MakeTime(2024, 5, 1), ts::MakeTime(2024, 5, 7, 23, 59, 59), 2);
+  const struct {
+    WORD mask;
+    int camera;
+    bool viewable;
+  } cases[] = {
+      {0x0001, 1, false},
+      {0x0001, 0, true},
+      {0x0003, 1, true},   // the user may view it now
+      {0x0001, 1, false},  // and no longer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mask) + " camera " + std::to_string(c.camera));
+    g_viewMask = c.mask;
+    ForceGoRequest r = Request(0, c.camera);
+    r.Time = ts::MakeTime(2024, 5, 4, 12);
+    Go(r, SF_MODELESS, m_host);
+    ASSERT_TRUE(g_pSearchDlg && WindowExists());
+    const RecordAccess& records = g_pSearchDlg->Records();
+    EXPECT_EQ(c.viewable, records.CurrentRecordingIndex() != &g_EmptyRecordingIndex);
+    EXPECT_EQ(c.viewable, !records.OnEmptyDayList());
+  }
 }
 
 TEST_F(HostTest, TimelineComboListsTheCamerasTimeLineFiles) {

@@ -463,7 +463,7 @@ TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
     } else {
       // A playback tick on the day: its records are looked for from the next day with a file.
       dlg->AppendPlaybackRecords(At(2, 10, 0, 1), At(2, 10, 0, 2));
-      ASSERT_EQ(1, dlg->Store().m_Cursor.DayIndex) << "the cursor is on day 3's table";
+      ASSERT_EQ(1, dlg->Records().Cursor().GetDayIndex()) << "the cursor is on day 3's table";
     }
     GoTo(At(2, 10, 0, 0));
     WaitIdle();
@@ -754,7 +754,7 @@ TEST_F(FindTest, DayLockedByItsWriterCostsABoundedWaitAndIsReadAgainLater) {
   Go(r, SF_MODELESS, m_host);
   dlg = g_pSearchDlg;
   EXPECT_EQ(2, g_RegisterDayLists[0]->Count());
-  EXPECT_EQ(1, dlg->Store().m_Cursor.Day.wDay) << "day 1 shown";
+  EXPECT_EQ(1, dlg->Records().Cursor().GetDay().wDay) << "day 1 shown";
   box.Wait();
 }
 

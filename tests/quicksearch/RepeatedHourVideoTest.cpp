@@ -79,7 +79,7 @@ class RepeatedHourVideoTest : public rhtest::RepeatedHourWindowTest {
       if (_stricmp(n.first.c_str(), dlg->VideoFile().c_str()) == 0) return n.second;
     return "?";
   }
-  int Frame() const { return dlg->Player().m_nCurFrame; }
+  int Frame() const { return dlg->Player().CurrentFrame(); }
   HWND PlayerWnd() const { return dlg->Player().m_hWnd; }
   // One tick of the player's timer; the timer it sets again is taken away, so playback
   // moves only when the test ticks.

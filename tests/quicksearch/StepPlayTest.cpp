@@ -88,7 +88,7 @@ class StepPlayTest : public hosttest::HostTest {
       if (_stricmp(m_paths[i].c_str(), dlg->VideoFile().c_str()) == 0) return static_cast<int>(i);
     return -2;
   }
-  int Frame() const { return dlg->Player().m_nCurFrame; }
+  int Frame() const { return dlg->Player().CurrentFrame(); }
 
   Tillscope_Dlg* dlg = nullptr;
   std::vector<std::string> m_paths;

@@ -79,7 +79,7 @@ class RecordListTest : public ::testing::Test {
     access.SetToday(kDay3);
     access.SetCamera(0);
     access.SetSourceMode(0);
-    lists.Bind(&access, nullptr, nullptr, nullptr);
+    lists.Bind(&access);
     lists.SetPeriod(kDay1, kDay3);
     lists.SetTimeline(0);
     ASSERT_TRUE(dlg.Create(IDD_OVERLAPPED, nullptr));
@@ -203,7 +203,7 @@ TEST_F(RecordListTest, JumpListsTheLastSecondOfTheTimeline) {
     if (!c.rows.empty()) {
       EXPECT_EQ(List0().RowCount() - 1, List0().FirstSelected());
       EXPECT_EQ(10, List0().ImageAt(0));  // EVENT 9 + 1
-      EXPECT_TRUE(access.m_Mark.IsSet());
+      EXPECT_TRUE(access.Mark().IsSet());
     } else {
       EXPECT_EQ(0, lists.m_FirstListed.wYear);
     }
@@ -245,9 +245,9 @@ TEST_F(RecordListTest, AbsolutePositionMarksTheRecordAndZeroAppends) {
   BuildList();
   // No record in the window: the mark stays on the requested position.
   lists.ShowRecordsAt(T(kDay1, 9, 0, 0, 0), 3);
-  ASSERT_TRUE(access.m_Mark.IsSet());
+  ASSERT_TRUE(access.Mark().IsSet());
   ASSERT_TRUE(access.RestoreMark());
-  EXPECT_EQ(3, access.m_Cursor.Db->GetAbsolutePosition());
+  EXPECT_EQ(3, access.Cursor().GetDb()->GetAbsolutePosition());
   EXPECT_EQ(0, List0().RowCount());
 
   // Position 0 appends to what is listed instead of clearing it.
@@ -304,7 +304,7 @@ TEST_F(RecordListTest, PlaybackCrossesMidnightIntoTheNextDay) {
     lists.AppendPlaybackRecords(c, next);
   }
   EXPECT_EQ((Strings{"x1", "x2", "y1", "y2", "y3"}), Texts(List0()));
-  EXPECT_EQ(Str(kDay2), Str(access.m_Cursor.Day));
+  EXPECT_EQ(Str(kDay2), Str(access.Cursor().GetDay()));
 }
 
 TEST_F(RecordListTest, PlaybackListsSparseRecordsAndSkipsAfterAGap) {
@@ -335,7 +335,7 @@ TEST_F(RecordListTest, PlaybackClearsWhenNothingFollowsALeap) {
   // r follows the mark, but the frame time is far beyond it and no record lies after it.
   lists.AppendPlaybackRecords(T(kDay1, 10, 30, 0), T(kDay1, 10, 30, 0));
   EXPECT_EQ(0, List0().RowCount());
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(access.Mark().IsSet());
   EXPECT_EQ(0, lists.m_LastListed.wYear);
 }
 
@@ -357,7 +357,7 @@ TEST_F(RecordListTest, TodaysHostTableIsReadUnderItsMutexAndPicksUpNewLines) {
   BuildList();
 
   lists.ShowRecordsAt(T(kDay3, 10, 0, 5), -1);
-  EXPECT_EQ(&host, access.m_Cursor.Db);
+  EXPECT_EQ(&host, access.Cursor().GetDb());
   EXPECT_EQ((Strings{"c", "e"}), Texts(List0()));
   EXPECT_TRUE(MutexFree(hMutex));
   lists.AppendPlaybackRecords(T(kDay3, 10, 0, 6), T(kDay3, 10, 0, 6, 40));
@@ -373,7 +373,7 @@ TEST_F(RecordListTest, TodaysHostTableIsReadUnderItsMutexAndPicksUpNewLines) {
   EXPECT_TRUE(MutexFree(hMutex));
 
   access.ResetCursor();
-  access.m_Mark.Clear();
+  access.ClearMark();
   CloseHandle(hMutex);
 }
 
@@ -480,14 +480,14 @@ TEST_F(RecordListTest, ClearEmptiesBothListsAndTheMark) {
   BuildList();
   lists.ShowRecordsAt(T(kDay1, 10, 0, 5), -1);
   lists.m_RecordLists[1].AppendRecord("monitor", T(kDay1, 8, 9, 10), 1, nullptr, 0);
-  ASSERT_TRUE(access.m_Mark.IsSet());
+  ASSERT_TRUE(access.Mark().IsSet());
   lists.ClearRecordLists();
   EXPECT_EQ(0, lists.m_RecordLists[0].RowCount());
   EXPECT_EQ(0, lists.m_RecordLists[1].RowCount());
   EXPECT_EQ(0, lists.m_nRowsAdded);
   EXPECT_EQ(0, lists.m_FirstListed.wYear);
   EXPECT_EQ(0, lists.m_LastListed.wYear);
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(access.Mark().IsSet());
 }
 
 TEST_F(RecordListTest, MonitorListShowsTheTimeColumnAndPlaybackLeavesItAlone) {
@@ -513,8 +513,8 @@ TEST_F(RecordListTest, MonitorListShowsTheTimeColumnAndPlaybackLeavesItAlone) {
 
   // A found record goes to the visible list and shows its own time.
   ASSERT_TRUE(access.OpenDayExact(kDay1, 0));
-  access.m_Cursor.Db->SetAbsolutePosition(7);
-  lists.ShowFoundRecord(access.m_Cursor.Db, T(kDay1, 10, 0, 5, 300), nullptr);
+  access.Cursor().GetDb()->SetAbsolutePosition(7);
+  lists.ShowFoundRecord(access.Cursor().GetDb(), T(kDay1, 10, 0, 5, 300), nullptr);
   EXPECT_EQ((Strings{"g"}), Texts(mon));
   EXPECT_EQ("10:00:05", mon.RowText(0, 2));
 

@@ -228,22 +228,22 @@ TEST_F(DayListTest, ChangeResetsCursorOnThatList) {
   access.SetDayList(&list);
   ASSERT_TRUE(access.OpenDayExact(Day(1), 0));
   ASSERT_TRUE(access.MarkCurrent());
-  CTalDB* onDay1 = access.m_Cursor.Db;
+  CTalDB* onDay1 = access.Cursor().GetDb();
 
   BuildRegisterDayList(other, Day(0), Day(3), 1, &access);  // another register: cursor kept
-  EXPECT_EQ(onDay1, access.m_Cursor.Db);
-  EXPECT_TRUE(access.m_Mark.IsSet());
+  EXPECT_EQ(onDay1, access.Cursor().GetDb());
+  EXPECT_TRUE(access.Mark().IsSet());
 
   BuildRegisterDayList(list, Day(0), Day(2), 0, &access);  // unchanged: kept
-  EXPECT_EQ(onDay1, access.m_Cursor.Db);
+  EXPECT_EQ(onDay1, access.Cursor().GetDb());
 
   BuildRegisterDayList(list, Day(1), Day(3), 0, &access);
-  EXPECT_EQ(nullptr, access.m_Cursor.Db);
-  EXPECT_EQ(-1, access.m_Cursor.Camera);
-  EXPECT_EQ(-2, access.m_Cursor.DayIndex);
-  EXPECT_EQ(0, access.m_Cursor.Day.wYear);
-  EXPECT_FALSE(access.m_Cursor.bOpen);
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_EQ(nullptr, access.Cursor().GetDb());
+  EXPECT_EQ(-1, access.Cursor().GetCamera());
+  EXPECT_EQ(-2, access.Cursor().GetDayIndex());
+  EXPECT_EQ(0, access.Cursor().GetDay().wYear);
+  EXPECT_FALSE(access.Cursor().OwnsDb());
+  EXPECT_FALSE(access.Mark().IsSet());
   EXPECT_FALSE(onDay1->IsOpen());
 }
 

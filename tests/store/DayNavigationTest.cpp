@@ -66,22 +66,22 @@ class DayNavigationTest : public ::testing::Test {
     access.SetDayList(&list);
   }
   void ExpectOnEntry(int k, const DayDbList& l) {
-    const RecordCursor& c = access.m_Cursor;
-    EXPECT_EQ(k, c.DayIndex);
-    EXPECT_EQ(l.Days[k].pDb, c.Db);
-    EXPECT_TRUE(c.bOpen);
-    EXPECT_TRUE(c.bReopenable);
-    EXPECT_EQ(nullptr, c.Mutex);
-    EXPECT_TRUE(c.Db->IsOpen());
+    const RecordCursor& c = access.Cursor();
+    EXPECT_EQ(k, c.GetDayIndex());
+    EXPECT_EQ(l.Days[k].pDb, c.GetDb());
+    EXPECT_TRUE(c.OwnsDb());
+    EXPECT_TRUE(c.IsReopenable());
+    EXPECT_EQ(nullptr, c.GetMutex());
+    EXPECT_TRUE(c.GetDb()->IsOpen());
   }
   void ExpectOnHost(const HostTable& h) {
-    const RecordCursor& c = access.m_Cursor;
-    EXPECT_EQ(-1, c.DayIndex);
-    EXPECT_EQ(h.pDb, c.Db);
-    EXPECT_EQ(h.hMutex, c.Mutex);
-    EXPECT_FALSE(c.bOpen);
-    EXPECT_FALSE(c.bReopenable);
-    EXPECT_EQ(0, ts::CompareDate(Day(5), c.Day));
+    const RecordCursor& c = access.Cursor();
+    EXPECT_EQ(-1, c.GetDayIndex());
+    EXPECT_EQ(h.pDb, c.GetDb());
+    EXPECT_EQ(h.hMutex, c.GetMutex());
+    EXPECT_FALSE(c.OwnsDb());
+    EXPECT_FALSE(c.IsReopenable());
+    EXPECT_EQ(0, ts::CompareDate(Day(5), c.GetDay()));
   }
   ModuleState saved;
   std::string dir, db;
@@ -94,7 +94,7 @@ TEST_F(DayNavigationTest, LiveForwardReachesTodayAndBackAgain) {
   LiveSetup();
   ASSERT_TRUE(access.OpenDayExact(Day(4), 0));
   ExpectOnEntry(2, list);
-  CTalDB* day4 = access.m_Cursor.Db;
+  CTalDB* day4 = access.Cursor().GetDb();
   ASSERT_TRUE(access.MoveToNextDay());
   ExpectOnHost(hostPos);
   EXPECT_FALSE(day4->IsOpen()) << "the listed day's table is closed";
@@ -156,11 +156,11 @@ TEST_F(DayNavigationTest, LiveDaySelection) {
       case 4: ok = access.OpenLastDay(); break;
     }
     EXPECT_EQ(c.ok, ok);
-    EXPECT_EQ(c.dayIndex, access.m_Cursor.DayIndex);
+    EXPECT_EQ(c.dayIndex, access.Cursor().GetDayIndex());
     if (c.dayIndex >= 0) ExpectOnEntry(c.dayIndex, list);
     if (c.dayIndex == -1) ExpectOnHost(hostPos);
     if (c.op == 1 || c.op == 2) {
-      EXPECT_EQ(0, ts::CompareDate(Day(c.day), access.m_Cursor.Day)) << "requested day kept";
+      EXPECT_EQ(0, ts::CompareDate(Day(c.day), access.Cursor().GetDay())) << "requested day kept";
     }
   }
 }
@@ -168,15 +168,15 @@ TEST_F(DayNavigationTest, LiveDaySelection) {
 TEST_F(DayNavigationTest, RepeatedRequestForTheSameDayKeepsTheTable) {
   LiveSetup();
   ASSERT_TRUE(access.OpenDayAtOrAfter(Day(3)));
-  CTalDB* t = access.m_Cursor.Db;
+  CTalDB* t = access.Cursor().GetDb();
   ASSERT_TRUE(access.MarkCurrent());
   ASSERT_TRUE(access.OpenDayAtOrAfter(Day(3)));
-  EXPECT_EQ(t, access.m_Cursor.Db);
-  EXPECT_TRUE(access.m_Mark.IsSet()) << "table not closed in between";
+  EXPECT_EQ(t, access.Cursor().GetDb());
+  EXPECT_TRUE(access.Mark().IsSet()) << "table not closed in between";
   ASSERT_TRUE(access.OpenDayExact(Day(4), 0));
   ASSERT_TRUE(access.MarkCurrent());
   ASSERT_TRUE(access.OpenDayExact(Day(4), 0));
-  EXPECT_TRUE(access.m_Mark.IsSet());
+  EXPECT_TRUE(access.Mark().IsSet());
 }
 
 TEST_F(DayNavigationTest, EmptyHostTableOfTodayIsNotUsed) {
@@ -186,8 +186,8 @@ TEST_F(DayNavigationTest, EmptyHostTableOfTodayIsNotUsed) {
   access.SetDayList(&list);
   ASSERT_TRUE(access.OpenDayExact(Day(4), 0));
   EXPECT_FALSE(access.OpenDayExact(Day(5), 0));
-  EXPECT_EQ(nullptr, access.m_Cursor.Db);
-  EXPECT_EQ(-2, access.m_Cursor.DayIndex);
+  EXPECT_EQ(nullptr, access.Cursor().GetDb());
+  EXPECT_EQ(-2, access.Cursor().GetDayIndex());
   EXPECT_FALSE(list.Days[1].pDb->IsOpen());
 }
 
@@ -242,7 +242,7 @@ TEST_F(DayNavigationTest, ListBeingRebuiltIsNotUsed) {
 TEST_F(DayNavigationTest, MarksFollowTheCursorTable) {
   LiveSetup();
   ASSERT_TRUE(access.OpenDayExact(Day(4), 0));
-  CTalDB* t = access.m_Cursor.Db;
+  CTalDB* t = access.Cursor().GetDb();
   t->SetAbsolutePosition(3);
   ASSERT_TRUE(access.MarkCurrent());
   t->MoveFirst();
@@ -258,7 +258,7 @@ TEST_F(DayNavigationTest, MarksFollowTheCursorTable) {
   t->MoveFirst();
   EXPECT_FALSE(access.MarkPrevious());
   EXPECT_EQ(1, t->GetAbsolutePosition());
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(access.Mark().IsSet());
 
   // A closed day-list table is reopened first.
   t->MoveLast();
@@ -271,18 +271,18 @@ TEST_F(DayNavigationTest, MarksFollowTheCursorTable) {
 
   // Another day closes this table: the mark goes with it.
   ASSERT_TRUE(access.MoveToPreviousDay());
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(access.Mark().IsSet());
   ASSERT_TRUE(access.MarkCurrent());
   ASSERT_TRUE(access.MoveToNextDay());
   EXPECT_FALSE(access.RestoreMark());
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(access.Mark().IsSet());
 }
 
 TEST_F(DayNavigationTest, MarksOnHostTableReleaseItsMutex) {
   LiveSetup();
   ASSERT_TRUE(access.OpenDayExact(Day(5), 0));
   ASSERT_TRUE(access.MarkCurrent());
-  EXPECT_EQ(hostPos.hMutex, access.m_Mark.Mutex);
+  EXPECT_EQ(hostPos.hMutex, access.Mark().Mutex);
   // Another thread can take the mutex at once.
   struct Probe {
     static DWORD WINAPI Run(void* h) {
@@ -339,11 +339,11 @@ TEST_F(RecordSetTest, CameraMaskDecidesWhatMayBeViewed) {
     bool load = access.SelectRecordSet(c.camera, 0);
     EXPECT_EQ(c.viewable, load);
     if (c.viewable) {
-      EXPECT_NE(&g_EmptyRecordingIndex, access.m_pRecordingIndex);
-      EXPECT_EQ(access.m_pRecordingIndex, g_LogDB_AllLData[g_LogDbIndex[c.camera][0]]);
+      EXPECT_NE(&g_EmptyRecordingIndex, access.CurrentRecordingIndex());
+      EXPECT_EQ(access.CurrentRecordingIndex(), g_LogDB_AllLData[g_LogDbIndex[c.camera][0]]);
     } else {
-      EXPECT_EQ(&g_EmptyRecordingIndex, access.m_pRecordingIndex);
-      EXPECT_EQ(&access.m_EmptyDayList, access.CurrentDayList());
+      EXPECT_EQ(&g_EmptyRecordingIndex, access.CurrentRecordingIndex());
+      EXPECT_TRUE(access.OnEmptyDayList());
       EXPECT_TRUE(access.CurrentDayList()->bRebuild);
     }
   }
@@ -352,14 +352,14 @@ TEST_F(RecordSetTest, CameraMaskDecidesWhatMayBeViewed) {
 TEST_F(RecordSetTest, LoadNeededUntilIndexAndListAreCurrent) {
   RecordAccess access;
   ASSERT_TRUE(access.SelectRecordSet(3, 2));  // new index
-  RecordingIndex* idx = access.m_pRecordingIndex;
-  EXPECT_TRUE(access.m_bLoadVideoIndex);
+  RecordingIndex* idx = access.CurrentRecordingIndex();
+  EXPECT_TRUE(access.NeedsVideoIndexLoad());
   idx->bReload = 0;
   g_RegisterDayLists[3]->bChanged = true;
   EXPECT_TRUE(access.SelectRecordSet(3, 2));
-  EXPECT_EQ(idx, access.m_pRecordingIndex) << "index reused";
-  EXPECT_FALSE(access.m_bLoadVideoIndex);
-  EXPECT_TRUE(access.m_bLoadDayLists);
+  EXPECT_EQ(idx, access.CurrentRecordingIndex()) << "index reused";
+  EXPECT_FALSE(access.NeedsVideoIndexLoad());
+  EXPECT_TRUE(access.NeedsDayListsLoad());
   g_RegisterDayLists[3]->bChanged = false;
   EXPECT_FALSE(access.SelectRecordSet(3, 2));
   // The monitor table reads the monitor list's flag.

@@ -80,10 +80,10 @@ class ReadAheadTest : public ::testing::Test {
     for (int round = 0; round < 2; ++round) {
       End e{};
       e.found = access.ScanDays(forward, m, round > 0);
-      CTalDB* db = access.m_Cursor.Db;
-      e.day = access.m_Cursor.Day.wDay;
+      CTalDB* db = access.Cursor().GetDb();
+      e.day = access.Cursor().GetDay().wDay;
       e.position = db ? db->GetAbsolutePosition() : -1;
-      e.findPosition = access.m_Find.Position;
+      e.findPosition = access.LastScan().Position;
       e.content = ContentOf(db);
       // The connections of the days a find read wait idle for the next find: at most one
       // per day of the list (the cursor holds its own).
@@ -293,7 +293,7 @@ TEST_F(ReadAheadStopTest, StopEndsTheFindAndItsWorkersAtTheirNextChunk) {
   CloseHandle(th);
   ResetStoreHooks();
   EXPECT_FALSE(r.result);
-  EXPECT_LT(access.m_Cursor.DayIndex, 5) << "the find went on to the last day after the stop";
+  EXPECT_LT(access.Cursor().GetDayIndex(), 5) << "the find went on to the last day after the stop";
   EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "no connection of the workers left open";
   EXPECT_LE(r.endMs - stopMs, 500.0) << "milliseconds from the stop to the end of the find";
   access.ResetCursor();

@@ -264,18 +264,18 @@ TEST_F(RepeatedHourTest, SearchesStartOnTheSelectedTimeLine) {
         access.ResetCursor();
         const bool ok = access.PositionSearchAt(t, forward);
         if (!from) {
-          EXPECT_FALSE(ok && access.m_Cursor.Db == list.Days[0].pDb);
+          EXPECT_FALSE(ok && access.Cursor().GetDb() == list.Days[0].pDb);
           continue;
         }
         ASSERT_TRUE(ok);
-        EXPECT_EQ(from, access.m_Cursor.Db->GetAbsolutePosition());
+        EXPECT_EQ(from, access.Cursor().GetDb()->GetAbsolutePosition());
         int hit = 0;
         for (int q = from; q >= 1 && q <= static_cast<int>(recs.size()) && !hit; q += forward ? 1 : -1)
           if (recs[q - 1].event == 0) hit = q;
         const bool found = access.ScanDays(forward, start, false);
         EXPECT_EQ(hit != 0, found);
         if (hit && found) {
-        EXPECT_EQ(hit, access.m_Cursor.Db->GetAbsolutePosition());
+        EXPECT_EQ(hit, access.Cursor().GetDb()->GetAbsolutePosition());
       }
       }
     }

@@ -52,7 +52,7 @@ TEST(Scan, TextIsPlainCaseInsensitiveSubstring) {
     for (bool ok = access.FindText("CONTENT", c.text, db.get(), nullptr, true); ok; ok = access.FindAgain())
       found.push_back(db->GetAbsolutePosition());
     EXPECT_EQ(c.found, found);
-    EXPECT_FALSE(access.m_Find.bFound);
+    EXPECT_FALSE(access.LastScan().bFound);
   }
 }
 
@@ -72,7 +72,7 @@ TEST(Scan, BackwardsAndFromTheCurrentRecord) {
   db->MoveFirst();  // moved elsewhere since: continues after the record found
   ASSERT_TRUE(access.FindAgain());
   EXPECT_EQ(5, db->GetAbsolutePosition());
-  EXPECT_EQ(5, access.m_Find.Position);
+  EXPECT_EQ(5, access.LastScan().Position);
   EXPECT_FALSE(access.FindAgain());
   EXPECT_EQ(5, db->GetAbsolutePosition()) << "back on the last record";
 }
@@ -182,7 +182,7 @@ TEST_F(HostScanTest, LongScanGivesUpTheHostMutexEvery5000Records) {
   GetStoreHooks().scanYield = &HostProbe::TakeInYield;
   host.pDb->MoveFirst();
   EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
-  EXPECT_FALSE(access.m_Find.bMutexReleased);
+  EXPECT_FALSE(access.LastScan().bMutexReleased);
   // Two yields (after records 5000 and 10000), the host thread taking the mutex in each.
   EXPECT_EQ(2, probe.tries.load());
   EXPECT_EQ(2, probe.taken.load()) << "the mutex was not free during the yield";
@@ -220,8 +220,8 @@ TEST_F(HostScanTest, StopDuringYieldLeavesMutexReleased) {
   host.pDb->MoveFirst();
   EXPECT_FALSE(access.FindText("CONTENT", "no such text", host.pDb, host.hMutex, true));
   EXPECT_EQ(1, g_yields);
-  EXPECT_TRUE(access.m_Find.bMutexReleased);
-  EXPECT_EQ(5001, access.m_Find.Position);
+  EXPECT_TRUE(access.LastScan().bMutexReleased);
+  EXPECT_EQ(5001, access.LastScan().Position);
   EXPECT_FALSE(ReleaseMutex(host.hMutex)) << "not held after giving up";
   EXPECT_TRUE(probe.Take()) << "the host's thread gets the mutex";
   CloseHandle(stop);
@@ -255,7 +255,7 @@ class MillionScanTest : public ::testing::Test {
     if (r->mutex) WaitHostMutex(r->mutex);
     r->result = r->access->FindText("CONTENT", "no such text", r->db, r->mutex, true);
     r->endMs = NowMs();
-    if (r->mutex && !r->access->m_Find.bMutexReleased) ReleaseMutex(r->mutex);
+    if (r->mutex && !r->access->LastScan().bMutexReleased) ReleaseMutex(r->mutex);
     return 0;
   }
   // Milliseconds from the stop to the end of a scan stopped while it is under way: the scan
@@ -279,8 +279,8 @@ class MillionScanTest : public ::testing::Test {
     ResetStoreHooks();
     CloseHandle(stop);
     EXPECT_FALSE(r.result);
-    EXPECT_GT(access.m_Find.Position, 1);
-    EXPECT_LT(access.m_Find.Position, 500000) << "the scan went on after the stop";
+    EXPECT_GT(access.LastScan().Position, 1);
+    EXPECT_LT(access.LastScan().Position, 500000) << "the scan went on after the stop";
     return r.endMs - stopMs;
   }
   static std::string s_path;

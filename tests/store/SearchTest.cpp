@@ -53,7 +53,7 @@ class SearchTest : public ::testing::Test {
     access.SetDayList(&list);
   }
   // CONTENT of the cursor's record ("" off a record).
-  std::string Current() { return ContentOf(access.m_Cursor.Db); }
+  std::string Current() { return ContentOf(access.Cursor().GetDb()); }
   static Matcher Text(const char* t) {
     Matcher m;
     m.bText = true;
@@ -167,7 +167,7 @@ TEST_F(SearchTest, RepeatedSearchesStartFromTheMarkOfTheRecordFound) {
   ASSERT_TRUE(access.OpenDayExact(Day(3), 0));
   ASSERT_TRUE(access.PositionAtMarkOrTime(At(3, 9, 0, 3), true, &fromMark));
   EXPECT_FALSE(fromMark);
-  EXPECT_FALSE(access.m_Mark.IsSet());
+  EXPECT_FALSE(access.Mark().IsSet());
   EXPECT_EQ("STOP C1", Current());
 
   // The ends of the list.
@@ -191,12 +191,12 @@ TEST_F(SearchTest, LiveSearchPassesFromTheLastListedDayToTheHostTable) {
   ASSERT_TRUE(access.PositionSearchAt(At(3, 9, 35, 0), true));
   ASSERT_TRUE(access.ScanDays(true, Text("abc"), false));
   EXPECT_EQ("today abc", Current());
-  EXPECT_EQ(host.pDb, access.m_Cursor.Db);
-  EXPECT_EQ(host.hMutex, access.m_Cursor.Mutex);
+  EXPECT_EQ(host.pDb, access.Cursor().GetDb());
+  EXPECT_EQ(host.hMutex, access.Cursor().GetMutex());
   // Back from today into the listed days.
   ASSERT_TRUE(access.ScanDays(false, Event(2), true));
   EXPECT_EQ("VOID C1", Current());
-  EXPECT_EQ(list.Days[1].pDb, access.m_Cursor.Db);
+  EXPECT_EQ(list.Days[1].pDb, access.Cursor().GetDb());
   // The search left the host mutex free.
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.hMutex, 0));
   ReleaseMutex(host.hMutex);
@@ -218,7 +218,7 @@ TEST_F(SearchTest, FoundRecordFieldsAndIntegerReads) {
   ASSERT_TRUE(access.PositionSearchAt(At(1, 11, 0, 3, 250), true));
   SYSTEMTIME t{};
   int dst = -1;
-  ASSERT_TRUE(ReadFoundRecord(access.m_Cursor.Db, &t, &dst));
+  ASSERT_TRUE(ReadFoundRecord(access.Cursor().GetDb(), &t, &dst));
   EXPECT_EQ(ts::TimeKey(At(1, 11, 0, 3, 250)), ts::TimeKey(t));
   EXPECT_EQ(0, dst);
   struct Case {
@@ -230,7 +230,7 @@ TEST_F(SearchTest, FoundRecordFieldsAndIntegerReads) {
                {"NOSUCHFIELD", false, 0}};
   for (const Case& c : cases) {
     int v = -7;
-    EXPECT_EQ(c.ok, ReadIntField(access.m_Cursor.Db, c.field, &v)) << c.field;
+    EXPECT_EQ(c.ok, ReadIntField(access.Cursor().GetDb(), c.field, &v)) << c.field;
     EXPECT_EQ(c.ok ? c.value : -7, v) << c.field;
   }
   EXPECT_FALSE(ReadFoundRecord(nullptr, &t, &dst));

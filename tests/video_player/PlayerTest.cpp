@@ -85,13 +85,13 @@ TEST_F(PlayerFixture, OpensOnlyAviPathsWithTheOpenFlag) {
   engine.files["D:\\c.dat"] = Frames(At(12, 0, 0), 5, 40);
   EXPECT_EQ(lcd.OpenRecording("D:\\a.avi", 1), 10);
   EXPECT_EQ(lcd.OpenRecording("D:\\B.AVI", 1), 5);
-  EXPECT_EQ(Text(lcd.m_FileBegin), Text(At(11, 0, 0)));
+  EXPECT_EQ(Text(lcd.FileBegin()), Text(At(11, 0, 0)));
   const int closes = engine.closes;
   EXPECT_EQ(lcd.OpenRecording("D:\\c.dat", 1), 0);  // closes what was open
   EXPECT_GT(engine.closes, closes);
-  EXPECT_EQ(lcd.m_nFrames, 0);
-  EXPECT_TRUE(lcdtime::IsEmpty(lcd.m_FileBegin));
-  EXPECT_TRUE(lcdtime::IsEmpty(lcd.m_CurTime));
+  EXPECT_EQ(lcd.FrameCount(), 0);
+  EXPECT_TRUE(lcdtime::IsEmpty(lcd.FileBegin()));
+  EXPECT_TRUE(lcdtime::IsEmpty(lcd.CurTime()));
   EXPECT_EQ(lcd.OpenRecording("D:\\a.avi", 0), 0);
   EXPECT_EQ(lcd.OpenRecording("avi", 1), 0);
   EXPECT_EQ(lcd.OpenRecording(nullptr, 1), 0);
@@ -111,21 +111,21 @@ TEST_F(PlayerFixture, FileSpanRules) {
   engine.files["night.avi"] = {At(23, 59, 58), At(23, 59, 59), At(0, 0, 0), At(0, 0, 1), At(0, 0, 2), At(0, 0, 3)};
 
   EXPECT_EQ(lcd.OpenRecording("none.avi", 1), 0);
-  EXPECT_EQ(lcd.m_nFrames, 0);
-  EXPECT_TRUE(lcdtime::IsEmpty(lcd.m_FileEnd));
+  EXPECT_EQ(lcd.FrameCount(), 0);
+  EXPECT_TRUE(lcdtime::IsEmpty(lcd.FileEnd()));
 
   ASSERT_EQ(lcd.OpenRecording("one.avi", 1), 1);
-  EXPECT_EQ(Text(lcd.m_FileEnd), Text(At(10, 0, 1, 250)));
+  EXPECT_EQ(Text(lcd.FileEnd()), Text(At(10, 0, 1, 250)));
 
   ASSERT_EQ(lcd.OpenRecording("night.avi", 1), 6);
-  EXPECT_EQ(Text(lcd.m_FileEnd), Text(At(0, 0, 3, 0, 23)));
+  EXPECT_EQ(Text(lcd.FileEnd()), Text(At(0, 0, 3, 0, 23)));
   SYSTEMTIME t{};
   EXPECT_EQ(lcd.FrameTime(3, &t), 1);
   EXPECT_EQ(Text(t), Text(At(0, 0, 1, 0, 23)));
   EXPECT_EQ(lcd.FrameTime(1, &t), 1);
   EXPECT_EQ(Text(t), Text(At(23, 59, 59)));
   lcd.SetFrame(4);
-  EXPECT_EQ(Text(lcd.m_ShownTime), Text(At(0, 0, 2)));  // a frame set shows the raw time
+  EXPECT_EQ(Text(lcd.ShownTime()), Text(At(0, 0, 2)));  // a frame set shows the raw time
   EXPECT_EQ(lcd.PreviousFrameTime(&t), 1);
   EXPECT_EQ(Text(t), Text(At(0, 0, 1, 0, 23)));
   lcd.SetFrame(1);
@@ -133,7 +133,7 @@ TEST_F(PlayerFixture, FileSpanRules) {
   // Seeking after midnight lands on the next day's frame.
   t = At(0, 0, 1, 400, 23);
   lcd.SeekNearest(&t, false);
-  EXPECT_EQ(lcd.m_nCurFrame, 3);
+  EXPECT_EQ(lcd.CurrentFrame(), 3);
   EXPECT_EQ(Text(t), Text(At(0, 0, 1, 0, 23)));
 }
 
@@ -171,14 +171,19 @@ TEST_F(PlayerFixture, SeekingChoosesTheFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Played to the end first: every seek clears the ended mark.
+    SYSTEMTIME last = engine.open.back();
+    lcd.SeekNearest(&last, false);
+    lcd.Play(last, last);
+    lcd.PlaybackStep();
+    ASSERT_TRUE(lcd.Ended());
     SYSTEMTIME t = c.t;
-    lcd.m_bEnded = true;
     const int r = c.mode == 2 ? lcd.SeekAtOrAfter(&t) : lcd.SeekNearest(&t, c.mode == 1);
-    EXPECT_EQ(lcd.m_nCurFrame, c.frame);
+    EXPECT_EQ(lcd.CurrentFrame(), c.frame);
     EXPECT_EQ(Text(t), Text(engine.open[c.frame]));
-    EXPECT_EQ(Text(lcd.m_CurTime), Text(engine.open[c.frame]));
+    EXPECT_EQ(Text(lcd.CurTime()), Text(engine.open[c.frame]));
     EXPECT_EQ((r > 0) - (r < 0), c.sign);
-    EXPECT_FALSE(lcd.m_bEnded);
+    EXPECT_FALSE(lcd.Ended());
   }
 }
 
@@ -190,10 +195,10 @@ TEST_F(PlayerFixture, SeekingCorrectsAPoorEstimate) {
   ASSERT_EQ(lcd.OpenRecording("bunched.avi", 1), 11);
   SYSTEMTIME t = At(10, 0, 0, 130);
   lcd.SeekNearest(&t, false);
-  EXPECT_EQ(lcd.m_nCurFrame, 3);
+  EXPECT_EQ(lcd.CurrentFrame(), 3);
   t = At(10, 4, 0);
   lcd.SeekAtOrAfter(&t);
-  EXPECT_EQ(lcd.m_nCurFrame, 10);
+  EXPECT_EQ(lcd.CurrentFrame(), 10);
 }
 
 TEST(PlayerTime, TimerPeriodFollowsTheGap) {
@@ -230,17 +235,17 @@ TEST_F(PlayerFixture, PlaybackPeriodsAndEndNotice) {
   lcd.SeekNearest(&t, false);
   lcd.Play(v[0], v[6]);  // ends at frame 6
   EXPECT_EQ(lcd.GetState(), CTillscope_LCD::STATE_PLAYING);
-  EXPECT_TRUE(lcd.m_bTimerOn);
-  std::vector<int> periods{lcd.m_nInterval};
+  EXPECT_TRUE(lcd.TimerRunning());
+  std::vector<int> periods{lcd.TimerPeriod()};
   for (int i = 0; i < 20 && lcd.GetState() == CTillscope_LCD::STATE_PLAYING; ++i) {
     lcd.PlaybackStep();
-    if (lcd.GetState() == CTillscope_LCD::STATE_PLAYING) periods.push_back(lcd.m_nInterval);
+    if (lcd.GetState() == CTillscope_LCD::STATE_PLAYING) periods.push_back(lcd.TimerPeriod());
   }
   EXPECT_EQ(periods, (std::vector<int>{40, 40, 40, 1000, 300, 40}));
   EXPECT_EQ(lcd.GetState(), CTillscope_LCD::STATE_ENDED);
-  EXPECT_TRUE(lcd.m_bEnded);
-  EXPECT_EQ(lcd.m_nInterval, 0);
-  EXPECT_FALSE(lcd.m_bTimerOn);
+  EXPECT_TRUE(lcd.Ended());
+  EXPECT_EQ(lcd.TimerPeriod(), 0);
+  EXPECT_FALSE(lcd.TimerRunning());
   EXPECT_EQ(host.ends, 1);
   ASSERT_EQ(host.shown.size(), 6u);
   EXPECT_EQ(Text(host.shown.back()), Text(v[6]));
@@ -249,7 +254,7 @@ TEST_F(PlayerFixture, PlaybackPeriodsAndEndNotice) {
   EXPECT_EQ(engine.sequentialRedraws, 6);
   lcd.PlaybackStep();  // a stray timer message after the end changes nothing
   EXPECT_EQ(host.ends, 1);
-  EXPECT_EQ(lcd.m_nCurFrame, 6);
+  EXPECT_EQ(lcd.CurrentFrame(), 6);
 }
 
 TEST_F(PlayerFixture, PlaybackToTheLastFrameEndsWithoutNotice) {
@@ -261,7 +266,7 @@ TEST_F(PlayerFixture, PlaybackToTheLastFrameEndsWithoutNotice) {
   lcd.PlaybackStep();
   EXPECT_EQ(lcd.GetState(), CTillscope_LCD::STATE_ENDED);
   EXPECT_EQ(host.ends, 0);  // the host finds the ended state itself
-  EXPECT_EQ(Text(lcd.m_ShownTime), Text(At(10, 0, 0, 80)));
+  EXPECT_EQ(Text(lcd.ShownTime()), Text(At(10, 0, 0, 80)));
 }
 
 TEST_F(PlayerFixture, PauseStopsPlayback) {
@@ -272,9 +277,9 @@ TEST_F(PlayerFixture, PauseStopsPlayback) {
   lcd.Play(At(10, 0, 0), At(11, 0, 0));
   lcd.Pause();
   EXPECT_EQ(lcd.GetState(), CTillscope_LCD::STATE_STOPPED);
-  EXPECT_FALSE(lcd.m_bTimerOn);
+  EXPECT_FALSE(lcd.TimerRunning());
   lcd.PlaybackStep();
-  EXPECT_EQ(lcd.m_nCurFrame, 0);
+  EXPECT_EQ(lcd.CurrentFrame(), 0);
   EXPECT_TRUE(host.shown.empty());
 }
 
@@ -294,12 +299,12 @@ TEST_F(PlayerFixture, TimerDrivesPlaybackInAWindow) {
   while (lcd.GetState() == CTillscope_LCD::STATE_PLAYING && GetTickCount() - start < 5000) tstest::PumpMessages(20);
   EXPECT_EQ(lcd.GetState(), CTillscope_LCD::STATE_ENDED);
   EXPECT_EQ(host.ends, 1);
-  EXPECT_EQ(lcd.m_nCurFrame, 5);
+  EXPECT_EQ(lcd.CurrentFrame(), 5);
   lcd.Place(10, 10, 640, 480);
   RECT rc;
   GetWindowRect(lcd.m_hWnd, &rc);
   EXPECT_EQ(rc.right - rc.left, 640);
-  EXPECT_EQ(lcd.m_ClientRect.right, 640);
+  EXPECT_EQ(lcd.ClientRect().right, 640);
   lcd.UseEngine(nullptr);
   DestroyWindow(hParent);
 }
@@ -310,7 +315,7 @@ TEST(PlayerWindow, EmptyScreenIsBlue) {
   CTillscope_LCD lcd;
   ASSERT_TRUE(lcd.Create(4040, 5, 5, 160, 120, hParent));
   lcd.Place(5, 5, 160, 120);  // without a file the engine window goes away
-  EXPECT_FALSE(IsWindowVisible(lcd.m_Engine.m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(lcd.EngineWindow()));
   HDC hdc = GetDC(lcd.m_hWnd);
   RECT rc{0, 0, 160, 120};
   FillRect(hdc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -346,10 +351,10 @@ TEST(PlayerWithEngine, OpensAGeneratedRecordingAcrossMidnight) {
     CTillscope_LCD lcd;
     ASSERT_TRUE(lcd.Create(4040, 0, 0, 320, 240, hParent));
     ASSERT_EQ(lcd.OpenRecording((dir + "night.avi").c_str(), 1), 4);
-    EXPECT_EQ(Text(lcd.m_FileEnd), Text(At(0, 0, 1, 500, 23)));
+    EXPECT_EQ(Text(lcd.FileEnd()), Text(At(0, 0, 1, 500, 23)));
     SYSTEMTIME t = At(0, 0, 0, 100, 23);
     lcd.SeekNearest(&t, false);
-    EXPECT_EQ(lcd.m_nCurFrame, 2);
+    EXPECT_EQ(lcd.CurrentFrame(), 2);
     EXPECT_EQ(Text(t), Text(At(0, 0, 0, 0, 23)));
     EXPECT_EQ(lcd.OpenRecording((dir + "night.dat").c_str(), 1), 0);
     EXPECT_EQ(lcd.OpenRecording((dir + "missing.avi").c_str(), 1), 0);
@@ -394,7 +399,7 @@ TEST(PlayerWithEngine, EveryOpenedRecordingIsShown) {
           EXPECT_EQ(0, lcd.OpenRecording((dir + "a.dat").c_str(), 1));
           break;
         case PLACE_SAME:
-          lcd.Place(lcd.m_Rect.left, lcd.m_Rect.top, lcd.m_Rect.right, lcd.m_Rect.bottom);
+          lcd.Place(lcd.Placement().left, lcd.Placement().top, lcd.Placement().right, lcd.Placement().bottom);
           break;
         case PLACE_ELSEWHERE:
           lcd.Place(10, 10, 320, 240);
