@@ -82,7 +82,13 @@ ListsAfterStep ListsAfterStepTo(bool bBackwards, int nSourceMode, const SYSTEMTI
   return l;
 }
 
-int FoundTimeline(int nDst, int nTimelineCount) { return nDst < 0 || nDst >= nTimelineCount ? 0 : nDst; }
+int TimelineOrFirst(int t, int nTimelineCount) { return t < 0 || t >= nTimelineCount ? 0 : t; }
+
+SelectionChange PlanSelection(int nCurCamera, int nCurTimeline, int nCamera, int nTimeline) {
+  if ((nCamera == nCurCamera && nTimeline == nCurTimeline) || nCamera < 0 || nTimeline < 0)
+    return SelectionChange::None;
+  return nCamera != nCurCamera ? SelectionChange::Camera : SelectionChange::Timeline;
+}
 
 // ---- Status label ----------------------------------------------------------------------------
 
@@ -175,9 +181,7 @@ void QuickController::UpdateStepButtons(const VideoPosition& v) {
   }
   const bool last = k == n - 1;
   b.Enable(IDC_REPLEX, F > 0);
-  const bool play = F > 0 && !(last && i >= F - 1);
-  b.Enable(IDC_PLAY, play);
-  b.Enable(IDC_PAUSE, play);
+  EnablePlayButtons(F > 0 && !(last && i >= F - 1));
   bool next1 = !(last && (F == 0 || i + 1 >= F));
   bool next10 = !(last && (F < 10 || i + 10 >= F));
   // Past the end of the last recording (one still being written: as far as it goes now).
@@ -196,6 +200,11 @@ void QuickController::EnableStepButtons(bool bEnable) {
   for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) m_Buttons.Enable(id, bEnable);
 }
 
+void QuickController::EnablePlayButtons(bool bEnable) {
+  m_Buttons.Enable(IDC_PLAY, bEnable);
+  m_Buttons.Enable(IDC_PAUSE, bEnable);
+}
+
 void QuickController::EnableFindButtons(bool bEnable) {
   m_Buttons.Enable(IDC_FIND_PREV, bEnable);
   m_Buttons.Enable(IDC_FIND_NEXT, bEnable);
@@ -207,6 +216,7 @@ void QuickController::SetPlaying(bool bPlaying, bool bCondition, const VideoPosi
   for (int id : {IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID})
     m_Buttons.Enable(id, !bPlaying);
   EnableFindButtons(!bPlaying && bCondition);
+  // The source combo comes back with the rest, or it would stay disabled after playback.
   for (int id : {IDC_COMBO_POS, IDC_PICK_DATE, IDC_PICK_TIME, IDC_REPLEX, IDC_GO, IDC_COMBO_SOURCE})
     m_Buttons.Enable(id, !bPlaying);
   if (bPlaying) m_Buttons.Enable(IDC_PAUSE, true);

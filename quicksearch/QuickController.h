@@ -69,8 +69,15 @@ struct ListsAfterStep {
 ListsAfterStep ListsAfterStepTo(bool bBackwards, int nSourceMode, const SYSTEMTIME& N, const SYSTEMTIME& first,
                                 const SYSTEMTIME& last);
 
-// The time line a found record of time line nDst selects: its own while it exists, else 0.
-int FoundTimeline(int nDst, int nTimelineCount);
+// A time line of the camera: t while it exists (0 <= t < count), else 0. A found record of
+// time line DST selects TimelineOrFirst (DST); so does a camera change.
+int TimelineOrFirst(int t, int nTimelineCount);
+
+// What choosing camera and time line does to the selection: nothing (the same one, or a
+// negative index), another time line of the camera, or another camera (its time lines are
+// counted again and the time line is kept when it exists there).
+enum class SelectionChange { None, Timeline, Camera };
+SelectionChange PlanSelection(int nCurCamera, int nCurTimeline, int nCamera, int nTimeline);
 
 // ---- Status label ----------------------------------------------------------------------------
 
@@ -131,6 +138,8 @@ class QuickController {
   void EnableVideoButtons(bool bEnable);
   // The sixteen step buttons.
   void EnableStepButtons(bool bEnable);
+  // Play and Pause.
+  void EnablePlayButtons(bool bEnable);
   // Find previous and next (once a condition has been accepted).
   void EnableFindButtons(bool bEnable);
   void EnablePosCombo(bool bEnable) { m_Buttons.Enable(4058, bEnable); }

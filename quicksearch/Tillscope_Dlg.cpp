@@ -699,10 +699,11 @@ void Tillscope_Dlg::ReshowCurrentTime() {
 }
 
 bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition) {
-  if ((nCamera == m_nPos && nTimeline == m_nTimeline) || nCamera < 0 || nTimeline < 0) return false;
-  if (nCamera != m_nPos) {
+  const SelectionChange change = PlanSelection(m_nPos, m_nTimeline, nCamera, nTimeline);
+  if (change == SelectionChange::None) return false;
+  if (change == SelectionChange::Camera) {
     FillTimelineCombo(nCamera);
-    if (nTimeline >= m_nTimelineCount) nTimeline = 0;
+    nTimeline = TimelineOrFirst(nTimeline, m_nTimelineCount);
     SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, nTimeline, 0);
   }
   m_nRequestPosition = nRequestPosition;
@@ -1159,11 +1160,6 @@ void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
   }
 }
 
-void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
-  m_Ctl.EnableStepButtons(bEnable);
-  ApplyButtons();
-}
-
 void Tillscope_Dlg::UpdateStepButtons() {
   m_Ctl.UpdateStepButtons(ReadVideoPosition());
   ApplyButtons();
@@ -1370,7 +1366,7 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
       return 0;
     }
     if (f.nDst != m_nTimeline) {
-      const int dst = FoundTimeline(f.nDst, m_nTimelineCount);
+      const int dst = TimelineOrFirst(f.nDst, m_nTimelineCount);
       if (dst != m_nTimeline) {
         SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, dst, 0);
         // While searching no load starts here; the end of the search starts it.

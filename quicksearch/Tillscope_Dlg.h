@@ -198,7 +198,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void CloseVideo();
   void SetPlayingState(bool bPlaying);
   void UpdateStepButtons();
-  void EnableStepButtons(bool bEnable);
   // Play, Pause and View by Replex, with their twins in the advanced window.
   void EnableVideoButtons(bool bEnable);
   void DisableAllControls();

@@ -13,17 +13,7 @@
 
 namespace {
 
-SYSTEMTIME T(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(y);
-  t.wMonth = static_cast<WORD>(mo);
-  t.wDay = static_cast<WORD>(d);
-  t.wHour = static_cast<WORD>(h);
-  t.wMinute = static_cast<WORD>(mi);
-  t.wSecond = static_cast<WORD>(s);
-  t.wMilliseconds = static_cast<WORD>(ms);
-  return t;
-}
+SYSTEMTIME T(int y, int mo, int d, int h, int mi, int s, int ms = 0) { return ts::MakeTime(y, mo, d, h, mi, s, ms); }
 
 std::string Text(const SYSTEMTIME& t) {
   char s[40];
@@ -233,11 +223,29 @@ TEST(QuickStepTest, RecordListsAfterAStep) {
   }
 }
 
-TEST(QuickStepTest, FoundRecordTimeline) {
+TEST(QuickSelectionTest, TimelinesThatExist) {
   struct Row {
-    int dst, count, want;
-  } rows[] = {{0, 1, 0}, {1, 2, 1}, {3, 2, 0}, {2, 2, 0}, {-1, 3, 0}, {2, 3, 2}};
-  for (const Row& r : rows) EXPECT_EQ(r.want, FoundTimeline(r.dst, r.count)) << r.dst << " of " << r.count;
+    int t, count, want;
+  } rows[] = {{0, 1, 0}, {1, 2, 1}, {3, 2, 0}, {2, 2, 0}, {-1, 3, 0}, {2, 3, 2}, {0, 0, 0}};
+  for (const Row& r : rows) EXPECT_EQ(r.want, TimelineOrFirst(r.t, r.count)) << r.t << " of " << r.count;
+}
+
+TEST(QuickSelectionTest, WhatAChoiceChanges) {
+  struct Row {
+    int curCam, curTl, cam, tl;
+    SelectionChange want;
+  } rows[] = {
+      {2, 1, 2, 1, SelectionChange::None},      // the same camera and time line again
+      {2, 1, 2, 0, SelectionChange::Timeline},  //
+      {2, 1, 3, 1, SelectionChange::Camera},    //
+      {2, 1, 3, 0, SelectionChange::Camera},    //
+      {-1, -1, 0, 0, SelectionChange::Camera},  // a request after the selection was forgotten
+      {2, 1, -1, 1, SelectionChange::None},     // negative camera
+      {2, 1, 3, -1, SelectionChange::None},     // negative time line
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(r.want, PlanSelection(r.curCam, r.curTl, r.cam, r.tl))
+        << r.curCam << "/" << r.curTl << " -> " << r.cam << "/" << r.tl;
 }
 
 TEST(QuickStatusTest, DotsCycleAndTheFirstPhaseShowsNoDotsTwice) {
