@@ -174,5 +174,5 @@ class CAdvSearchDlg : public ui::Dialog, public IAdvSearchPanel {
   int m_nPosCount = 16;
 };
 
-// Factory registered at module start-up (quicksearch/AdvSearchPanel.h).
+// Factory registered at module start-up (searchlink/AdvSearchPanel.h).
 IAdvSearchPanel* CreateAdvSearchDlg(HWND hQuickWnd, const IQuickSearchHost* pHost);

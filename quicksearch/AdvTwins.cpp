@@ -1,32 +1,53 @@
-// The quick search window's side of the advanced search window's playback buttons: each
-// takes the state of its twin here; Play and Pause swap in its easy panel.
+// The quick search window's side of the controller's button states: every managed control
+// takes its state, and each playback button of the advanced search window the state of its
+// twin here; Play and Pause swap in the advanced window's easy panel.
 #include "quicksearch/Tillscope_Dlg.h"
 
 #include "res/resource.h"
+#include "core/TimeOps.h"
+#include "recordings/RecordingIndex.h"
 
-namespace {
-
-// Advanced window buttons and their twins in this window.
-const struct {
-  AdvPlayback button;
-  int nTwin;
-} kTwins[] = {{AdvPlayback::Replex, IDC_REPLEX},       {AdvPlayback::Pre1, IDC_PREV_FRAME},
-              {AdvPlayback::Pre10, IDC_PREV_10FRAMES}, {AdvPlayback::Play, IDC_PLAY},
-              {AdvPlayback::Pause, IDC_PAUSE},         {AdvPlayback::Next10, IDC_NEXT_10FRAMES},
-              {AdvPlayback::Next1, IDC_NEXT_FRAME}};
-
-}  // namespace
-
-void Tillscope_Dlg::EnableAdvTwin(AdvPlayback button, bool bEnable) {
-  if (m_pAdvSearchDlg) m_pAdvSearchDlg->EnablePlayback(button, bEnable);
+Tillscope_Dlg::PlayerView Tillscope_Dlg::ReadPlayer() const {
+  PlayerView v;
+  const CTillscope_LCD::Snapshot s = m_Player.State();
+  v.nFrames = s.nFrames;
+  v.nCurFrame = s.nCurFrame;
+  v.FileBegin = s.FileBegin;
+  v.FileEnd = s.FileEnd;
+  v.bPlaying = s.nState == CTillscope_LCD::STATE_PLAYING;
+  return v;
 }
 
-void Tillscope_Dlg::SyncAdvTwins() {
-  for (const auto& t : kTwins) EnableAdvTwin(t.button, IsItemEnabled(t.nTwin));
+VideoPosition Tillscope_Dlg::ReadVideoPosition() {
+  const PlayerView p = ReadPlayer();
+  VideoPosition v;
+  v.nFrames = p.nFrames;
+  v.nCurFrame = p.nCurFrame;
+  v.nFileIndex = m_Lookup.m_nFileIndex;
+  v.nFileCount = m_Lookup.m_nFileCount;
+  const int k = v.nFileIndex;
+  RecordingIndex* x = m_Records.CurrentRecordingIndex();
+  if (v.nFileCount >= 1 && k == v.nFileCount - 1 && x && k >= 0 && k < static_cast<int>(x->aEnd.size()) &&
+      k < static_cast<int>(x->aBegin.size()) && k < static_cast<int>(x->aPath.size())) {
+    if (x->aBegin[k] == x->aEnd[k]) {
+      // A file still being recorded: its end as the file shows it now.
+      std::string begin = x->aBegin[k], end = x->aEnd[k];
+      if (m_Lookup.RefreshSpan(m_Lookup.Resolve(x->aPath[k]), &begin, &end)) x->aEnd[k] = end;
+    }
+    v.bLastEndKnown = true;
+    v.lastEndKey = x->aEnd[k];
+    v.curTimeKey = ts::TimeKey(m_CurTime);
+  }
+  return v;
 }
 
-void Tillscope_Dlg::DisableAdvTwins() {
-  for (const auto& t : kTwins) EnableAdvTwin(t.button, false);
+void Tillscope_Dlg::ApplyButtons() {
+  const QuickButtons& b = m_Ctl.Buttons();
+  for (int n = 0; n < QuickButtons::Count(); ++n) EnableItem(QuickButtons::Ids()[n], b.Enabled(QuickButtons::Ids()[n]));
+  if (!m_pAdvSearchDlg) return;
+  for (AdvPlayback a : {AdvPlayback::Replex, AdvPlayback::Pre1, AdvPlayback::Pre10, AdvPlayback::Play,
+                        AdvPlayback::Pause, AdvPlayback::Next10, AdvPlayback::Next1})
+    m_pAdvSearchDlg->EnablePlayback(a, b.TwinEnabled(a));
 }
 
 void Tillscope_Dlg::ShowAdvPlayPause(bool bPlaying) {

@@ -258,9 +258,11 @@ void Tillscope_Dlg::CentreOnHost() {
 BOOL Tillscope_Dlg::OnInitDialog() {
   // Hidden time line combo, no load, search or drag.
   ShowItem(IDC_COMBO_TIMELINE, false);
-  // Find previous and next need an accepted condition.
-  EnableItem(IDC_FIND_PREV, HasFindCondition());
-  EnableItem(IDC_FIND_NEXT, HasFindCondition());
+  // The controls as the template makes them (a modal object opens again with fresh
+  // controls); find previous and next need an accepted condition.
+  m_Ctl = QuickController();
+  m_Ctl.EnableFindButtons(HasFindCondition());
+  ApplyButtons();
   SetLoadingFlag(false);
   ResetEvent(m_hLoadingEvent);
   m_bDragging = false;
@@ -384,7 +386,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   // Controls that need video follow the video.
   if (!started) {
-    for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, VideoOpen());
+    EnableVideoButtons(VideoOpen());
     if (VideoOpen()) UpdateStepButtons();
   }
   return TRUE;
@@ -462,23 +464,13 @@ bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
 }
 
 void Tillscope_Dlg::DisableAllControls() {
-  // States saved by a search or load not yet given back (a search cut off by hiding the
-  // window) are the ones to restore, not the all-off states of now.
-  if (!m_bControlsSaved) {
-    int n = 0;
-    for (int id : kSavedControls) m_abSavedEnable[n++] = IsItemEnabled(id);
-    m_bControlsSaved = true;
-  }
-  for (int id : kSavedControls) EnableItem(id, false);
-  DisableAdvTwins();
+  m_Ctl.DisableAllControls();
+  ApplyButtons();
 }
 
 void Tillscope_Dlg::RestoreAllControls() {
-  if (!m_bControlsSaved) return;
-  int n = 0;
-  for (int id : kSavedControls) EnableItem(id, m_abSavedEnable[n++]);
-  m_bControlsSaved = false;
-  SyncAdvTwins();
+  m_Ctl.RestoreAllControls();
+  ApplyButtons();
 }
 
 void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
@@ -495,7 +487,7 @@ void Tillscope_Dlg::StartLoad(int nCamera, int nTimeline) {
   }
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  EnableItem(IDC_COMBO_POS, false);
+  m_Ctl.EnablePosCombo(false);
   DisableAllControls();
   m_lblStatus.SetText(m_strLoading);
   m_nDotPhase = 0;
@@ -572,8 +564,8 @@ LRESULT Tillscope_Dlg::OnLoadDbEnd(WPARAM, LPARAM) {
     ResetEvent(m_hStopLoadEvent);
     return 0;
   }
+  m_Ctl.EnablePosCombo(true);
   RestoreAllControls();
-  EnableItem(IDC_COMBO_POS, true);
   SelectRecordSet(m_nPos, m_nTimeline);
   SetLoadingFlag(false);
 
@@ -612,7 +604,7 @@ void Tillscope_Dlg::FollowNewDay() {
     m_Records.ResetCursor();
   }
   // While playing the lists wait for the pause, which loads what changed.
-  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING || m_nPos < 0 || m_nTimeline < 0) return;
+  if (ReadPlayer().bPlaying || m_nPos < 0 || m_nTimeline < 0) return;
   if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
 }
 
@@ -623,15 +615,7 @@ LRESULT Tillscope_Dlg::OnTimer(WPARAM wParam, LPARAM) {
   }
   if (wParam != ID_SD_TIMER && wParam != ID_SD_SEARCHTIMER) return Default();
   KillTimer(m_hWnd, wParam);
-  ++m_nDotPhase;
-  std::string text = wParam == ID_SD_TIMER ? m_strLoading : m_strSearching;
-  if (m_nDotPhase == 2) text += ".";
-  else if (m_nDotPhase == 3) text += "..";
-  else if (m_nDotPhase >= 4) {
-    text += "...";
-    m_nDotPhase = -1;
-  }
-  m_lblStatus.SetText(text);
+  m_lblStatus.SetText(StatusTick(wParam == ID_SD_TIMER ? m_strLoading : m_strSearching, &m_nDotPhase));
   const bool busy = wParam == ID_SD_TIMER ? LoadingFlag() : SearchingFlag();
   if (busy) {
     SetTimer(m_hWnd, wParam, 500, nullptr);
@@ -664,7 +648,7 @@ void Tillscope_Dlg::ShowTime(const SYSTEMTIME& t) {
 }
 
 void Tillscope_Dlg::StopVideo() {
-  if (m_Player.GetState() == CTillscope_LCD::STATE_PLAYING) {
+  if (ReadPlayer().bPlaying) {
     m_Player.Pause();
     SetPlayingState(false);
   }
@@ -674,8 +658,8 @@ void Tillscope_Dlg::StopVideo() {
 }
 
 void Tillscope_Dlg::EnableVideoButtons(bool bEnable) {
-  for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX}) EnableItem(id, bEnable);
-  SyncAdvTwins();
+  m_Ctl.EnableVideoButtons(bEnable);
+  ApplyButtons();
 }
 
 bool Tillscope_Dlg::ShowVideoForRequest(SYSTEMTIME t) {
@@ -735,10 +719,11 @@ void Tillscope_Dlg::SetPosAndTimeline(int nCamera, int nTimeline) {
 }
 
 bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition) {
-  if ((nCamera == m_nPos && nTimeline == m_nTimeline) || nCamera < 0 || nTimeline < 0) return false;
-  if (nCamera != m_nPos) {
+  const SelectionChange change = PlanSelection(m_nPos, m_nTimeline, nCamera, nTimeline);
+  if (change == SelectionChange::None) return false;
+  if (change == SelectionChange::Camera) {
     FillTimelineCombo(nCamera);
-    if (nTimeline >= m_nTimelineCount) nTimeline = 0;
+    nTimeline = TimelineOrFirst(nTimeline, m_nTimelineCount);
     SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, nTimeline, 0);
   }
   m_nRequestPosition = nRequestPosition;
@@ -760,9 +745,10 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
     m_bSearchCut = false;
   }
   if (cut) {
-    EnableStepButtons(true);  // UpdateStepButtons below sets the frame steps for the video
-    SetSearchingState(false);
-    EnableItem(IDC_COMBO_POS, true);
+    m_Ctl.EnableStepButtons(true);  // the frame steps then follow the video
+    m_Ctl.EndSearching(HasFindCondition(), ReadVideoPosition());
+    m_Ctl.EnablePosCombo(true);
+    ApplyButtons();
   }
   RefreshUser();
   if (IsBusy()) return 0;
@@ -776,14 +762,13 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
   for (DayDbList* p : g_RegisterDayLists) p->bChanged = true;
 
   ForceGoRequest& req = wParam ? m_Request : g_ForceGoRequest;
-  int timeline = HIBYTE(req.Time.wDayOfWeek);
-  if (timeline >= 100) timeline = 0;
-  req.Time.wDayOfWeek &= 0x00FF;
-  m_nRequestTimeline = timeline;
+  const QuickRequest q = DecodeQuickRequest(req, g_wForceGoFlags);
+  req.Time.wDayOfWeek = q.Time.wDayOfWeek;  // the time line is taken out of the request
+  m_nRequestTimeline = q.nTimeline;
 
   if (!wParam) {
     // The host's request: expanded state, and the size mode of a window it shows again.
-    const bool expanded = (g_wForceGoFlags & SF_EXPANDED) != 0;
+    const bool expanded = q.bExpanded;
     if (expanded != m_bExpanded) {
       m_bExpanded = expanded;
       ApplyExpandState(m_bExpanded);
@@ -795,14 +780,14 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
     if (m_bShowAdvSearch && expanded && lParam && m_pAdvSearchDlg) m_pAdvSearchDlg->ShowFor(m_nSizeMode);
   }
 
-  if (req.Table < 0 || req.Table > 1) return 0;  // no record list with that index
-  SendMessageA(Item(IDC_COMBO_SOURCE), CB_SETCURSEL, req.Table, 0);
-  m_nSourceMode = req.Table;
+  if (!q.bTableValid) return 0;  // no record list with that index
+  SendMessageA(Item(IDC_COMBO_SOURCE), CB_SETCURSEL, q.nTable, 0);
+  m_nSourceMode = q.nTable;
   m_Records.SetSourceMode(m_nSourceMode);
-  SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, req.Cam, 0);
-  ShowCameraName(req.Cam);
+  SendMessageA(Item(IDC_COMBO_POS), CB_SETCURSEL, q.nCamera, 0);
+  ShowCameraName(q.nCamera);
   m_Lists.ShowSourceMode(m_nSourceMode);
-  ShowTime(req.Time);
+  ShowTime(q.Time);
 
   if (m_bDevicesChanged) {
     m_bDevicesChanged = false;
@@ -811,8 +796,8 @@ LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
 
   m_bRequestPending = true;
   SetPosAndTimeline(-1, -1);
-  m_bStepBackAfterRequest = (g_wForceGoFlags & SF_BACKONEFRAME) == SF_BACKONEFRAME;
-  if (!SelectPosAndTimeline(req.Cam, timeline, req.AbsolutePosition)) CarryOutRequest(req.AbsolutePosition);
+  m_bStepBackAfterRequest = q.bStepBack;
+  if (!SelectPosAndTimeline(q.nCamera, q.nTimeline, q.nAbsolutePosition)) CarryOutRequest(q.nAbsolutePosition);
   return 0;
 }
 
@@ -830,7 +815,7 @@ void Tillscope_Dlg::MarkCameraForReload(int nCamera) {
   }
   // While the player plays, the playback timer reads the index: the reload waits for the
   // pause or the end of playback, which load what is marked.
-  if (marked && nCamera == m_nPos && m_Player.GetState() != CTillscope_LCD::STATE_PLAYING) {
+  if (marked && nCamera == m_nPos && !ReadPlayer().bPlaying) {
     m_Records.RequestVideoIndexLoad();
     StartLoad(m_nPos, m_nTimeline);
   }
@@ -1016,20 +1001,13 @@ LRESULT Tillscope_Dlg::OnMsgStop(WPARAM, LPARAM) {
 void Tillscope_Dlg::StepTime(int nCode) {
   if (nCode < 1 || nCode > kStepCodes) return;
   SYSTEMTIME N = m_CurTime;
-  const bool backwards = (nCode % 2) == 1;
-  if (nCode <= kFrameStepCodes) {
+  const bool backwards = IsBackwardStep(nCode);
+  if (IsFrameStep(nCode)) {
     StepFrames(nCode, &N);
   } else {
-    const int sign = backwards ? -1 : 1;
-    switch ((nCode - StepCodeOf(IDC_PREV_SEC)) / 2) {
-      case 0: ts::AddSeconds(N, sign); break;
-      case 1: ts::AddSeconds(N, 10 * sign); break;
-      case 2: ts::AddMinutes(N, sign); break;
-      case 3: ts::AddMinutes(N, 10 * sign); break;
-      case 4: ts::AddHours(N, sign); break;
-      default: ts::AddDays(N, sign); break;
-    }
-    if (!m_Player.Covers(N)) {
+    N = TimeStepTarget(nCode, m_CurTime);
+    const PlayerView p = ReadPlayer();
+    if (p.nFrames <= 0 || ts::CompareTime(N, p.FileBegin) < 0 || ts::CompareTime(N, p.FileEnd) > 0) {
       const std::string path = m_Lookup.FindFileCovering(N);
       OpenVideo(path);  // nothing covers N: the video closes, the time still moves
     }
@@ -1041,48 +1019,42 @@ void Tillscope_Dlg::StepTime(int nCode) {
   UpdateStepButtons();
   ShowTime(N);
 
-  if (m_nSourceMode == 0) {
-    if (backwards ? ts::CompareTime(N, m_Lists.m_FirstListed) < 0 : ts::CompareTime(N, m_Lists.m_LastListed) > 0) ClearRecordLists();
-    ShowRecordsAt(N, -1);
-  } else {
-    ClearRecordLists();
-  }
+  const ListsAfterStep l = ListsAfterStepTo(backwards, m_nSourceMode, N, m_Lists.m_FirstListed, m_Lists.m_LastListed);
+  if (l.bClear) ClearRecordLists();
+  if (l.bShow) ShowRecordsAt(N, -1);
 }
 
 // Frame steps (codes 1-4): within the open file, or across into the recordings before
 // or after it. When no recording can be reached the position stays where it was.
 void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
-  const bool backwards = (nCode % 2) == 1;
-  const int count = nCode <= StepCodeOf(IDC_NEXT_FRAME) ? 1 : 10;
-  const bool open = VideoOpen();
-  const int F = m_Player.FrameCount();
-  int i = open ? m_Player.CurrentFrame() : 0;
-
-  if (open && (backwards ? i >= count : i + count < F)) {
-    i += backwards ? -count : count;
-    m_Player.SetFrame(i);
-    m_Player.FrameTime(i, pN);
+  const bool backwards = IsBackwardStep(nCode);
+  const PlayerView p = ReadPlayer();
+  const bool open = p.nFrames > 0;
+  const int startFrame = open ? p.nCurFrame : 0;
+  const FrameStepPlan plan = PlanFrameStep(nCode, open, p.nFrames, startFrame);
+  if (plan.bInFile) {
+    m_Player.SetFrame(plan.nFrame);
+    m_Player.FrameTime(plan.nFrame, pN);
     return;
   }
 
   // Frames still to go once the open file's own frames are used up.
-  int r = count;
-  if (open) r = backwards ? count - i : i + count + 1 - F;
-
+  int r = plan.nRemaining;
   const std::string startFile = m_strVideoFile;
-  const int startFrame = i;
   const int startIndex = m_Lookup.m_nFileIndex;
   SYSTEMTIME t = *pN;
   bool first = true;
+  int i = 0;
   bool reached = false;
   for (;;) {
     // The next recording in the step's direction; files that do not open are skipped.
     std::string path;
     bool opened = false;
+    const CrossLookup how = CrossLookupFor(nCode, first);
     for (;;) {
       SYSTEMTIME probe = t;
-      if (backwards) path = m_Lookup.FindFileBefore(probe);
-      else if (first && nCode == StepCodeOf(IDC_NEXT_FRAME)) path = m_Lookup.FindFileAtOrAfter(probe);
+      if (how == CrossLookup::Before) path = m_Lookup.FindFileBefore(probe);
+      else if (how == CrossLookup::AtOrAfter) path = m_Lookup.FindFileAtOrAfter(probe);
       else path = m_Lookup.FindFollowingFile(probe);
       if (path.empty()) break;
       t = probe;
@@ -1094,24 +1066,24 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
         break;
       }
       // Look again from the file beyond the one that failed.
-      if (backwards) {
+      if (how == CrossLookup::Before) {
         if (--m_Lookup.m_nFileIndex < 0) break;
-      } else if (first && nCode == StepCodeOf(IDC_NEXT_FRAME)) {
+      } else if (how == CrossLookup::AtOrAfter) {
         ++m_Lookup.m_nFileIndex;
       }  // the following-file lookup starts one beyond the failed file by itself
     }
     first = false;
     if (!opened) break;
-    const int F2 = m_Player.FrameCount();
-    if (r <= F2) {
-      i = backwards ? F2 - r : r - 1;
+    const PlayerView now = ReadPlayer();
+    const CrossStep c = CrossInto(backwards, r, now.nFrames);
+    if (c.bReached) {
+      i = c.nFrame;
       reached = true;
       break;
     }
-    r -= F2;
+    r = c.nRemaining;
     // Continue from the far end of this recording.
-    if (backwards) t = m_Player.FileBegin();
-    else t = m_Player.FileEnd();
+    t = backwards ? now.FileBegin : now.FileEnd;
   }
 
   if (!reached) {
@@ -1132,7 +1104,8 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
 }
 
 void Tillscope_Dlg::ShowVideoAt(SYSTEMTIME t) {
-  if (!m_Player.Covers(t)) {
+  const PlayerView p = ReadPlayer();
+  if (p.nFrames <= 0 || ts::CompareTime(t, p.FileBegin) < 0 || ts::CompareTime(t, p.FileEnd) > 0) {
     const std::string path = m_Lookup.FindFileCovering(t);
     OpenVideo(path);  // no recording covers t: the video closes
   }
@@ -1162,7 +1135,7 @@ void Tillscope_Dlg::OnPlay() {
   if (IsBusy() || !VideoOpen()) return;
   AppendRecordsBeforePlay();
   SetPlayingState(true);
-  m_Player.Play(m_CurTime, m_Player.FileEnd());
+  m_Player.Play(m_CurTime, ReadPlayer().FileEnd);
 }
 
 void Tillscope_Dlg::OnPause() {
@@ -1184,9 +1157,10 @@ void Tillscope_Dlg::OnPlaybackEnd() {
     if (m_Player.OpenRecording(path.c_str(), 1) > 0) {
       m_strVideoFile = path;
       m_Player.SetFrame(0);
-      ShowTime(m_Player.FileBegin());
-      m_Lists.PlaybackShown(m_Player.FileBegin());
-      m_Player.Play(m_Player.FileBegin(), m_Player.FileEnd());
+      const PlayerView p = ReadPlayer();
+      ShowTime(p.FileBegin);
+      m_Lists.PlaybackShown(p.FileBegin);
+      m_Player.Play(p.FileBegin, p.FileEnd);
       return;
     }
     m_strVideoFile.clear();  // not a usable recording: try the one after it
@@ -1196,75 +1170,23 @@ void Tillscope_Dlg::OnPlaybackEnd() {
 }
 
 void Tillscope_Dlg::SetPlayingState(bool bPlaying) {
-  ShowItem(IDC_PLAY, !bPlaying);
-  ShowItem(IDC_PAUSE, bPlaying);
+  m_Ctl.SetPlaying(bPlaying, HasFindCondition(), bPlaying ? VideoPosition() : ReadVideoPosition());
+  ShowItem(IDC_PLAY, m_Ctl.PlayShown());
+  ShowItem(IDC_PAUSE, !m_Ctl.PlayShown());
   ShowAdvPlayPause(bPlaying);
-  EnableStepButtons(!bPlaying);
-  for (int id : {IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID}) EnableItem(id, !bPlaying);
-  const bool find = !bPlaying && HasFindCondition();
-  EnableItem(IDC_FIND_PREV, find);
-  EnableItem(IDC_FIND_NEXT, find);
-  // The source combo comes back with the rest, or it would stay disabled after playback.
-  for (int id : {IDC_COMBO_POS, IDC_PICK_DATE, IDC_PICK_TIME, IDC_REPLEX, IDC_GO, IDC_COMBO_SOURCE})
-    EnableItem(id, !bPlaying);
-  if (bPlaying) {
-    EnableItem(IDC_PAUSE, true);
-    SyncAdvTwins();
-  } else {
+  ApplyButtons();
+  if (!bPlaying) {
     if (HWND h = Item(IDC_GO)) SetFocus(h);
-    UpdateStepButtons();
   }
-}
-
-void Tillscope_Dlg::EnableStepButtons(bool bEnable) {
-  for (int id = IDC_PREV_FRAME; id <= IDC_NEXT_DAY; ++id) EnableItem(id, bEnable);
-  for (AdvPlayback b : {AdvPlayback::Pre1, AdvPlayback::Pre10, AdvPlayback::Next1, AdvPlayback::Next10})
-    EnableAdvTwin(b, bEnable);
-}
-
-void Tillscope_Dlg::EnablePlayButtons(bool bEnable) {
-  EnableItem(IDC_PLAY, bEnable);
-  EnableItem(IDC_PAUSE, bEnable);
-  for (AdvPlayback b : {AdvPlayback::Play, AdvPlayback::Pause}) EnableAdvTwin(b, bEnable);
 }
 
 void Tillscope_Dlg::UpdateStepButtons() {
-  const CTillscope_LCD::Snapshot video = m_Player.State();
-  const int F = video.nFrames;
-  const int i = F > 0 ? video.nCurFrame : 0;
-  const int k = m_Lookup.m_nFileIndex;
-  const int n = m_Lookup.m_nFileCount;
-  if (n < 1) {
-    for (int id : {IDC_PLAY, IDC_PAUSE, IDC_REPLEX, IDC_NEXT_FRAME, IDC_NEXT_10FRAMES, IDC_PREV_FRAME,
-                   IDC_PREV_10FRAMES})
-      EnableItem(id, false);
-    SyncAdvTwins();
-    return;
-  }
-  const bool last = k == n - 1;
-  EnableItem(IDC_REPLEX, F > 0);
-  EnablePlayButtons(F > 0 && !(last && i >= F - 1));
-  bool next1 = !(last && (F == 0 || i + 1 >= F));
-  bool next10 = !(last && (F < 10 || i + 10 >= F));
-  RecordingIndex* x = m_Records.CurrentRecordingIndex();
-  if (last && x && k >= 0 && k < static_cast<int>(x->aEnd.size()) && k < static_cast<int>(x->aBegin.size()) &&
-      k < static_cast<int>(x->aPath.size())) {
-    if (x->aBegin[k] == x->aEnd[k]) {
-      // A file still being recorded: its end as the file shows it now.
-      std::string begin = x->aBegin[k], end = x->aEnd[k];
-      if (m_Lookup.RefreshSpan(m_Lookup.Resolve(x->aPath[k]), &begin, &end)) x->aEnd[k] = end;
-    }
-    if (ts::TimeKey(m_CurTime) > x->aEnd[k]) next1 = next10 = false;
-  }
-  EnableItem(IDC_NEXT_FRAME, next1);
-  EnableItem(IDC_NEXT_10FRAMES, next10);
-  EnableItem(IDC_PREV_FRAME, !(k < 0 || (k == 0 && i == 0 && F > 0)));
-  EnableItem(IDC_PREV_10FRAMES, !(k < 0 || (k == 0 && i <= 9 && F > 0)));
-  SyncAdvTwins();
+  m_Ctl.UpdateStepButtons(ReadVideoPosition());
+  ApplyButtons();
 }
 
 void Tillscope_Dlg::OnFindImage() {
-  if (IsBusy() || m_Player.GetState() == CTillscope_LCD::STATE_PLAYING || !m_Lists.m_pCurList) return;
+  if (IsBusy() || ReadPlayer().bPlaying || !m_Lists.m_pCurList) return;
   SYSTEMTIME t;
   if (!m_Lists.m_pCurList->SelectedItemTime(&t)) return;
   ShowVideoAt(t);
@@ -1307,8 +1229,8 @@ void Tillscope_Dlg::OnPrevVoid() { StartSearch(kPrevVoid); }
 void Tillscope_Dlg::SetFindCondition(const SearchCondition& c) {
   m_Condition = c;
   m_bConditionDefined = true;
-  EnableItem(IDC_FIND_PREV, true);
-  EnableItem(IDC_FIND_NEXT, true);
+  m_Ctl.EnableFindButtons(true);
+  ApplyButtons();
 }
 
 void Tillscope_Dlg::OnFindNext() {
@@ -1337,8 +1259,8 @@ void Tillscope_Dlg::OnFindCondition() {
   m_Condition = d.m_Condition;
   if (m_Condition.stStart.wYear == 0) GetLocalTime(&m_Condition.stStart);  // accepted: the condition exists
   m_bConditionDefined = true;
-  EnableItem(IDC_FIND_PREV, true);
-  EnableItem(IDC_FIND_NEXT, true);
+  m_Ctl.EnableFindButtons(true);
+  ApplyButtons();
   if (IsBusy()) return;  // a load began while the dialog was open
   StartSearch(kFindCond);
 }
@@ -1354,7 +1276,7 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
 
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  EnableItem(IDC_COMBO_POS, false);
+  m_Ctl.EnablePosCombo(false);
   m_lblStatus.SetText(m_strSearching);
   m_nDotPhase = 0;
   SetTimer(m_hWnd, ID_SD_SEARCHTIMER, 500, nullptr);
@@ -1386,8 +1308,8 @@ void Tillscope_Dlg::StartSearch(int nKind) {
   };
   if (!started || !StartWorker(&h, work)) {
     SetSearchingFlag(false);
+    m_Ctl.EnablePosCombo(true);
     SetSearchingState(false);
-    EnableItem(IDC_COMBO_POS, true);
   }
 }
 
@@ -1430,24 +1352,9 @@ void Tillscope_Dlg::SearchMessage(const std::string& text) {
 }
 
 void Tillscope_Dlg::SetSearchingState(bool bSearching) {
-  if (bSearching) {
-    DisableAllControls();  // the position and search buttons and their advanced twins
-    return;
-  }
-  // Step, Play and Pause as they were; the search buttons enabled (find by condition).
-  if (m_bControlsSaved) {
-    int n = 0;
-    for (int id : kSavedControls) {
-      const bool saved = m_abSavedEnable[n++];
-      if (id <= IDC_NEXT_DAY || id == IDC_PAUSE || id == IDC_PLAY) EnableItem(id, saved);
-    }
-    m_bControlsSaved = false;
-  }
-  for (int id : {IDC_REPLEX, IDC_FIND_COND, IDC_PREV_TRAN, IDC_NEXT_TRAN, IDC_PREV_VOID, IDC_NEXT_VOID})
-    EnableItem(id, true);
-  EnableItem(IDC_FIND_PREV, HasFindCondition());
-  EnableItem(IDC_FIND_NEXT, HasFindCondition());
-  UpdateStepButtons();
+  if (bSearching) m_Ctl.DisableAllControls();  // the position and search buttons and their twins
+  else m_Ctl.EndSearching(HasFindCondition(), ReadVideoPosition());
+  ApplyButtons();
 }
 
 // Sent by the search thread. LPARAM 0: the search ended. Otherwise a FoundInfo: the hit
@@ -1478,9 +1385,8 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
       }
       return 0;
     }
-    int dst = f.nDst;
-    if (dst != m_nTimeline) {
-      if (dst < 0 || dst >= m_nTimelineCount) dst = 0;
+    if (f.nDst != m_nTimeline) {
+      const int dst = TimelineOrFirst(f.nDst, m_nTimelineCount);
       if (dst != m_nTimeline) {
         SendMessageA(Item(IDC_COMBO_TIMELINE), CB_SETCURSEL, dst, 0);
         // While searching no load starts here; the end of the search starts it.
@@ -1502,9 +1408,8 @@ LRESULT Tillscope_Dlg::OnShowFound(WPARAM, LPARAM lParam) {
     return 0;
   }
   if (!LoadingFlag()) {
+    m_Ctl.EnablePosCombo(true);
     SetSearchingState(false);
-    UpdateStepButtons();
-    EnableItem(IDC_COMBO_POS, true);
     if (SelectRecordSet(m_nPos, m_nTimeline)) StartLoad(m_nPos, m_nTimeline);
   }
   SetCursor(LoadCursor(nullptr, IDC_ARROW));

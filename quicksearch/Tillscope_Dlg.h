@@ -18,6 +18,7 @@
 #include "core/HostTypes.h"
 #include "module/Globals.h"
 #include "searchlink/AdvSearchPanel.h"
+#include "quicksearch/QuickController.h"
 #include "quicksearch/PosRecordList.h"
 #include "quicksearch/QuickLayout.h"
 #include "res/resource.h"
@@ -192,10 +193,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   // Step codes: 1 for IDC_PREV_FRAME up to 16 for IDC_NEXT_DAY, in id order (1..4 frame
   // steps, 5..16 time steps; odd = backwards).
   static constexpr int StepCodeOf(int nId) { return nId - IDC_PREV_FRAME + 1; }
-  enum : int {
-    kStepCodes = IDC_NEXT_DAY - IDC_PREV_FRAME + 1,
-    kFrameStepCodes = IDC_NEXT_10FRAMES - IDC_PREV_FRAME + 1,
-  };
+  static_assert(IDC_NEXT_DAY - IDC_PREV_FRAME + 1 == kStepCodes, "one code per step button");
   void StepTime(int nCode);
   void StepFrames(int nCode, SYSTEMTIME* pN);
   void ShowVideoAt(SYSTEMTIME t);
@@ -203,8 +201,6 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void CloseVideo();
   void SetPlayingState(bool bPlaying);
   void UpdateStepButtons();
-  void EnableStepButtons(bool bEnable);
-  void EnablePlayButtons(bool bEnable);
   // Play, Pause and View by Replex, with their twins in the advanced window.
   void EnableVideoButtons(bool bEnable);
   void DisableAllControls();
@@ -356,16 +352,9 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   HANDLE m_hSearchThreads[kSearchKinds] = {};
   volatile LONG m_nRefs = 1;             // the owner and every running thread
   DWORD m_dwThreadWaitMs = kWorkerWaitMs;  // what the destructor waits for threads
-  // Step and play controls that a load or search disables and restores.
-  static constexpr int kSavedControls[] = {
-      IDC_PREV_FRAME, IDC_NEXT_FRAME, IDC_PREV_10FRAMES, IDC_NEXT_10FRAMES, IDC_PREV_SEC,   IDC_NEXT_SEC,
-      IDC_PREV_10SEC, IDC_NEXT_10SEC, IDC_PREV_MIN,      IDC_NEXT_MIN,      IDC_PREV_10MIN, IDC_NEXT_10MIN,
-      IDC_PREV_HOUR,  IDC_NEXT_HOUR,  IDC_PREV_DAY,      IDC_NEXT_DAY,      IDC_REPLEX,     IDC_PAUSE,
-      IDC_PLAY,       IDC_PREV_TRAN,  IDC_NEXT_TRAN,     IDC_PREV_VOID,     IDC_NEXT_VOID,  IDC_FIND_COND,
-      IDC_FIND_PREV,  IDC_FIND_NEXT};
-  static constexpr int kSavedControlCount = sizeof(kSavedControls) / sizeof(kSavedControls[0]);
-  bool m_abSavedEnable[kSavedControlCount] = {};
-  bool m_bControlsSaved = false;
+  // Button states through load, search and playback (QuickController); the window applies
+  // them with ApplyButtons.
+  QuickController m_Ctl;
 
   // ---- User and codecs -------------------------------------------------------------------------
   UserRecord m_User{};
@@ -423,10 +412,18 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   std::vector<HFONT> m_LabelFonts;  // fonts given to the static labels
   HCURSOR m_hHandOpen = nullptr, m_hHandClosed = nullptr;
   IAdvSearchPanel* m_pAdvSearchDlg = nullptr;
-  // The advanced window's playback buttons follow their twins here (quicksearch/AdvTwins.cpp).
-  void EnableAdvTwin(AdvPlayback button, bool bEnable);
-  void SyncAdvTwins();
-  void DisableAdvTwins();
+  // The controller's inputs: what the player shows (the one place that reads the player) and
+  // the position in the recordings for the step buttons.
+  struct PlayerView {
+    int nFrames = 0, nCurFrame = 0;
+    SYSTEMTIME FileBegin{}, FileEnd{};
+    bool bPlaying = false;
+  };
+  PlayerView ReadPlayer() const;
+  VideoPosition ReadVideoPosition();
+  // The controller's button states onto the controls and the advanced window's twins
+  // (quicksearch/AdvTwins.cpp).
+  void ApplyButtons();
   // Play and Pause swap in the advanced window when it is shown with its easy panel.
   void ShowAdvPlayPause(bool bPlaying);
 
