@@ -239,9 +239,10 @@ struct Builder {
   void Walk(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
     if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
-    // Days may have changed (the recorder purges old files): no file stays held by an idle
-    // connection of the record store.
-    CTalDB::CloseIdleConnections();
+    // Days may have changed (the recorder purges old files, today's grows): no idle
+    // connection shows a file as it was. Those to unchanged files (past days) wait on for
+    // the next find, within their idle time.
+    CTalDB::CloseStaleIdleConnections();
     if (list.bRebuild) {
       Rebuild(from, to);
       return;

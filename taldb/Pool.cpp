@@ -5,9 +5,10 @@
 // connecting anew (about 1.3 ms under Wine). Idle connections are closed by a thread that
 // lives only while some wait: after kIdleMs, or kClosedIdleMs for a file nobody has
 // written for kClosedAgeMs (a past day: consecutive finds over a period reuse its
-// connections); also by CloseIdleConnections (every day-list rebuild) and when more than
-// kMaxIdle wait, so an old day file is held at most half a minute after its last use and
-// the recorder can delete it.
+// connections); also by CloseIdleConnections, by CloseStaleIdleConnections (every day-list
+// build: files written, replaced or removed since) and when more than kMaxIdle wait, so an
+// old day file is held at most half a minute after its last use and the recorder can
+// delete it.
 #include <windows.h>
 
 #include <algorithm>
@@ -248,6 +249,35 @@ void CloseIdleConnections(bool bWait) {
     }
   }
   Disconnect(all);
+}
+
+void CloseStaleIdleConnections() {
+  std::vector<std::pair<Connection*, FileStamp>> waiting;
+  {
+    CsLock l(Lock());
+    for (const Idle& e : IdleList()) waiting.emplace_back(e.conn, e.stamp);
+  }
+  // The file look-ups outside the lock: each costs tens of microseconds under Wine.
+  std::map<std::wstring, FileStamp> now;
+  std::vector<Connection*> stale;
+  for (const auto& w : waiting) {
+    auto it = now.find(w.first->PoolKey());
+    if (it == now.end()) it = now.emplace(w.first->PoolKey(), StampOf(w.first->PoolKey())).first;
+    if (it->second != w.second) stale.push_back(w.first);
+  }
+  if (stale.empty()) return;
+  std::vector<Connection*> drop;
+  {
+    CsLock l(Lock());
+    std::vector<Idle>& list = IdleList();
+    for (size_t i = list.size(); i-- > 0;) {
+      // Only those still waiting: another thread may have taken one meanwhile.
+      if (std::find(stale.begin(), stale.end(), list[i].conn) == stale.end()) continue;
+      drop.push_back(list[i].conn);
+      list.erase(list.begin() + i);
+    }
+  }
+  Disconnect(drop);
 }
 
 int IdleConnectionCount() {

@@ -857,6 +857,8 @@ void CTalDB::CloseIdleConnections() { taldb::CloseIdleConnections(); }
 
 void CTalDB::CloseIdleConnectionsSoon() { taldb::CloseIdleConnections(false); }
 
+void CTalDB::CloseStaleIdleConnections() { taldb::CloseStaleIdleConnections(); }
+
 int CTalDB::GetIdleConnectionCount() { return taldb::IdleConnectionCount(); }
 
 void CTalDB::ForgetTableFacts() { taldb::ForgetAllFacts(); }

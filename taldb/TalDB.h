@@ -105,6 +105,9 @@ class TALDB_API CTalDB {
   // The same without waiting: none waits idle any more when it returns, the component's
   // closing thread disconnects them (up to half a millisecond each) meanwhile.
   static void CloseIdleConnectionsSoon();
+  // Closes those to files written, replaced or removed since their last use; the others
+  // keep waiting for the next open (a past day's file does not change).
+  static void CloseStaleIdleConnections();
   // Connections waiting so (diagnostics).
   static int GetIdleConnectionCount();
   // Forgets what opens learnt of tables, so that the next opens ask the databases again.
