@@ -220,6 +220,7 @@ struct Builder {
   // False when the stop ended the build.
   bool Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     Walk(fromIn, toIn);
+    KeepListedConnections();
     if (stopped) {
       // Part of the period is unknown: nothing uses the list until it is built again.
       ReleaseCursorIfOnList();
@@ -236,13 +237,19 @@ struct Builder {
     return true;
   }
 
+  // Days may have changed (the recorder purges old files): no file stays held by an idle
+  // connection of the record store but the list's unchanged days (past days do not change),
+  // one each, for the next find (within the connection's idle time).
+  void KeepListedConnections() {
+    std::vector<const char*> paths;
+    if (!stopped)
+      for (const DayDbEntry& e : list.Days) paths.push_back(e.Path.c_str());
+    CTalDB::CloseIdleConnectionsExcept(paths.data(), static_cast<int>(paths.size()));
+  }
+
   void Walk(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
     if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
-    // Days may have changed (the recorder purges old files, today's grows): no idle
-    // connection shows a file as it was. Those to unchanged files (past days) wait on for
-    // the next find, within their idle time.
-    CTalDB::CloseStaleIdleConnections();
     if (list.bRebuild) {
       Rebuild(from, to);
       return;

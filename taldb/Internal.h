@@ -99,9 +99,9 @@ enum { kIdleMs = 2000, kClosedIdleMs = 30000, kClosedAgeMs = 60000, kMaxIdle = 4
 std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::string& err);
 // bWait false: the closing thread disconnects them (none is idle when this returns).
 void CloseIdleConnections(bool bWait = true);
-// Closes the idle connections to files written, replaced or removed since they were given
-// back; those to unchanged files keep waiting (within their idle time).
-void CloseStaleIdleConnections();
+// Closes the idle connections except the newest to each of these files while the file is
+// as it was when given back; that one keeps waiting (within its idle time).
+void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths);
 int IdleConnectionCount();
 
 // Points of a cancellable query that a test holds or watches (null: nothing). The waiting and

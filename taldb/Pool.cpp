@@ -5,14 +5,15 @@
 // connecting anew (about 1.3 ms under Wine). Idle connections are closed by a thread that
 // lives only while some wait: after kIdleMs, or kClosedIdleMs for a file nobody has
 // written for kClosedAgeMs (a past day: consecutive finds over a period reuse its
-// connections); also by CloseIdleConnections, by CloseStaleIdleConnections (every day-list
-// build: files written, replaced or removed since) and when more than kMaxIdle wait, so an
+// connections); also by CloseIdleConnections, by CloseIdleConnectionsExcept (every day-list
+// build: all but those to the list's unchanged files) and when more than kMaxIdle wait, so an
 // old day file is held at most half a minute after its last use and the recorder can
 // delete it.
 #include <windows.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/ThreadBody.h"
 #include "taldb/Internal.h"
@@ -251,15 +252,25 @@ void CloseIdleConnections(bool bWait) {
   Disconnect(all);
 }
 
-void CloseStaleIdleConnections() {
+void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths) {
+  std::set<std::wstring> keep;
+  for (const std::wstring& p : paths) keep.insert(FileKey(p));
   std::vector<std::pair<Connection*, FileStamp>> waiting;
+  std::vector<Connection*> stale;
   {
+    // One per file waits on, the newest (the next open takes it): several were given back
+    // when days were read beside each other.
     CsLock l(Lock());
-    for (const Idle& e : IdleList()) waiting.emplace_back(e.conn, e.stamp);
+    std::set<std::wstring> files;
+    const std::vector<Idle>& list = IdleList();
+    for (size_t i = list.size(); i-- > 0;) {
+      const std::wstring& key = list[i].conn->PoolKey();
+      if (keep.count(key) && files.insert(key).second) waiting.emplace_back(list[i].conn, list[i].stamp);
+      else stale.push_back(list[i].conn);
+    }
   }
   // The file look-ups outside the lock: each costs tens of microseconds under Wine.
   std::map<std::wstring, FileStamp> now;
-  std::vector<Connection*> stale;
   for (const auto& w : waiting) {
     auto it = now.find(w.first->PoolKey());
     if (it == now.end()) it = now.emplace(w.first->PoolKey(), StampOf(w.first->PoolKey())).first;

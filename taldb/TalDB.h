@@ -105,9 +105,9 @@ class TALDB_API CTalDB {
   // The same without waiting: none waits idle any more when it returns, the component's
   // closing thread disconnects them (up to half a millisecond each) meanwhile.
   static void CloseIdleConnectionsSoon();
-  // Closes those to files written, replaced or removed since their last use; the others
-  // keep waiting for the next open (a past day's file does not change).
-  static void CloseStaleIdleConnections();
+  // Closes them except one to each of the files (nPaths paths) while the file is unchanged
+  // since its last use: that one waits on for the next open (a past day does not change).
+  static void CloseIdleConnectionsExcept(const char* const* pPaths, int nPaths);
   // Connections waiting so (diagnostics).
   static int GetIdleConnectionCount();
   // Forgets what opens learnt of tables, so that the next opens ask the databases again.

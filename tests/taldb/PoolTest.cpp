@@ -167,10 +167,10 @@ TEST(TalDBPool, FileWrittenOrReplacedSinceTheLastOpenIsReadAnew) {
   }
 }
 
-// What a day-list build does with the idle connections: those to unchanged files wait on
-// for the next open, those to files changed since are closed, and every open reads the file
-// as it is.
-TEST(TalDBPool, StaleIdleConnectionsCloseAndUnchangedFilesKeepTheirs) {
+// What a day-list build does with the idle connections: one to each of the list's unchanged
+// files waits on for the next open; those to files changed since, to files not listed, and
+// the second of a file are closed; every open reads the file as it is.
+TEST(TalDBPool, IdleConnectionsOfListedUnchangedFilesWaitOn) {
   struct Case {
     const char* what;
     int rowsAfter;  // of the changed file; -1: removed
@@ -182,19 +182,26 @@ TEST(TalDBPool, StaleIdleConnectionsCloseAndUnchangedFilesKeepTheirs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = tstest::FreshDir("taldb_pool_stale");
-    const std::string kept = WriteDay(dir + "kept.mdb", 20, "old"), changed = WriteDay(dir + "changed.mdb", 20, "line");
-    ASSERT_TRUE(AgeFile(kept) && AgeFile(changed));  // idle long enough for the test on a slow machine
+    const std::string dir = tstest::FreshDir("taldb_pool_listed");
+    const std::string kept = WriteDay(dir + "kept.mdb", 20, "old"), changed = WriteDay(dir + "changed.mdb", 20, "line"),
+                      other = WriteDay(dir + "other.mdb", 5, "other");
+    // Idle long enough for the test on a slow machine.
+    ASSERT_TRUE(AgeFile(kept) && AgeFile(changed) && AgeFile(other));
+    const char* listed[] = {kept.c_str(), changed.c_str()};
     CTalDB::CloseIdleConnections();
-    for (const std::string& path : {kept, changed}) {
-      CTalDB db;
-      ASSERT_TRUE(Open(db, path)) << db.GetLastError();
-      db.MoveLast();
-      EXPECT_EQ(path == kept ? "old 20" : "line 20", Content(db));
+    {
+      CTalDB beside;  // a second connection to the kept file, open at the same time
+      ASSERT_TRUE(Open(beside, kept));
+      for (const std::string& path : {kept, changed, other}) {
+        CTalDB db;
+        ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+        db.MoveLast();
+        EXPECT_EQ(path == kept ? "old 20" : path == changed ? "line 20" : "other 5", Content(db));
+      }
     }
-    ASSERT_EQ(2, CTalDB::GetIdleConnectionCount());
-    CTalDB::CloseStaleIdleConnections();
-    EXPECT_EQ(2, CTalDB::GetIdleConnectionCount()) << "nothing changed yet";
+    ASSERT_EQ(4, CTalDB::GetIdleConnectionCount());
+    CTalDB::CloseIdleConnectionsExcept(listed, 2);
+    EXPECT_EQ(2, CTalDB::GetIdleConnectionCount()) << "nothing changed yet: one connection per listed file waits";
     if (c.rowsAfter < 0) {
       ASSERT_TRUE(DeleteFileA(changed.c_str())) << GetLastError();
     } else if (c.lastAfter[0] == 'n') {
@@ -204,7 +211,7 @@ TEST(TalDBPool, StaleIdleConnectionsCloseAndUnchangedFilesKeepTheirs) {
       ASSERT_TRUE(f.Create(changed, false)) << f.Error();
       ASSERT_TRUE(AddRows(f, 21, c.rowsAfter, "line")) << f.Error();
     }
-    CTalDB::CloseStaleIdleConnections();
+    CTalDB::CloseIdleConnectionsExcept(listed, 2);
     EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "only the unchanged file's connection waits";
     {
       CTalDB db;
@@ -221,7 +228,8 @@ TEST(TalDBPool, StaleIdleConnectionsCloseAndUnchangedFilesKeepTheirs) {
       db.MoveLast();
       EXPECT_EQ(c.lastAfter, Content(db));
     }
-    CTalDB::CloseIdleConnections();
+    CTalDB::CloseIdleConnectionsExcept(nullptr, 0);
+    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "an empty list keeps none";
   }
 }
 
