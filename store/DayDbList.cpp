@@ -238,8 +238,8 @@ struct Builder {
   }
 
   // Days may have changed (the recorder purges old files): no file stays held by an idle
-  // connection of the record store but the list's unchanged days (past days do not change),
-  // one each, for the next find (within the connection's idle time).
+  // connection of the record store but the list's days, one each, for the next find (within
+  // the connection's idle time; past days do not change, a changed file is connected anew).
   void KeepListedConnections() {
     std::vector<const char*> paths;
     if (!stopped)

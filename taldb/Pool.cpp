@@ -6,7 +6,7 @@
 // lives only while some wait: after kIdleMs, or kClosedIdleMs for a file nobody has
 // written for kClosedAgeMs (a past day: consecutive finds over a period reuse its
 // connections); also by CloseIdleConnections, by CloseIdleConnectionsExcept (every day-list
-// build: all but those to the list's unchanged files) and when more than kMaxIdle wait, so an
+// build: all but one to each of the list's files) and when more than kMaxIdle wait, so an
 // old day file is held at most half a minute after its last use and the recorder can
 // delete it.
 #include <windows.h>
@@ -255,35 +255,17 @@ void CloseIdleConnections(bool bWait) {
 void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths) {
   std::set<std::wstring> keep;
   for (const std::wstring& p : paths) keep.insert(FileKey(p));
-  std::vector<std::pair<Connection*, FileStamp>> waiting;
-  std::vector<Connection*> stale;
-  {
-    // One per file waits on, the newest (the next open takes it): several were given back
-    // when days were read beside each other.
-    CsLock l(Lock());
-    std::set<std::wstring> files;
-    const std::vector<Idle>& list = IdleList();
-    for (size_t i = list.size(); i-- > 0;) {
-      const std::wstring& key = list[i].conn->PoolKey();
-      if (keep.count(key) && files.insert(key).second) waiting.emplace_back(list[i].conn, list[i].stamp);
-      else stale.push_back(list[i].conn);
-    }
-  }
-  // The file look-ups outside the lock: each costs tens of microseconds under Wine.
-  std::map<std::wstring, FileStamp> now;
-  for (const auto& w : waiting) {
-    auto it = now.find(w.first->PoolKey());
-    if (it == now.end()) it = now.emplace(w.first->PoolKey(), StampOf(w.first->PoolKey())).first;
-    if (it->second != w.second) stale.push_back(w.first);
-  }
-  if (stale.empty()) return;
   std::vector<Connection*> drop;
   {
+    // One per file waits on, the newest (the next open takes it): several were given back
+    // when days were read beside each other. A file changed since is not looked at here
+    // (tens of microseconds a file under Wine): the next acquire connects anew.
     CsLock l(Lock());
+    std::set<std::wstring> kept;
     std::vector<Idle>& list = IdleList();
     for (size_t i = list.size(); i-- > 0;) {
-      // Only those still waiting: another thread may have taken one meanwhile.
-      if (std::find(stale.begin(), stale.end(), list[i].conn) == stale.end()) continue;
+      const std::wstring& key = list[i].conn->PoolKey();
+      if (keep.count(key) && kept.insert(key).second) continue;
       drop.push_back(list[i].conn);
       list.erase(list.begin() + i);
     }

@@ -167,18 +167,18 @@ TEST(TalDBPool, FileWrittenOrReplacedSinceTheLastOpenIsReadAnew) {
   }
 }
 
-// What a day-list build does with the idle connections: one to each of the list's unchanged
-// files waits on for the next open; those to files changed since, to files not listed, and
-// the second of a file are closed; every open reads the file as it is.
-TEST(TalDBPool, IdleConnectionsOfListedUnchangedFilesWaitOn) {
+// What a day-list build does with the idle connections: one to each listed file waits on for
+// the next open; those to files not listed (a purged day's among them) and the second of a file
+// are closed; a listed file written meanwhile is read as it is now.
+TEST(TalDBPool, IdleConnectionsOfListedFilesWaitOn) {
   struct Case {
     const char* what;
-    int rowsAfter;  // of the changed file; -1: removed
+    int rowsAfter;  // of the changed file; 0: unchanged
     const char* lastAfter;
   } cases[] = {
+      {"unchanged", 0, "line 20"},
       {"rows added", 30, "line 30"},
       {"file replaced", 10, "new 10"},
-      {"file removed", -1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,32 +201,23 @@ TEST(TalDBPool, IdleConnectionsOfListedUnchangedFilesWaitOn) {
     }
     ASSERT_EQ(4, CTalDB::GetIdleConnectionCount());
     CTalDB::CloseIdleConnectionsExcept(listed, 2);
-    EXPECT_EQ(2, CTalDB::GetIdleConnectionCount()) << "nothing changed yet: one connection per listed file waits";
-    if (c.rowsAfter < 0) {
-      ASSERT_TRUE(DeleteFileA(changed.c_str())) << GetLastError();
-    } else if (c.lastAfter[0] == 'n') {
+    EXPECT_EQ(2, CTalDB::GetIdleConnectionCount()) << "one connection per listed file waits";
+    if (c.lastAfter[0] == 'n') {
       WriteDay(changed, c.rowsAfter, "new");
-    } else {
+    } else if (c.rowsAfter > 0) {
       tsgen::SqliteFile f;
       ASSERT_TRUE(f.Create(changed, false)) << f.Error();
       ASSERT_TRUE(AddRows(f, 21, c.rowsAfter, "line")) << f.Error();
     }
     CTalDB::CloseIdleConnectionsExcept(listed, 2);
-    EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "only the unchanged file's connection waits";
-    {
+    for (const std::string& path : {kept, changed}) {
       CTalDB db;
-      ASSERT_TRUE(Open(db, kept));
-      EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "the open took the waiting connection";
-      EXPECT_EQ(20, db.GetRecordCount());
+      ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+      if (path == kept || c.rowsAfter == 0)
+        EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "the open took the file's waiting connection";
+      EXPECT_EQ(path == kept ? 20 : c.rowsAfter ? c.rowsAfter : 20, db.GetRecordCount());
       db.MoveLast();
-      EXPECT_EQ("old 20", Content(db));
-    }
-    if (c.rowsAfter >= 0) {
-      CTalDB db;
-      ASSERT_TRUE(Open(db, changed)) << db.GetLastError();
-      EXPECT_EQ(c.rowsAfter, db.GetRecordCount());
-      db.MoveLast();
-      EXPECT_EQ(c.lastAfter, Content(db));
+      EXPECT_EQ(path == kept ? "old 20" : c.lastAfter, Content(db));
     }
     CTalDB::CloseIdleConnectionsExcept(nullptr, 0);
     EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "an empty list keeps none";
