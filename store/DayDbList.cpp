@@ -212,6 +212,7 @@ struct Builder {
   // False when the stop ended the build.
   bool Run(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     Walk(fromIn, toIn);
+    KeepListedConnections();
     if (stopped) {
       // Part of the period is unknown: nothing uses the list until it is built again.
       ClearEntries();
@@ -227,12 +228,19 @@ struct Builder {
     return true;
   }
 
+  // Days may have changed (the recorder purges old files): no file stays held by an idle
+  // connection of the record store but the list's days, one each, for the next find (within
+  // the connection's idle time; past days do not change, a changed file is connected anew).
+  void KeepListedConnections() {
+    std::vector<const char*> paths;
+    if (!stopped)
+      for (const DayDbEntry& e : list.Days) paths.push_back(e.Path.c_str());
+    CTalDB::CloseIdleConnectionsExcept(paths.data(), static_cast<int>(paths.size()));
+  }
+
   void Walk(const SYSTEMTIME& fromIn, const SYSTEMTIME& toIn) {
     SYSTEMTIME from = ts::DateOf(fromIn), to = ts::DateOf(toIn);
     if (!ts::IsValidTime(from) || !ts::IsValidTime(to)) return;  // no period to walk
-    // Days may have changed (the recorder purges old files): no file stays held by an idle
-    // connection of the record store.
-    CTalDB::CloseIdleConnections();
     if (list.bRebuild) {
       Rebuild(from, to);
       return;

@@ -99,6 +99,9 @@ enum { kIdleMs = 2000, kClosedIdleMs = 30000, kClosedAgeMs = 60000, kMaxIdle = 4
 std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::string& err);
 // bWait false: the closing thread disconnects them (none is idle when this returns).
 void CloseIdleConnections(bool bWait = true);
+// Closes the idle connections except the newest to each of these files; that one keeps
+// waiting (within its idle time; an acquire after a change of the file still connects anew).
+void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths);
 int IdleConnectionCount();
 
 // Points of a cancellable query that a test holds or watches (null: nothing). The waiting and

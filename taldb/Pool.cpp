@@ -5,13 +5,15 @@
 // connecting anew (about 1.3 ms under Wine). Idle connections are closed by a thread that
 // lives only while some wait: after kIdleMs, or kClosedIdleMs for a file nobody has
 // written for kClosedAgeMs (a past day: consecutive finds over a period reuse its
-// connections); also by CloseIdleConnections (every day-list rebuild) and when more than
-// kMaxIdle wait, so an old day file is held at most half a minute after its last use and
-// the recorder can delete it.
+// connections); also by CloseIdleConnections, by CloseIdleConnectionsExcept (every day-list
+// build: all but one to each of the list's files) and when more than kMaxIdle wait, so an
+// old day file is held at most half a minute after its last use and the recorder can
+// delete it.
 #include <windows.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "core/ThreadBody.h"
 #include "taldb/Internal.h"
@@ -248,6 +250,27 @@ void CloseIdleConnections(bool bWait) {
     }
   }
   Disconnect(all);
+}
+
+void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths) {
+  std::set<std::wstring> keep;
+  for (const std::wstring& p : paths) keep.insert(FileKey(p));
+  std::vector<Connection*> drop;
+  {
+    // One per file waits on, the newest (the next open takes it): several were given back
+    // when days were read beside each other. A file changed since is not looked at here
+    // (tens of microseconds a file under Wine): the next acquire connects anew.
+    CsLock l(Lock());
+    std::set<std::wstring> kept;
+    std::vector<Idle>& list = IdleList();
+    for (size_t i = list.size(); i-- > 0;) {
+      const std::wstring& key = list[i].conn->PoolKey();
+      if (keep.count(key) && kept.insert(key).second) continue;
+      drop.push_back(list[i].conn);
+      list.erase(list.begin() + i);
+    }
+  }
+  Disconnect(drop);
 }
 
 int IdleConnectionCount() {

@@ -857,6 +857,13 @@ void CTalDB::CloseIdleConnections() { taldb::CloseIdleConnections(); }
 
 void CTalDB::CloseIdleConnectionsSoon() { taldb::CloseIdleConnections(false); }
 
+void CTalDB::CloseIdleConnectionsExcept(const char* const* pPaths, int nPaths) {
+  std::vector<std::wstring> paths;
+  for (int i = 0; pPaths && i < nPaths; ++i)
+    if (pPaths[i]) paths.push_back(taldb::Widen(pPaths[i]));
+  taldb::CloseIdleConnectionsExcept(paths);
+}
+
 int CTalDB::GetIdleConnectionCount() { return taldb::IdleConnectionCount(); }
 
 void CTalDB::ForgetTableFacts() { taldb::ForgetAllFacts(); }

@@ -105,6 +105,9 @@ class TALDB_API CTalDB {
   // The same without waiting: none waits idle any more when it returns, the component's
   // closing thread disconnects them (up to half a millisecond each) meanwhile.
   static void CloseIdleConnectionsSoon();
+  // Closes them except one to each of the files (nPaths paths): that one waits on for the
+  // next open (a past day does not change; an open after a change connects anew).
+  static void CloseIdleConnectionsExcept(const char* const* pPaths, int nPaths);
   // Connections waiting so (diagnostics).
   static int GetIdleConnectionCount();
   // Forgets what opens learnt of tables, so that the next opens ask the databases again.

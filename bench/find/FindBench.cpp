@@ -6,7 +6,8 @@
 //                      finds on one record access whose list was built once, as the window
 //                      repeats them (the days read ahead on worker threads)  vs  the sqlite3
 //                      tool: SELECT ... WHERE CONTENT LIKE '%x%' on the same 30 files in one
-//                      process (the statements' own times, the better of two runs)
+//                      process (the statements' own times, the better of two runs); "after a
+//                      reload": the find on a day list built anew, as after the window's load
 //   one day            OpenTable + the find over the day  vs  sqlite3 LIKE on that file
 //   day list           BuildRegisterDayList over the 30 days  vs  plain ODBC: connect and read one
 //                      row of each file
@@ -292,6 +293,20 @@ double RunFind30First(void* p) {
   RecordAccess* a = NewAccess(c, list);
   CTalDB::CloseIdleConnections();
   CTalDB::ForgetTableFacts();
+  double t0 = Now();
+  bool found = FindOverList(c, a);
+  double t = Now() - t0;
+  if (!FindEndedRight(c, a, found)) c.ok = false;
+  delete a;
+  return t;
+}
+
+// A find after the period was loaded again (a new day list and record access, as the window's
+// load builds them), with what the finds before left: known tables, idle connections.
+double RunFind30Reload(void* p) {
+  Ctx& c = *static_cast<Ctx*>(p);
+  DayDbList list;
+  RecordAccess* a = NewAccess(c, list);
   double t0 = Now();
   bool found = FindOverList(c, a);
   double t = Now() - t0;
@@ -784,6 +799,8 @@ int main(int argc, char** argv) {
       Print(what.c_str(), find, tool, "s ", 1);
       const double first = Best(rounds, RunFind30First, &c);
       Print("  first find", first, tool, "s ", 1);
+      const double reload = Best(rounds, RunFind30Reload, &c);
+      Print("  after a reload", reload, tool, "s ", 1);
     }
     c.needle = kAbsent;
     c.bHit = false;

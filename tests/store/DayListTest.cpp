@@ -359,3 +359,49 @@ TEST_F(DayListTest, DayLockedByItsWriterIsReadAgainNextTime) {
   EXPECT_EQ((std::vector<int>{0, 1, 2}), DaysOf(list));
   EXPECT_FALSE(list.bUnread);
 }
+
+// A list built again (the window's load) keeps the unchanged days' connections waiting; a
+// find over it reads a day file replaced in between as it is now, the others as before.
+TEST_F(DayListTest, FindAfterTheListIsBuiltAgainReadsADayReplacedMeanwhile) {
+  auto write = [&](int n, const char* hit, int at) {
+    std::vector<Line> lines;
+    for (int i = 0; i < 40; ++i) lines.push_back(At(Day(n), 9, i, 0, 0, i == at ? hit : "item"));
+    std::string err;
+    EXPECT_TRUE(WriteDayFile(db + PosName(Day(n)), {"DATA_REGISTER01"}, lines, &err)) << err;
+  };
+  write(0, "item", -1);
+  write(1, "apple one", 30);
+  write(2, "apple three", 5);
+  CTalDB::CloseIdleConnections();
+  struct Step {
+    const char* replaced;  // day 1's hit after the rebuild (null: day 1 unchanged)
+    int at;
+    const char* found;
+    int position;
+  } steps[] = {
+      {nullptr, 0, "apple one", 31},
+      {nullptr, 0, "apple one", 31},
+      {"apple two", 7, "apple two", 8},
+      {"", 0, "apple three", 6},  // day 1 without a hit
+  };
+  Matcher m;
+  m.bText = true;
+  m.strText = "apple";
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.found);
+    if (s.replaced) write(1, s.replaced, s.replaced[0] ? s.at : -1);
+    DayDbList days;
+    RecordAccess access;
+    access.SetToday(Day(20));
+    access.SetCamera(0);
+    BuildRegisterDayList(days, Day(0), Day(2), 0, &access);
+    access.SetDayList(&days);
+    ASSERT_EQ(3, days.Count());
+    ASSERT_TRUE(access.PositionSearchAt(Day(0), true));
+    EXPECT_TRUE(access.ScanDays(true, m, false));
+    EXPECT_EQ(s.found, ContentOf(access.m_Cursor.Db));
+    EXPECT_EQ(s.position, access.m_Cursor.Db ? access.m_Cursor.Db->GetAbsolutePosition() : 0);
+    access.ResetCursor();
+  }
+  CTalDB::CloseIdleConnections();
+}

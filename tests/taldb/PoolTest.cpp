@@ -53,6 +53,23 @@ std::string Content(CTalDB& db) {
   return s;
 }
 
+// Dates the file's last write ten minutes back: a closed file.
+bool AgeFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 10ULL * 1000 * 1000 * 600;
+  FILETIME back{t.LowPart, t.HighPart};
+  const bool ok = SetFileTime(h, nullptr, nullptr, &back) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
 TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   const std::string path = WriteDay(tstest::FreshDir("taldb_pool_idle") + "pos.mdb", 50, "line");
   CTalDB::CloseIdleConnections();
@@ -90,20 +107,7 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
 TEST(TalDBPool, ClosedFileKeepsItsIdleConnectionLongerThanAFileBeingWritten) {
   const std::string dir = tstest::FreshDir("taldb_pool_closed");
   const std::string closed = WriteDay(dir + "closed.mdb", 20, "old"), fresh = WriteDay(dir + "fresh.mdb", 20, "new");
-  {
-    HANDLE h = CreateFileA(closed.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t;
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart -= 10ULL * 1000 * 1000 * 600;  // ten minutes back
-    FILETIME back{t.LowPart, t.HighPart};
-    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &back));
-    CloseHandle(h);
-  }
+  ASSERT_TRUE(AgeFile(closed));
   CTalDB::CloseIdleConnections();
   for (const std::string& path : {closed, fresh}) {
     CTalDB db;
@@ -160,6 +164,63 @@ TEST(TalDBPool, FileWrittenOrReplacedSinceTheLastOpenIsReadAnew) {
     EXPECT_EQ(c.rowsAfter, db.GetRecordCount());
     db.MoveLast();
     EXPECT_EQ(c.lastAfter, Content(db));
+  }
+}
+
+// What a day-list build does with the idle connections: one to each listed file waits on for
+// the next open; those to files not listed (a purged day's among them) and the second of a file
+// are closed; a listed file written meanwhile is read as it is now.
+TEST(TalDBPool, IdleConnectionsOfListedFilesWaitOn) {
+  struct Case {
+    const char* what;
+    int rowsAfter;  // of the changed file; 0: unchanged
+    const char* lastAfter;
+  } cases[] = {
+      {"unchanged", 0, "line 20"},
+      {"rows added", 30, "line 30"},
+      {"file replaced", 10, "new 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = tstest::FreshDir("taldb_pool_listed");
+    const std::string kept = WriteDay(dir + "kept.mdb", 20, "old"), changed = WriteDay(dir + "changed.mdb", 20, "line"),
+                      other = WriteDay(dir + "other.mdb", 5, "other");
+    // Idle long enough for the test on a slow machine.
+    ASSERT_TRUE(AgeFile(kept) && AgeFile(changed) && AgeFile(other));
+    const char* listed[] = {kept.c_str(), changed.c_str()};
+    CTalDB::CloseIdleConnections();
+    {
+      CTalDB beside;  // a second connection to the kept file, open at the same time
+      ASSERT_TRUE(Open(beside, kept));
+      for (const std::string& path : {kept, changed, other}) {
+        CTalDB db;
+        ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+        db.MoveLast();
+        EXPECT_EQ(path == kept ? "old 20" : path == changed ? "line 20" : "other 5", Content(db));
+      }
+    }
+    ASSERT_EQ(4, CTalDB::GetIdleConnectionCount());
+    CTalDB::CloseIdleConnectionsExcept(listed, 2);
+    EXPECT_EQ(2, CTalDB::GetIdleConnectionCount()) << "one connection per listed file waits";
+    if (c.lastAfter[0] == 'n') {
+      WriteDay(changed, c.rowsAfter, "new");
+    } else if (c.rowsAfter > 0) {
+      tsgen::SqliteFile f;
+      ASSERT_TRUE(f.Create(changed, false)) << f.Error();
+      ASSERT_TRUE(AddRows(f, 21, c.rowsAfter, "line")) << f.Error();
+    }
+    CTalDB::CloseIdleConnectionsExcept(listed, 2);
+    for (const std::string& path : {kept, changed}) {
+      CTalDB db;
+      ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+      if (path == kept || c.rowsAfter == 0)
+        EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "the open took the file's waiting connection";
+      EXPECT_EQ(path == kept ? 20 : c.rowsAfter ? c.rowsAfter : 20, db.GetRecordCount());
+      db.MoveLast();
+      EXPECT_EQ(path == kept ? "old 20" : c.lastAfter, Content(db));
+    }
+    CTalDB::CloseIdleConnectionsExcept(nullptr, 0);
+    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "an empty list keeps none";
   }
 }
 
