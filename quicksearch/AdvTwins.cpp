@@ -23,8 +23,8 @@ VideoPosition Tillscope_Dlg::ReadVideoPosition() {
   VideoPosition v;
   v.nFrames = p.nFrames;
   v.nCurFrame = p.nCurFrame;
-  v.nFileIndex = m_Lookup.m_nFileIndex;
-  v.nFileCount = m_Lookup.m_nFileCount;
+  v.nFileIndex = m_Lookup.FileIndex();
+  v.nFileCount = m_Lookup.FileCount();
   const int k = v.nFileIndex;
   RecordingIndex* x = m_Records.CurrentRecordingIndex();
   if (v.nFileCount >= 1 && k == v.nFileCount - 1 && x && k >= 0 && k < static_cast<int>(x->aEnd.size()) &&

@@ -457,9 +457,8 @@ bool Tillscope_Dlg::SelectRecordSet(int nCamera, int nTimeline) {
   RecordingIndex* x = m_Records.CurrentRecordingIndex();
   if (x != &g_EmptyRecordingIndex) m_Records.SelectDayListFor(nCamera);
   // Another camera or time line: the file last found belongs to the old index.
-  if (x != before) m_Lookup.m_nFileIndex = -1;
+  if (x != before) m_Lookup.ForgetFile();
   m_Lookup.SetIndex(x);
-  m_Lookup.m_nFileCount = x ? x->FileCount() : 0;
   return load;
 }
 
@@ -1041,7 +1040,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
   // Frames still to go once the open file's own frames are used up.
   int r = plan.nRemaining;
   const std::string startFile = m_strVideoFile;
-  const int startIndex = m_Lookup.m_nFileIndex;
+  const int startIndex = m_Lookup.FileIndex();
   SYSTEMTIME t = *pN;
   bool first = true;
   int i = 0;
@@ -1067,9 +1066,10 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
       }
       // Look again from the file beyond the one that failed.
       if (how == CrossLookup::Before) {
-        if (--m_Lookup.m_nFileIndex < 0) break;
+        m_Lookup.SetFileIndex(m_Lookup.FileIndex() - 1);
+        if (m_Lookup.FileIndex() < 0) break;
       } else if (how == CrossLookup::AtOrAfter) {
-        ++m_Lookup.m_nFileIndex;
+        m_Lookup.SetFileIndex(m_Lookup.FileIndex() + 1);
       }  // the following-file lookup starts one beyond the failed file by itself
     }
     first = false;
@@ -1088,7 +1088,7 @@ void Tillscope_Dlg::StepFrames(int nCode, SYSTEMTIME* pN) {
 
   if (!reached) {
     // Nothing to step to: back to the file and frame the step started from.
-    m_Lookup.m_nFileIndex = startIndex;
+    m_Lookup.SetFileIndex(startIndex);
     if (startFile.empty()) {
       CloseVideo();
     } else if (_stricmp(startFile.c_str(), m_strVideoFile.c_str()) != 0 || !VideoOpen()) {
@@ -1149,11 +1149,11 @@ void Tillscope_Dlg::OnPlaybackEnd() {
   m_Player.Pause();
   RecordingIndex* x = m_Records.CurrentRecordingIndex();
   const int n = x ? static_cast<int>(std::min(x->aPath.size(), x->aState.size())) : 0;
-  for (int k = std::max(m_Lookup.m_nFileIndex + 1, 0); k < n; ++k) {
+  for (int k = std::max(m_Lookup.FileIndex() + 1, 0); k < n; ++k) {
     if (x->aState[k] == 0 || x->aState[k] == 2) continue;
     const std::string path = m_Lookup.Resolve(x->aPath[k]);
     if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    m_Lookup.m_nFileIndex = k;
+    m_Lookup.SetFileIndex(k);
     if (m_Player.OpenRecording(path.c_str(), 1) > 0) {
       m_strVideoFile = path;
       m_Player.SetFrame(0);

@@ -84,7 +84,7 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   bool VideoOpen() const { return m_Player.IsOpen(); }
   const std::string& VideoFile() const { return m_strVideoFile; }
   // Index of the open recording in the current recording index (-1: none).
-  int FileIndex() const { return m_Lookup.m_nFileIndex; }
+  int FileIndex() const { return m_Lookup.FileIndex(); }
   const PosRecordLists& Lists() const { return m_Lists; }
   const RecordAccess& Records() const { return m_Records; }
   const CExportRunner& Exporter() const { return m_Export; }

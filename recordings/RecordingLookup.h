@@ -1,6 +1,6 @@
 // File lookups on the current recording index: which file holds a time, and the
-// files before and after it. Owned by the quick search window, which keeps the
-// file index and count here and makes an index current with SetIndex.
+// files before and after it. Owned by the quick search window, which makes an index
+// current with SetIndex; the lookup keeps the file last found and the file count.
 #pragma once
 #include <windows.h>
 
@@ -17,7 +17,11 @@ class RecordingLookup {
   RecordingLookup(const RecordingLookup&) = delete;
   RecordingLookup& operator=(const RecordingLookup&) = delete;
 
-  void SetIndex(RecordingIndex* pIndex) { m_pIndex = pIndex; }
+  // Makes pIndex current and counts its files.
+  void SetIndex(RecordingIndex* pIndex) {
+    m_pIndex = pIndex;
+    m_nFileCount = pIndex ? pIndex->FileCount() : 0;
+  }
   RecordingIndex* Index() const { return m_pIndex; }
   // Path context: module state by default (RecordingPathContext::FromModule at each lookup).
   void SetPathContext(const RecordingPathContext& ctx) {
@@ -47,8 +51,12 @@ class RecordingLookup {
   // RefreshFileSpan through the lookup's reader.
   bool RefreshSpan(const std::string& path, std::string* pBegin, std::string* pEnd);
 
-  int m_nFileIndex = -1;  // file last found, -1 none
-  int m_nFileCount = 0;   // files of the index, set by the near and covering lookups
+  // The file last found (-1: none) and the files of the index. The lookups go on from
+  // the file last found; a caller that skips a file or walks the index itself sets it.
+  int FileIndex() const { return m_nFileIndex; }
+  int FileCount() const { return m_nFileCount; }
+  void SetFileIndex(int k) { m_nFileIndex = k; }
+  void ForgetFile() { m_nFileIndex = -1; }
 
  private:
   // Outcome of the check made on an open entry.
@@ -62,6 +70,8 @@ class RecordingLookup {
   void RefreshFindButtons();
 
   RecordingIndex* m_pIndex = nullptr;
+  int m_nFileIndex = -1;
+  int m_nFileCount = 0;  // also set by the near and covering lookups
   RecordingPathContext m_Context;
   bool m_bOwnContext = false;
   CRecordingFileTimes m_FileTimes;

@@ -399,8 +399,8 @@ TEST_F(DayListTest, FindAfterTheListIsBuiltAgainReadsADayReplacedMeanwhile) {
     ASSERT_EQ(3, days.Count());
     ASSERT_TRUE(access.PositionSearchAt(Day(0), true));
     EXPECT_TRUE(access.ScanDays(true, m, false));
-    EXPECT_EQ(s.found, ContentOf(access.m_Cursor.Db));
-    EXPECT_EQ(s.position, access.m_Cursor.Db ? access.m_Cursor.Db->GetAbsolutePosition() : 0);
+    EXPECT_EQ(s.found, ContentOf(access.Cursor().GetDb()));
+    EXPECT_EQ(s.position, access.Cursor().GetDb() ? access.Cursor().GetDb()->GetAbsolutePosition() : 0);
     access.ResetCursor();
   }
   CTalDB::CloseIdleConnections();

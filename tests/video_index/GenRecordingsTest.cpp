@@ -262,7 +262,7 @@ TEST_F(GenRecordingsTest, OpenEntryIsRefreshedFromItsFile) {
   SYSTEMTIME t = vtime::Make(2026, 3, 14, 21, 0, 6);
   EXPECT_EQ(lookup.FindFileNear(t, 3), x.aPath[k]);
   EXPECT_EQ(RecordingKey(t), "20260314210004000");
-  lookup.m_nFileIndex = 0;
+  lookup.SetFileIndex(0);
   t = vtime::Make(2026, 3, 14, 20, 0, 0);
   EXPECT_EQ(lookup.FindFileAtOrAfter(t), x.aPath[k]);
   EXPECT_EQ(x.aEnd[k], "20260314210004000");  // the forward lookup writes the refreshed end

@@ -163,7 +163,7 @@ TEST_F(IndexelFixture, LookupOnALoadedIndexFindsRealFiles) {
   EXPECT_EQ(RecordingKey(t), Key(10, 5, 0));
   EXPECT_EQ(lookup.FindFollowingFile(t), b);  // the missing file is passed over
   EXPECT_EQ(RecordingKey(t), Key(10, 8, 0));
-  EXPECT_EQ(lookup.m_nFileIndex, 2);
+  EXPECT_EQ(lookup.FileIndex(), 2);
 }
 
 TEST(IndexelDefaultRoot, ReadsIndexBesideTheLibrary) {

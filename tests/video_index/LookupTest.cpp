@@ -90,8 +90,8 @@ TEST_F(LookupFixture, FindFileNearChoosesByTolerance) {
     SYSTEMTIME t = c.t;
     EXPECT_EQ(lookup.FindFileNear(t, c.tolerance), c.path);
     EXPECT_EQ(RecordingKey(t), RecordingKey(c.tOut));
-    EXPECT_EQ(lookup.m_nFileIndex, c.fileIndex);
-    EXPECT_EQ(lookup.m_nFileCount, 2);
+    EXPECT_EQ(lookup.FileIndex(), c.fileIndex);
+    EXPECT_EQ(lookup.FileCount(), 2);
   }
   EXPECT_EQ(findButtonRefreshes, 8);
 }
@@ -122,8 +122,8 @@ TEST_F(LookupFixture, EmptyIndexFailsEveryLookup) {
   EXPECT_EQ(lookup.FindFileAtOrAfter(t), "");
   EXPECT_EQ(lookup.FindFollowingFile(t), "");
   EXPECT_EQ(lookup.FindFileBefore(t), "");
-  EXPECT_EQ(lookup.m_nFileIndex, -1);
-  EXPECT_EQ(lookup.m_nFileCount, 0);
+  EXPECT_EQ(lookup.FileIndex(), -1);
+  EXPECT_EQ(lookup.FileCount(), 0);
   RecordingLookup none;  // no index at all
   EXPECT_EQ(none.FindFileNear(t, 3), "");
   EXPECT_EQ(none.FindFileCovering(t), "");
@@ -146,7 +146,7 @@ TEST_F(LookupFixture, FindFileCoveringComparesToTheSecond) {
   for (const auto& c : cases) {
     SCOPED_TRACE(RecordingKey(c.t));
     EXPECT_EQ(lookup.FindFileCovering(c.t), c.path);
-    EXPECT_EQ(lookup.m_nFileIndex, c.fileIndex);
+    EXPECT_EQ(lookup.FileIndex(), c.fileIndex);
   }
 }
 
@@ -154,8 +154,8 @@ TEST_F(LookupFixture, FindFileCoveringStopsAtLabelCount) {
   TwoFiles();
   index.aLabel.resize(1);
   EXPECT_EQ(lookup.FindFileCovering(At(10, 6, 0)), "");
-  EXPECT_EQ(lookup.m_nFileIndex, 0);
-  EXPECT_EQ(lookup.m_nFileCount, 2);
+  EXPECT_EQ(lookup.FileIndex(), 0);
+  EXPECT_EQ(lookup.FileCount(), 2);
 }
 
 TEST_F(LookupFixture, OpenEntryWithOneFrameSpansOneSecond) {
@@ -203,7 +203,7 @@ TEST_F(LookupFixture, OpenEntryNextInGapIsCheckedBeforeUse) {
   SYSTEMTIME t = At(10, 5, 1, 500);
   EXPECT_EQ(lookup.FindFileNear(t, 3), "");
   EXPECT_EQ(index.aState[1], 2);
-  EXPECT_EQ(lookup.m_nFileIndex, 0);
+  EXPECT_EQ(lookup.FileIndex(), 0);
 }
 
 TEST_F(LookupFixture, ForwardLookupsSkipMissingAndEmptyFiles) {
@@ -211,15 +211,15 @@ TEST_F(LookupFixture, ForwardLookupsSkipMissingAndEmptyFiles) {
   AddFile(Key(10, 6, 0), Key(10, 7, 0), "B", 1, /*exists=*/false);
   AddFile(Key(10, 8, 0), Key(10, 9, 0), "C", 0);
   AddFile(Key(10, 10, 0), Key(10, 11, 0), "D");
-  lookup.m_nFileIndex = 0;
+  lookup.SetFileIndex(0);
   SYSTEMTIME t = At(10, 5, 0);
   EXPECT_EQ(lookup.FindFileAtOrAfter(t), "D");
   EXPECT_EQ(RecordingKey(t), Key(10, 10, 0));
-  EXPECT_EQ(lookup.m_nFileIndex, 3);
+  EXPECT_EQ(lookup.FileIndex(), 3);
   EXPECT_EQ(index.aState[1], 1);  // missing files are passed over, not marked
 
   // Inside the current file: t stays.
-  lookup.m_nFileIndex = 0;
+  lookup.SetFileIndex(0);
   t = At(10, 2, 0);
   EXPECT_EQ(lookup.FindFileAtOrAfter(t), "A");
   EXPECT_EQ(RecordingKey(t), Key(10, 2, 0));
@@ -230,14 +230,14 @@ TEST_F(LookupFixture, ForwardLookupsSkipMissingAndEmptyFiles) {
   t = At(10, 11, 0);
   EXPECT_EQ(lookup.FindFollowingFile(t), "");
   EXPECT_EQ(lookup.FindFileAtOrAfter(t), "");
-  EXPECT_EQ(lookup.m_nFileIndex, 3);
+  EXPECT_EQ(lookup.FileIndex(), 3);
 }
 
 TEST_F(LookupFixture, ForwardLookupWritesRefreshedEndOfOpenEntry) {
   AddFile(Key(10, 0, 0), Key(10, 5, 0), "A");
   AddFile(Key(10, 6, 0), Key(10, 6, 0), "B");
   frames.frames["B"] = {At(10, 6, 0), At(10, 6, 30, 40)};
-  lookup.m_nFileIndex = 0;
+  lookup.SetFileIndex(0);
   SYSTEMTIME t = At(10, 5, 30);
   EXPECT_EQ(lookup.FindFollowingFile(t), "B");
   EXPECT_EQ(index.aEnd[1], Key(10, 6, 30, 40));
@@ -250,14 +250,14 @@ TEST_F(LookupFixture, BackwardLookupSkipsMissingFiles) {
   AddFile(Key(10, 8, 0), Key(10, 9, 0), "C", 2);
   AddFile(Key(10, 10, 0), Key(10, 11, 0), "D");
 
-  lookup.m_nFileIndex = -1;
+  lookup.SetFileIndex(-1);
   SYSTEMTIME t = At(10, 10, 0);
   EXPECT_EQ(lookup.FindFileBefore(t), "");
 
-  lookup.m_nFileIndex = 3;
+  lookup.SetFileIndex(3);
   EXPECT_EQ(lookup.FindFileBefore(t), "A");  // D begins at t, B is gone, C is marked
   EXPECT_EQ(RecordingKey(t), Key(10, 5, 0));
-  EXPECT_EQ(lookup.m_nFileIndex, 0);
+  EXPECT_EQ(lookup.FileIndex(), 0);
 
   t = At(10, 2, 0);  // inside A: t stays
   EXPECT_EQ(lookup.FindFileBefore(t), "A");
@@ -265,18 +265,18 @@ TEST_F(LookupFixture, BackwardLookupSkipsMissingFiles) {
 
   t = At(10, 0, 0);  // nothing begins before the first file
   EXPECT_EQ(lookup.FindFileBefore(t), "");
-  EXPECT_EQ(lookup.m_nFileIndex, 0);
+  EXPECT_EQ(lookup.FileIndex(), 0);
 }
 
 TEST_F(LookupFixture, StaleFileIndexAndRaggedArraysDoNotCrash) {
   TwoFiles();
   index.aState.resize(1);  // a loader delivering arrays of different lengths
-  lookup.m_nFileIndex = 7;
+  lookup.SetFileIndex(7);
   SYSTEMTIME t = At(10, 20, 0);
   EXPECT_EQ(lookup.FindFileBefore(t), "D:\\Rec\\A.avi");
   t = At(10, 7, 0);
   EXPECT_EQ(lookup.FindFileNear(t, 3), "");
-  EXPECT_EQ(lookup.m_nFileCount, 2);
+  EXPECT_EQ(lookup.FileCount(), 2);
 }
 
 TEST(RecordingLookupFiles, PathsThatPointNowhereAreSkipped) {
@@ -294,11 +294,11 @@ TEST(RecordingLookupFiles, PathsThatPointNowhereAreSkipped) {
   SYSTEMTIME t = At(10, 6, 30);
   EXPECT_EQ(lookup.FindFileCovering(t), "");
   EXPECT_EQ(index.aState[1], 2);
-  lookup.m_nFileIndex = 0;
+  lookup.SetFileIndex(0);
   EXPECT_EQ(lookup.FindFileAtOrAfter(t), "");
-  lookup.m_nFileIndex = 2;
+  lookup.SetFileIndex(2);
   EXPECT_EQ(lookup.FindFileBefore(t), "");
-  EXPECT_EQ(lookup.m_nFileIndex, 2);
+  EXPECT_EQ(lookup.FileIndex(), 2);
 }
 
 // ---- Path resolution ----------------------------------------------------------------
