@@ -98,7 +98,6 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   doubleClick(0);
   EXPECT_EQ(2, g_nNotifications);
   EXPECT_EQ(1, g_pSearchDlg->Pos());
-  g_pfnJumpNotify = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "module/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "store/DayDbList.h"
+#include "tests/support/ModuleState.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Window.h"
 
@@ -69,28 +70,8 @@ inline void InstallFakeIndexLoader() {
   g_pfnGetPrivilege = reinterpret_cast<FARPROC>(&FakeEntry);
 }
 
-inline void ForgetAuxLibraries() {
-  g_hLoadDBDll = g_hSentrelDll = nullptr;
-  g_pfnLoadDB = g_pfnSetDBArray = g_pfnGetPrivilege = nullptr;
-  g_pfnGetDBArray = nullptr;
-  g_pfnLoadDBNoReLoad = nullptr;
-  g_pfnSeLogMode = nullptr;
-  g_pfnGetCurUser = nullptr;
-  g_pfnGetTalPWVersion = nullptr;
-}
-
-// Back to the module's state before any host: no host window, no libraries or hooks, the
-// live database and no paths.
-inline void ResetModuleState() {
-  ResetModuleHooks();
-  ForgetAuxLibraries();
-  g_hHostWnd = nullptr;
-  g_strAppPath.clear();
-  g_strDBRoot.clear();
-  g_strServer.clear();
-  g_bNetwork = false;
-  g_wDBMode = DBMODE_LIVE;
-}
+using tstest::ForgetAuxLibraries;
+using tstest::ResetModuleState;
 
 inline LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
@@ -182,7 +163,6 @@ class HostTest : public ::testing::Test {
     if (m_host2) DestroyWindow(m_host2);
     DestroyWindow(m_host);
     g_fakeRecordings.clear();
-    ResetModuleState();
   }
   std::string m_dir;
   HWND m_host = nullptr;

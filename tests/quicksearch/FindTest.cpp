@@ -10,9 +10,9 @@
 #include "res/resource.h"
 #include "skin/TimeOps.h"
 #include "store/DayDbList.h"
+#include "tests/support/DayFile.h"
 #include "tests/support/Gate.h"
 #include "tests/support/WriterLock.h"
-#include "tools/gen/SqliteFile.h"
 #include "taldb/TalDB.h"
 #include "ui/Window.h"
 
@@ -23,52 +23,35 @@ struct Line {
   int event;
   const char* content;
   int dst = 0;
-  const char* camera = "1";  // SQL value of CAMERA
+  int camera = 1;  // -1: NULL
 };
 
 SYSTEMTIME Day(int d) { return ts::MakeTime(2024, 5, d); }
 SYSTEMTIME At(int d, int h, int m, int s, int ms = 0) { return ts::MakeTime(2024, 5, d, h, m, s, ms); }
 
 bool WriteDay(const std::string& root, int day, const std::vector<Line>& lines, std::string* err, int filler = 0) {
-  char name[64];
-  snprintf(name, sizeof name, "DataBase\\pos2024050%d.mdb", day);
-  tstest::WriteTextFile(root + "DataBase\\keep.txt", "");
-  tsgen::SqliteFile f;
-  bool ok = f.Create(root + name) &&
-            f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, "
-                   "DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, "
-                   "COLORKEY01_32 INTEGER)") &&
-            f.Exec("CREATE INDEX IX_TIME ON DATA_REGISTER01 (TIME)") &&
-            f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
-                   "DEVICE INTEGER)") &&
-            f.Begin();
-  int id = 0;
+  tstest::DayFileContent c;
+  c.bKeywordTable = true;
+  c.tables.push_back({"DATA_REGISTER01", {}});
+  std::vector<tstest::DayLine>& rows = c.tables[0].lines;
   // Filler lines (one a second from 08:00:00) make a long day for the stop tests.
-  std::string sql;
-  for (int i = 0; ok && i < filler; ++i) {
-    char row[160];
-    snprintf(row, sizeof row, "(%d, '2024-05-0%d %02d:%02d:%02d', 0, 0, 9, 1, 1, 'line %d', '', 0)", ++id, day,
-             8 + i / 3600, (i / 60) % 60, i % 60, i);
-    sql += sql.empty() ? "INSERT INTO DATA_REGISTER01 VALUES " : ",";
-    sql += row;
-    if (sql.size() > 200000) {
-      ok = f.Exec(sql);
-      sql.clear();
-    }
+  for (int i = 0; i < filler; ++i) {
+    tstest::DayLine d;
+    d.time = At(day, 8 + i / 3600, (i / 60) % 60, i % 60);
+    d.content = "line " + std::to_string(i);
+    rows.push_back(d);
   }
-  if (ok && !sql.empty()) ok = f.Exec(sql);
-  for (size_t i = 0; ok && i < lines.size(); ++i) {
-    const Line& l = lines[i];
-    char row[200];
-    const std::string ms = l.ms < 0 ? "NULL" : std::to_string(l.ms);  // -1: no TIME_MS
-    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-05-0%d %02d:%02d:%02d', %s, %d, %d, 1, %s, ",
-             ++id, day, l.h, l.m, l.s, ms.c_str(), l.dst, l.event, l.camera);
-    ok = f.Exec(row + tsgen::SqlQuote(l.content) + ", '', 0)");
+  for (const Line& l : lines) {
+    tstest::DayLine d;
+    d.time = At(day, l.h, l.m, l.s, l.ms < 0 ? 0 : l.ms);
+    d.dst = l.dst;
+    d.event = l.event;
+    d.camera = l.camera;
+    d.content = l.content;
+    d.nulls = (l.ms < 0 ? tstest::kNullTimeMs : 0) | (l.camera < 0 ? tstest::kNullCamera : 0);  // ms -1: no TIME_MS
+    rows.push_back(d);
   }
-  ok = ok && f.Commit();
-  if (!ok && err) *err = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(root + "DataBase\\" + FormatDayFileName(kPosFilePattern, Day(day)), c, err);
 }
 
 // Closes the first message box of this process with the caption (tests of other processes
@@ -397,9 +380,9 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   std::string err;
   ASSERT_TRUE(WriteDay(m_dir, 3,
                        {{9, 0, 0, 0, 9, "own camera"},
-                        {9, 3, 0, 0, 9, "camera unknown", 0, "NULL"},
-                        {9, 4, 0, 0, 9, "camera out of range", 0, "99"},
-                        {9, 5, 0, 0, 9, "seen by camera two", 0, "2"}},
+                        {9, 3, 0, 0, 9, "camera unknown", 0, -1},
+                        {9, 4, 0, 0, 9, "camera out of range", 0, 99},
+                        {9, 5, 0, 0, 9, "seen by camera two", 0, 2}},
                        &err))
       << err;
   UseCondition(true, "camera", false, 0, true);
@@ -688,7 +671,6 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   ASSERT_TRUE(today.db.OpenEx(nullptr, 1, 1)) << today.db.GetLastError();
   today.pair.pDb = &today.db;
   today.pair.hMutex = today.hMutex;
-  const std::vector<HostDBPair*> savedPos = g_PosDBArray;
   g_PosDBArray = {&today.pair};
   SearchDlg_SetMDBLimit(Day(1), At(1, 23, 59, 59), DBMODE_LIVE);
   ForceGoRequest r = hosttest::Request(0, 0);
@@ -717,7 +699,6 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   EXPECT_EQ("START A1", Listed());
   EXPECT_FALSE(box.Wait()) << box.Text();
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
-  g_PosDBArray = savedPos;
 }
 
 // A day file held by its writer: the first load ends after a bounded wait, the day is left

@@ -12,7 +12,7 @@
 #include "skin/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
-#include "tools/gen/SqliteFile.h"
+#include "tests/support/DayFile.h"
 
 namespace {
 
@@ -28,23 +28,17 @@ struct Line {
 };
 
 bool WriteDay(const std::string& path, const std::vector<Line>& lines, std::string* err) {
-  tsgen::SqliteFile f;
-  bool ok = f.Create(path) &&
-            f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, "
-                   "DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, "
-                   "COLORKEY01_32 INTEGER)") &&
-            f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
-                   "DEVICE INTEGER)");
-  int id = 0;
+  tstest::DayFileContent c;
+  c.bKeywordTable = true;
+  c.tables.push_back({"DATA_REGISTER01", {}});
   for (const Line& l : lines) {
-    char row[200];
-    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '%04d-%02d-%02d %02d:%02d:%02d', %d, 0, %d, 1, 1, ",
-             ++id, l.t.wYear, l.t.wMonth, l.t.wDay, l.t.wHour, l.t.wMinute, l.t.wSecond, l.t.wMilliseconds, l.event);
-    ok = ok && f.Exec(row + tsgen::SqlQuote(l.content) + ", '', 0)");
+    tstest::DayLine d;
+    d.time = l.t;
+    d.event = l.event;
+    d.content = l.content;
+    c.tables[0].lines.push_back(d);
   }
-  if (!ok && err) *err = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(path, c, err);
 }
 
 class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInterface<WORD> {

@@ -83,7 +83,6 @@ class DayNavigationTest : public ::testing::Test {
     EXPECT_FALSE(c.bReopenable);
     EXPECT_EQ(0, ts::CompareDate(Day(5), c.Day));
   }
-  ModuleState saved;
   std::string dir, db;
   HostTable hostPos, hostSys;
   DayDbList list, monitor;
@@ -315,7 +314,6 @@ class RecordSetTest : public ::testing::Test {
     g_LogDB_AllLData.resize(savedCount);
     memcpy(g_LogDbIndex, savedIndex, sizeof(savedIndex));
   }
-  ModuleState saved;
   int savedIndex[64][100];
   size_t savedCount = 0;
 };

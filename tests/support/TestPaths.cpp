@@ -14,7 +14,7 @@ std::string ExeDir() {
   return s.substr(0, s.find_last_of('\\') + 1);
 }
 
-static void MakeDirs(const std::string& dir) {
+void MakeDirs(const std::string& dir) {
   for (size_t i = 3; i < dir.size(); ++i) {
     if (dir[i] == '\\') CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
   }

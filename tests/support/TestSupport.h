@@ -10,6 +10,8 @@ namespace tstest {
 std::string ExeDir();
 // A fresh empty folder under <build>\tmp\ named after the given tag (trailing backslash).
 std::string FreshDir(const std::string& tag);
+// Creates the folder and the folders above it.
+void MakeDirs(const std::string& dir);
 // Writes a text file (creating folders as needed).
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
