@@ -320,12 +320,7 @@ void AdvWindowTest::UseText(const char* pszText) {
 }
 
 bool AdvWindowTest::WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    tstest::PumpMessages(10);
-  }
-  return true;
+  return tstest::PumpUntil(done, timeoutMs);
 }
 
 void AdvWindowTest::SearchAndWait(DWORD timeoutMs) {

@@ -94,10 +94,7 @@ class ExportWindowTest : public hosttest::HostTest {
     tstest::PumpMessages(50);
     return items;
   }
-  static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i) tstest::PumpMessages(10);
-    return done();
-  }
+  static bool WaitUntil(const std::function<bool()>& done) { return tstest::PumpUntil(done); }
   std::string m_out;
 };
 

@@ -111,10 +111,7 @@ class HostTest : public ::testing::Test {
   // Lets the window finish the load its last request started (a busy window ignores requests).
   // The limit only ends a broken test; loads take what the machine gives them.
   static void WaitIdle(DWORD limitMs = 60000) {
-    const ULONGLONG start = GetTickCount64();
-    while (g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy() && GetTickCount64() - start < limitMs)
-      tstest::PumpMessages(10);
-    ASSERT_FALSE(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy());
+    ASSERT_TRUE(tstest::PumpUntil([] { return !(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy()); }, limitMs));
   }
   // The quick search window's controls, driven as the operator does.
   static HWND Item(int id) { return GetDlgItem(g_hSearchWnd, id); }
@@ -128,6 +125,11 @@ class HostTest : public ::testing::Test {
     SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
     SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
     Click(IDC_GO);
+  }
+  // GO, then the load it starts.
+  static void GoToAndWait(const SYSTEMTIME& t) {
+    GoTo(t);
+    WaitIdle();
   }
   // Presses a search button and waits for the search (and any load after it) to end; the
   // search thread ends after the window has taken the end of the search.

@@ -220,8 +220,7 @@ TEST_F(FindTest, TransactionAndVoidSearchesStepAcrossDaysAndEndWithAMessage) {
       {At(1, 10, 30, 0), {{IDC_PREV_VOID, nullptr, {}, "Transaction Void"}}},
   };
   for (const Case& c : cases) {
-    GoTo(c.from);
-    WaitIdle();
+    GoToAndWait(c.from);
     int n = 0;
     for (const Step& s : c.steps) {
       SCOPED_TRACE(Key(c.from) + " step " + std::to_string(n++));
@@ -271,8 +270,7 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " from " + Key(c.from));
     UseCondition(c.text, c.what, c.event, c.nEvent);
-    GoTo(c.from);
-    WaitIdle();
+    GoToAndWait(c.from);
     const std::string before = Now();
     OwnBoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
     Search(c.button);
@@ -289,8 +287,7 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
   }
   // Find next again passes the record found last.
   UseCondition(true, "a", false, 0);
-  GoTo(At(1, 9, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(1, 9, 0, 0));
   const char* expected[] = {"START A1", "item apple", "STOP A1", "START A2", "xABCy", "VOID A2", "START C1"};
   for (const char* e : expected) {
     Search(IDC_FIND_NEXT);
@@ -366,8 +363,7 @@ TEST_F(FindTest, FoundRecordSelectsItsTimeLine) {
   WaitIdle();
   ASSERT_EQ(2, dlg->TimelineCount());
   ASSERT_EQ(0, dlg->Timeline());
-  GoTo(At(3, 8, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(3, 8, 0, 0));
   Search(IDC_NEXT_TRAN);
   EXPECT_EQ("TL one", Listed());
   EXPECT_EQ(1, dlg->Timeline());
@@ -399,8 +395,7 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Key(c.from));
     ASSERT_EQ(0, dlg->Pos());
-    GoTo(c.from);
-    WaitIdle();
+    GoToAndWait(c.from);
     const std::string before = Now();
     OwnBoxWatchdog box("Search Dialog", 1500);
     Search(IDC_FIND_NEXT);
@@ -420,8 +415,7 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
 TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
   std::string err;
   ASSERT_TRUE(WriteDay(m_dir, 3, {{9, 0, 0, -1, 0, "START no ms"}, {9, 1, 0, 0, 9, "after"}}, &err)) << err;
-  GoTo(At(3, 8, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(3, 8, 0, 0));
   const std::string before = Now();
   OwnBoxWatchdog box("Search Dialog", 1500);
   Search(IDC_NEXT_TRAN);
@@ -437,8 +431,7 @@ TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
   const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
   for (int pass : {IDC_NEXT_TRAN, IDC_PREV_TRAN, 0}) {
     SCOPED_TRACE(pass);
-    GoTo(At(2, 10, 0, 0));
-    WaitIdle();
+    GoToAndWait(At(2, 10, 0, 0));
     ASSERT_EQ(LIST_NO_DATA, list.State());
     if (pass) {
       Search(pass);
@@ -448,8 +441,7 @@ TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
       dlg->AppendPlaybackRecords(At(2, 10, 0, 1), At(2, 10, 0, 2));
       ASSERT_EQ(1, dlg->Store().m_Cursor.DayIndex) << "the cursor is on day 3's table";
     }
-    GoTo(At(2, 10, 0, 0));
-    WaitIdle();
+    GoToAndWait(At(2, 10, 0, 0));
     EXPECT_EQ(LIST_NO_DATA, list.State());
     EXPECT_EQ(1, list.RowCount());
   }
@@ -488,8 +480,7 @@ class LongFindTest : public FindTest {
 
 TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   UseCondition(true, "nowhere", false, 0);
-  GoTo(At(1, 7, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(1, 7, 0, 0));
   const std::string before = Now();
   HoldScans();
   Click(IDC_FIND_NEXT);
@@ -523,8 +514,7 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
 // the next request gives every button back (the load must not save the all-off states).
 TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRequest) {
   UseCondition(true, "nowhere", false, 0);
-  GoTo(At(1, 7, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(1, 7, 0, 0));
   HoldScans();
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());

@@ -81,11 +81,6 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
     mutexes.push_back(CreateMutexA(nullptr, FALSE, nullptr));
     ASSERT_EQ(0, SearchDlg_SetMDB_POS(&stores.back(), 0, &mutexes.back(), 1));
   }
-  // GO, then the load it starts.
-  void GoTo(const SYSTEMTIME& t) {
-    HostTest::GoTo(t);
-    WaitIdle();
-  }
   // The window's clock tick.
   void Tick() {
     SendMessageA(g_hSearchWnd, WM_TIMER, ID_SD_DAYTIMER, 0);
@@ -105,9 +100,9 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
 };
 
 TEST_P(MidnightTest, TheNewDayBecomesReachableAndThePlaceStays) {
-  GoTo(At(6, 23, 50, 0));
+  GoToAndWait(At(6, 23, 50, 0));
   EXPECT_EQ("START D6", Listed());
-  GoTo(At(6, 23, 59, 0));
+  GoToAndWait(At(6, 23, 59, 0));
   ASSERT_EQ("late D6", Listed());
   const std::string place = ts::TimeKey(dlg->CurTime());
 
@@ -132,10 +127,10 @@ TEST_P(MidnightTest, TheNewDayBecomesReachableAndThePlaceStays) {
 
   // The new day in the list and the searches; the old day (in live mode read from its file
   // now) as before.
-  GoTo(At(7, 0, 0, 5));
+  GoToAndWait(At(7, 0, 0, 5));
   EXPECT_EQ("START D7", Listed());
   EXPECT_EQ(LIST_NORMAL, List().State());
-  GoTo(At(6, 23, 59, 0));
+  GoToAndWait(At(6, 23, 59, 0));
   EXPECT_EQ("late D6", Listed());
   Search(IDC_NEXT_TRAN);
   EXPECT_EQ("START D7", Listed());

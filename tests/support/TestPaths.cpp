@@ -65,6 +65,14 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
+  for (const ULONGLONG start = GetTickCount64(); !done();) {
+    if (GetTickCount64() - start > limitMs) return done();
+    PumpMessages(10);
+  }
+  return true;
+}
+
 void PumpMessages(DWORD ms) {
   DWORD end = GetTickCount() + ms;
   for (;;) {

@@ -1,6 +1,7 @@
 // Helpers shared by the test programs (run under Wine).
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,8 @@ class BoxWatchdog {
 
 // Pumps messages of this thread for the given time.
 void PumpMessages(DWORD ms);
+// Pumps messages of this thread until done() holds; false when it still does not after
+// limitMs (the limit only ends a broken test).
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 60000);
 
 }  // namespace tstest
