@@ -139,8 +139,6 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
   ASSERT_FALSE(recs.empty()) << err;
   for (const tsgen::GenRecording& r : recs) hosttest::g_fakeRecordings.push_back({"rec", r.beginKey, r.endKey, r.path});
   ASSERT_TRUE(vfix::RegisterTalCodec(tstest::ExeDir(), "TALV"));
-  for (auto& cam : g_LogDbIndex)
-    for (int& i : cam) i = -1;
   g_strDBRoot = m_dir;
   g_wDBMode = 2;
   SearchDlg_SetMDBLimit(MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), 2);

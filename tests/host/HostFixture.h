@@ -20,16 +20,18 @@ inline BYTE __stdcall FakeLoadDBNoReLoad(int, int, int) {
   ++g_nLoadCalls;
   return 1;
 }
-// Recordings the fake index loader lists for every camera and time line.
+// Recordings the fake index loader lists, in this order, for their camera and time line.
 struct FakeRecording {
   std::string label, begin, end, path;
   BYTE state = 1;
+  int camera = -1;    // -1: every camera
+  int timeline = -1;  // -1: every time line
 };
 inline std::vector<FakeRecording> g_fakeRecordings;
 
 inline void __stdcall FakeGetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* aState,
                                      std::vector<std::string>* aBegin, std::vector<std::string>* aEnd,
-                                     std::vector<DWORD>* aValue, std::vector<std::string>* aPath, int, int) {
+                                     std::vector<DWORD>* aValue, std::vector<std::string>* aPath, int nCam, int nTl) {
   aLabel->clear();
   aState->clear();
   aBegin->clear();
@@ -37,6 +39,7 @@ inline void __stdcall FakeGetDBArray(std::vector<std::string>* aLabel, std::vect
   aValue->clear();
   aPath->clear();
   for (const FakeRecording& r : g_fakeRecordings) {
+    if ((r.camera >= 0 && r.camera != nCam) || (r.timeline >= 0 && r.timeline != nTl)) continue;
     aLabel->push_back(r.label);
     aState->push_back(r.state);
     aBegin->push_back(r.begin);
@@ -156,8 +159,6 @@ class HostTest : public ::testing::Test {
     g_bNetwork = false;
     InstallFakeIndexLoader();
     EnsureRegisterDayLists();  // module start-up does this in the library
-    for (auto& cam : g_LogDbIndex)
-      for (int& i : cam) i = -1;
     m_host = MakeHostWindow();
   }
   void TearDown() override {

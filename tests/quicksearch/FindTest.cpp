@@ -54,90 +54,6 @@ bool WriteDay(const std::string& root, int day, const std::vector<Line>& lines, 
   return tstest::WriteDayFile(root + "DataBase\\" + FormatDayFileName(kPosFilePattern, Day(day)), c, err);
 }
 
-// Closes the first message box of this process with the caption (tests of other processes
-// may show boxes of the same caption at the same time).
-class OwnBoxWatchdog {
- public:
-  // A dialog of another kind gets just the button (bClose false).
-  OwnBoxWatchdog(const char* caption, DWORD timeoutMs, int button = IDOK, bool bClose = true)
-      : m_caption(caption), m_timeout(timeoutMs), m_button(button), m_bClose(bClose) {
-    m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_hThread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
-  }
-  ~OwnBoxWatchdog() {
-    SetEvent(m_hStop);
-    Wait();
-    CloseHandle(m_hStop);
-  }
-  bool Wait() {
-    if (m_hThread) {
-      WaitForSingleObject(m_hThread, INFINITE);
-      CloseHandle(m_hThread);
-      m_hThread = nullptr;
-    }
-    return m_found;
-  }
-  const std::string& Text() const { return m_text; }
-
- private:
-  struct Probe {
-    const std::string* caption;
-    HWND found;
-  };
-  static BOOL CALLBACK FindBox(HWND h, LPARAM lp) {
-    Probe* p = reinterpret_cast<Probe*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char cls[32] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0) return TRUE;
-    // Without a message: the window's thread may be the one waiting for this watchdog.
-    WCHAR wtitle[128] = {};
-    InternalGetWindowText(h, wtitle, 128);
-    char title[256] = {};
-    WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, nullptr, nullptr);
-    if (*p->caption == title && IsWindowVisible(h)) {
-      p->found = h;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static BOOL CALLBACK FindText(HWND h, LPARAM lp) {
-    char cls[32] = {}, text[512] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(h, text, sizeof text) > 0) {
-      *reinterpret_cast<std::string*>(lp) = text;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static DWORD WINAPI Run(void* pv) {
-    auto* self = static_cast<OwnBoxWatchdog*>(pv);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < self->m_timeout) {
-      Probe p{&self->m_caption, nullptr};
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&p));
-      if (p.found) {
-        EnumChildWindows(p.found, FindText, reinterpret_cast<LPARAM>(&self->m_text));
-        self->m_found = true;
-        PostMessageA(p.found, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
-        if (self->m_bClose) PostMessageA(p.found, WM_CLOSE, 0, 0);
-        return 0;
-      }
-      if (WaitForSingleObject(self->m_hStop, 20) == WAIT_OBJECT_0) return 0;
-    }
-    return 0;
-  }
-  std::string m_caption;
-  DWORD m_timeout;
-  int m_button;
-  bool m_bClose;
-  HANDLE m_hStop = nullptr;
-  HANDLE m_hThread = nullptr;
-  bool m_found = false;
-  std::string m_text;
-};
-
 class FindTest : public hosttest::HostTest {
  protected:
   void SetUp() override {
@@ -226,7 +142,7 @@ TEST_F(FindTest, TransactionAndVoidSearchesStepAcrossDaysAndEndWithAMessage) {
       SCOPED_TRACE(Key(c.from) + " step " + std::to_string(n++));
       const std::string before = Now();
       const std::string listedBefore = Listed();
-      OwnBoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
+      tstest::BoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
       Search(s.button);
       if (s.found) {
         EXPECT_FALSE(box.Wait()) << box.Text();
@@ -272,7 +188,7 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
     UseCondition(c.text, c.what, c.event, c.nEvent);
     GoToAndWait(c.from);
     const std::string before = Now();
-    OwnBoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
+    tstest::BoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
     Search(c.button);
     EXPECT_TRUE(Enabled(IDC_FIND_NEXT));  // a condition is defined
     EXPECT_TRUE(Enabled(IDC_FIND_PREV));
@@ -298,9 +214,9 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
 }
 
 // Presses a button of the search condition dialog once it is shown.
-class ConditionDialogDriver : public OwnBoxWatchdog {
+class ConditionDialogDriver : public tstest::BoxWatchdog {
  public:
-  explicit ConditionDialogDriver(int button) : OwnBoxWatchdog("Search", 10000, button, false) {}
+  explicit ConditionDialogDriver(int button) : tstest::BoxWatchdog("Search", 10000, button, false) {}
 };
 
 TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
@@ -335,7 +251,7 @@ TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
     offered.stStart = c.direction == 0 ? At(3, 9, 35, 0) : At(1, 10, 30, 0);
     dlg->SetFindCondition(offered);
     ConditionDialogDriver ok(IDOK);
-    OwnBoxWatchdog box("Search Dialog", 1500);
+    tstest::BoxWatchdog box("Search Dialog", 1500);
     Click(IDC_FIND_COND);
     ASSERT_TRUE(ok.Wait());
     WaitIdle();
@@ -397,7 +313,7 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
     ASSERT_EQ(0, dlg->Pos());
     GoToAndWait(c.from);
     const std::string before = Now();
-    OwnBoxWatchdog box("Search Dialog", 1500);
+    tstest::BoxWatchdog box("Search Dialog", 1500);
     Search(IDC_FIND_NEXT);
     EXPECT_FALSE(box.Wait()) << box.Text();
     EXPECT_EQ(c.pos, dlg->Pos());
@@ -417,7 +333,7 @@ TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
   ASSERT_TRUE(WriteDay(m_dir, 3, {{9, 0, 0, -1, 0, "START no ms"}, {9, 1, 0, 0, 9, "after"}}, &err)) << err;
   GoToAndWait(At(3, 8, 0, 0));
   const std::string before = Now();
-  OwnBoxWatchdog box("Search Dialog", 1500);
+  tstest::BoxWatchdog box("Search Dialog", 1500);
   Search(IDC_NEXT_TRAN);
   EXPECT_FALSE(box.Wait()) << box.Text();
   EXPECT_EQ(before, Now());
@@ -501,7 +417,7 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
 
   // Closing the window stops the search without a message, at most two seconds after.
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   const ULONGLONG t0 = GetTickCount64();
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
   EXPECT_LT(GetTickCount64() - t0, 2000u) << "closing waited for the search";
@@ -520,7 +436,7 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
   ASSERT_TRUE(dlg->IsBusy());
   ASSERT_TRUE(m_gate.WaitReached());
   ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window, stops the search
   WaitIdle();
   for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
@@ -619,7 +535,7 @@ TEST_F(LongFindTest, ExitOfAModalWindowDuringASearchReleasesTheListsAfterIt) {
   HANDLE th = CreateThread(nullptr, 0, &ModalOperator::Run, &op, 0, nullptr);
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = At(1, 7, 0, 0);
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   SearchDlg_ForceGoEx(r, SF_MODAL, m_host);  // returns when the dialog has ended
   WaitForSingleObject(th, 30000);
   CloseHandle(th);
@@ -673,7 +589,7 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   gate.AlsoOpenedBy(dlg->StopSearchEvent());
   FoundWatch::s_gate = &gate;
   GetQuickSearchHooks().foundRead = &FoundWatch::FoundRead;
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   Click(IDC_NEXT_TRAN);
   ASSERT_TRUE(gate.WaitReached()) << "nothing found";
   gate.Open();
@@ -703,7 +619,7 @@ TEST_F(FindTest, DayLockedByItsWriterCostsABoundedWaitAndIsReadAgainLater) {
   ASSERT_TRUE(writer.Lock(m_dir + "DataBase\\pos20240501.mdb"));
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = At(3, 9, 0, 0);
-  OwnBoxWatchdog box("Search Dialog", 20000);
+  tstest::BoxWatchdog box("Search Dialog", 20000);
   const ULONGLONG t0 = GetTickCount64();
   SearchDlg_ForceGoEx(r, SF_MODELESS, m_host);
   dlg = g_pSearchDlg;

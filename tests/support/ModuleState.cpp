@@ -4,6 +4,7 @@
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
 #include "store/DayDbList.h"
+#include "video/RecordingIndex.h"
 #include "taldb/Internal.h"
 
 namespace tstest {
@@ -34,6 +35,11 @@ void ResetModuleState() {
   g_MonitorDB = HostDBPair();
   g_LimitBegin = g_LimitEnd = SYSTEMTIME{};
   g_pfnJumpNotify = nullptr;
+  // No recording index read yet, as module start-up leaves it.
+  for (RecordingIndex* p : g_LogDB_AllLData) delete p;
+  g_LogDB_AllLData.clear();
+  for (auto& cam : g_LogDbIndex)
+    for (int& i : cam) i = -1;
 }
 
 }  // namespace tstest

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
   ::testing::InitGoogleTest(&argc, argv);
+  tstest::ResetModuleState();  // what module start-up does
   ::testing::UnitTest::GetInstance()->listeners().Append(new ModuleStateReset);
   return RUN_ALL_TESTS();
 }
