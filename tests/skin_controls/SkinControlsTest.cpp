@@ -346,22 +346,6 @@ TEST_F(SkinControls, ToggleFlipsOnlyWhenReleasedInside) {
   EXPECT_FALSE(SendMessageA(b.m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED);
 }
 
-TEST_F(SkinControls, DisabledButtonIgnoresClicks) {
-  ts::CSkinButton b;
-  AttachExit(b, kBtn, 10, 10);
-  CommandSink sink;
-  b.SetNotify(sink.hWnd, true, 250, 100);
-  EnableWindow(b.m_hWnd, FALSE);
-  SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
-  tstest::PumpMessages(400);
-  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
-  b.SetNotify(sink.hWnd);
-  SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
-  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
-  tstest::PumpMessages(50);
-  EXPECT_TRUE(sink.ids.empty());
-}
-
 // The repeat timer as the test drives it: the delay last asked for, 0 when not armed.
 UINT g_nArmedDelay = 0;
 
@@ -373,6 +357,24 @@ struct DrivenRepeatTimer {
   }
   ~DrivenRepeatTimer() { ts::GetSkinButtonTimer() = {}; }
 };
+
+TEST_F(SkinControls, DisabledButtonIgnoresClicks) {
+  DrivenRepeatTimer timer;
+  ts::CSkinButton b;
+  AttachExit(b, kBtn, 10, 10);
+  CommandSink sink;
+  b.SetNotify(sink.hWnd, true, 250, 100);
+  EnableWindow(b.m_hWnd, FALSE);
+  SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
+  EXPECT_EQ(0u, g_nArmedDelay);  // no repeat armed
+  SendMessageA(b.m_hWnd, WM_TIMER, ts::CSkinButton::kRepeatTimer, 0);
+  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
+  b.SetNotify(sink.hWnd);
+  SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
+  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
+  tstest::PumpMessages(50);
+  EXPECT_TRUE(sink.ids.empty());
+}
 
 TEST_F(SkinControls, HeldButtonRepeatsOnSchedule) {
   DrivenRepeatTimer timer;
