@@ -4,7 +4,6 @@
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
-#include "base/CsLock.h"
 #include "export/CsvExport.h"
 #include "export/ExportText.h"
 #include "skin/TimeOps.h"
@@ -91,11 +90,6 @@ class CsvExportTest : public ::testing::Test {
     params.RegisterMask.assign(1, (1u << 0) | (1u << 2));
     NoStop p;
     ASSERT_FALSE(RunAdvSearchWorker(params, m_dir, 2, p, 1));
-  }
-  void TearDown() override {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
   }
   CsvRequest Request() const {
     CsvRequest q;
@@ -213,11 +207,6 @@ class CsvSliceTest : public ::testing::Test {
     params.RegisterMask.assign(1, (1u << 0) | (1u << 2));
     NoStop p;
     ASSERT_FALSE(RunAdvSearchWorker(params, m_dir, 2, p, 1));
-  }
-  void TearDown() override {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
   }
   std::string Export(int nSliceRows) {
     CsvRequest q;

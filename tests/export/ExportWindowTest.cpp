@@ -5,7 +5,6 @@
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchDlg.h"
-#include "base/CsLock.h"
 #include "res/advsearch_resource.h"
 #include "skin/Config.h"
 #include "skin/TimeOps.h"
@@ -42,9 +41,6 @@ class ExportWindowTest : public hosttest::HostTest {
   void TearDown() override {
     hosttest::HostTest::TearDown();
     ts::SetConfigPaths(ts::ConfigPaths());
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
   }
   // "Tillscope.ini" with the export settings, in a Windows folder of the test's own.
   void UseExportSettings() {

@@ -1,6 +1,8 @@
 #include "tests/support/ModuleState.h"
 
+#include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchWorker.h"
+#include "base/CsLock.h"
 #include "module/Globals.h"
 #include "module/ModuleHooks.h"
 #include "store/DayDbList.h"
@@ -24,6 +26,11 @@ void ResetModuleState() {
   ResetStoreHooks();
   taldb::ResetQueryHooks();
   ResetAdvWorkerHooks();
+  {
+    CsLock lock(g_mtxResultStore);
+    g_AdvResultStore.Clear();
+    ClearDayNameTables();
+  }
   ForgetAuxLibraries();
   g_hHostWnd = nullptr;
   g_strAppPath.clear();

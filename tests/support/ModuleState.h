@@ -5,7 +5,8 @@
 namespace tstest {
 
 // No host window, no auxiliary libraries, hooks or host tables, the live database, no paths,
-// no limit, no jump callback, no recording index read and no test hooks.
+// no limit, no jump callback, no recording index read, no advanced search results and no
+// test hooks.
 void ResetModuleState();
 // Only the auxiliary libraries (index loader and rights library) and their entry points.
 void ForgetAuxLibraries();
