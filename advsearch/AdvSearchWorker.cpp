@@ -231,20 +231,23 @@ class SearchRun {
   void Publish() {
     std::vector<AdvResultChunk*> ready = m_order.TakeReady();
     if (ready.empty()) return;
-    StoreLock lock(*this);
-    if (m_progress.Abandoned()) {
-      for (size_t i = ready.size(); i-- > 0;) {
-        delete ready[i]->pRecordset;
-        delete ready[i];
+    {
+      StoreLock lock(*this);
+      if (m_progress.Abandoned()) {
+        for (size_t i = ready.size(); i-- > 0;) {
+          delete ready[i]->pRecordset;
+          delete ready[i];
+        }
+        return;
       }
-      return;
+      for (AdvResultChunk* c : ready) {
+        c->nFirstRow = g_AdvResultStore.NextRow();
+        c->nLastRow = c->nFirstRow + c->nRowCount - 1;
+        g_AdvResultStore.Append(c);
+      }
+      m_progress.RowsAdded(g_AdvResultStore.NextRow());
     }
-    for (AdvResultChunk* c : ready) {
-      c->nFirstRow = g_AdvResultStore.NextRow();
-      c->nLastRow = c->nFirstRow + c->nRowCount - 1;
-      g_AdvResultStore.Append(c);
-    }
-    m_progress.RowsAdded(g_AdvResultStore.NextRow());
+    if (GetAdvWorkerHooks().published) GetAdvWorkerHooks().published();
   }
 
   friend class StoreLock;
@@ -294,6 +297,13 @@ StoreLock::StoreLock(SearchRun& run) {
 }
 
 }  // namespace
+
+AdvWorkerHooks& GetAdvWorkerHooks() {
+  static AdvWorkerHooks hooks{};
+  return hooks;
+}
+
+void ResetAdvWorkerHooks() { GetAdvWorkerHooks() = AdvWorkerHooks{}; }
 
 AdvNameTable* ReadDayNameTable(CTalDB* pDb, bool bEvents) {
   const char* codeField = bEvents ? "EVENT" : "DEVICE";

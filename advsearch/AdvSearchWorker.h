@@ -24,6 +24,14 @@ class IAdvSearchProgress {
   virtual bool Abandoned() { return false; }
 };
 
+// Points of the worker that a test holds (null: nothing). published runs on the worker's
+// thread after chunks went into the store, outside its lock.
+struct AdvWorkerHooks {
+  void (*published)();
+};
+AdvWorkerHooks& GetAdvWorkerHooks();
+void ResetAdvWorkerHooks();
+
 // Runs the request over the day files under root (database mode as g_wDBMode), nLanes day
 // files at once (0: AdvSearchLanes of the processors). The day name tables are emptied first
 // and filled per day file. Returns true when the search was cancelled by a stop request; the

@@ -16,8 +16,23 @@ UI_MESSAGE(WM_TIMER, OnTimer)
 UI_MESSAGE(WM_DESTROY, OnDestroy)
 UI_END_MESSAGE_MAP(ui::Window)
 
+SkinButtonTimer& GetSkinButtonTimer() {
+  static SkinButtonTimer timer{};
+  return timer;
+}
+
+void CSkinButton::SetRepeatTimer(UINT nDelay) {
+  if (GetSkinButtonTimer().set) GetSkinButtonTimer().set(m_hWnd, nDelay);
+  else SetTimer(m_hWnd, kRepeatTimer, nDelay, nullptr);
+}
+
+void CSkinButton::KillRepeatTimer() {
+  if (GetSkinButtonTimer().kill) GetSkinButtonTimer().kill(m_hWnd);
+  else KillTimer(m_hWnd, kRepeatTimer);
+}
+
 CSkinButton::~CSkinButton() {
-  if (m_hWnd && IsWindow(m_hWnd)) KillTimer(m_hWnd, kRepeatTimer);
+  if (m_hWnd && IsWindow(m_hWnd)) KillRepeatTimer();
   m_tip.Destroy();
   FreeBitmaps();
 }
@@ -164,7 +179,7 @@ LRESULT CSkinButton::OnMouseLeave(WPARAM, LPARAM) {
   m_bHover = false;
   m_bPressed = false;
   if (m_bRepeating) {
-    KillTimer(m_hWnd, kRepeatTimer);
+    KillRepeatTimer();
     m_bRepeating = false;
   }
   InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -181,7 +196,7 @@ LRESULT CSkinButton::OnLButtonDown(WPARAM, LPARAM) {
     if (!SendCommand()) return 0;
     m_repeat.Start();
     m_bRepeating = true;
-    SetTimer(m_hWnd, kRepeatTimer, m_nFirstDelay, nullptr);
+    SetRepeatTimer(m_nFirstDelay);
   }
   if (!m_bToggle) SendMessageA(m_hWnd, BM_SETSTATE, TRUE, 0);
   SetCapture(m_hWnd);
@@ -190,14 +205,14 @@ LRESULT CSkinButton::OnLButtonDown(WPARAM, LPARAM) {
 
 LRESULT CSkinButton::OnTimer(WPARAM wParam, LPARAM) {
   if (wParam != kRepeatTimer) return Default();
-  KillTimer(m_hWnd, kRepeatTimer);
+  KillRepeatTimer();
   if (!m_bPressed || !m_bRepeating || !IsWindowEnabled(m_hWnd)) {
     m_bRepeating = false;
     return 0;
   }
   // The notify window may have stopped the press (or destroyed the button) meanwhile.
   if (!SendCommand() || !IsWindow(m_hWnd) || !m_bPressed || !m_bRepeating) return 0;
-  SetTimer(m_hWnd, kRepeatTimer, m_repeat.NextDelay(m_nFirstDelay, m_nInterval), nullptr);
+  SetRepeatTimer(m_repeat.NextDelay(m_nFirstDelay, m_nInterval));
   return 0;
 }
 
@@ -218,7 +233,7 @@ LRESULT CSkinButton::OnLButtonUp(WPARAM, LPARAM lParam) {
     }
     if (inside && !SendCommand()) return 0;
   } else {
-    KillTimer(m_hWnd, kRepeatTimer);
+    KillRepeatTimer();
     m_bRepeating = false;
   }
   if (!m_bToggle && IsWindow(m_hWnd)) SendMessageA(m_hWnd, BM_SETSTATE, FALSE, 0);
@@ -236,7 +251,7 @@ LRESULT CSkinButton::OnRButtonUp(WPARAM, LPARAM) {
 }
 
 LRESULT CSkinButton::OnDestroy(WPARAM, LPARAM) {
-  KillTimer(m_hWnd, kRepeatTimer);
+  KillRepeatTimer();
   m_bRepeating = false;
   m_tip.Destroy();
   return Default();

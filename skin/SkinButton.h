@@ -11,6 +11,14 @@
 
 namespace ts {
 
+// The repeat timer of every skin button: a test arms and fires it itself (null: the
+// window's own timer, WM_TIMER kRepeatTimer).
+struct SkinButtonTimer {
+  void (*set)(HWND hButton, UINT nDelay);
+  void (*kill)(HWND hButton);
+};
+SkinButtonTimer& GetSkinButtonTimer();
+
 class CSkinButton : public ui::Window {
  public:
   static const UINT kRepeatTimer = 2234;
@@ -61,6 +69,8 @@ class CSkinButton : public ui::Window {
   bool SendCommand();
   void SizeToContent();
   bool PointInside(LPARAM lParam);
+  void SetRepeatTimer(UINT nDelay);
+  void KillRepeatTimer();
 
   HBITMAP m_hBitmap[SBS_COUNT] = {};
   SkinToolTip m_tip;

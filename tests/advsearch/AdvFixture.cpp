@@ -10,6 +10,7 @@
 #include "skin/Skin.h"
 #include "core/TimeOps.h"
 #include "taldb/Internal.h"
+#include "tests/support/DayFile.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
 
@@ -17,70 +18,44 @@ namespace advtest {
 
 namespace {
 
-const char kLineColumns[] =
-    "(ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, "
-    "CAMERA INTEGER, CONTENT VARCHAR(255), NOTE VARCHAR(255), COLORKEY01_32 INTEGER)";
-
-bool CreateTables(tsgen::SqliteFile& f, bool bNameTables) {
+// DATA_REGISTER01..16, empty.
+tstest::DayFileContent Registers(bool bNameTables) {
+  tstest::DayFileContent c;
   for (int r = 1; r <= 16; ++r) {
-    char sql[300];
-    snprintf(sql, sizeof sql, "CREATE TABLE DATA_REGISTER%02d %s", r, kLineColumns);
-    if (!f.Exec(sql)) return false;
-    snprintf(sql, sizeof sql, "CREATE INDEX IX_R%02d_TIME ON DATA_REGISTER%02d (TIME)", r, r);
-    if (!f.Exec(sql)) return false;
+    char name[32];
+    snprintf(name, sizeof name, "DATA_REGISTER%02d", r);
+    c.tables.push_back({name, {}});
   }
-  if (!bNameTables) return true;
-  return f.Exec("CREATE TABLE TABLE_EVENT (EVENT INTEGER, EVENT_TYPE VARCHAR(50))") &&
-         f.Exec("INSERT INTO TABLE_EVENT VALUES (0,'Transaction Start'),(1,'Transaction Stop'),"
-                "(2,'Transaction Void'),(3,'Item')") &&
-         f.Exec("CREATE TABLE TABLE_DEVICE (DEVICE INTEGER, DEVICE_TYPE VARCHAR(50))") &&
-         f.Exec("INSERT INTO TABLE_DEVICE VALUES (1,'Front till'),(2,'Back till'),(3,'Kiosk')") &&
-         f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
-                "DEVICE INTEGER)") &&
-         f.Exec("INSERT INTO TABLE_KEYWORD VALUES (1,1,'VOID',255,1),(2,2,'TOTAL',65280,2)");
+  c.bNameTables = bNameTables;
+  if (bNameTables) c.keywords = {{1, 1, "VOID", 255, 1}, {2, 2, "TOTAL", 65280, 2}};
+  return c;
 }
 
 }  // namespace
 
-std::string SqlTime(const SYSTEMTIME& t) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-  return buf;
-}
+std::string SqlTime(const SYSTEMTIME& t) { return tstest::SqlTime(t); }
 
 bool WriteDay(const std::string& path, const SYSTEMTIME& day, const std::vector<Line>& lines, std::string* pErr,
               bool bNameTables) {
-  tstest::WriteTextFile(path + ".keep", "");
-  DeleteFileA((path + ".keep").c_str());
-  tsgen::SqliteFile f;
-  bool ok = f.Create(path) && CreateTables(f, bNameTables) && f.Begin();
-  // The lines of a register go into INSERTs of many rows each.
-  std::vector<std::string> sql(17);
-  for (size_t i = 0; ok && i < lines.size(); ++i) {
+  tstest::DayFileContent c = Registers(bNameTables);
+  for (size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     if (l.nRegister < 1 || l.nRegister > 16) {
-      ok = false;
-      break;
+      if (pErr) *pErr = "no register " + std::to_string(l.nRegister);
+      return false;
     }
-    std::string& q = sql[l.nRegister];
-    char head[48], row[200];
-    snprintf(head, sizeof head, "INSERT INTO DATA_REGISTER%02d VALUES ", l.nRegister);
-    SYSTEMTIME t = ts::MakeTime(day.wYear, day.wMonth, day.wDay, l.h, l.m, l.s);
-    snprintf(row, sizeof row, "(%d, '%s', %d, %d, %d, %d, %d, ", static_cast<int>(i + 1), SqlTime(t).c_str(), l.ms, l.dst,
-             l.event, l.device ? l.device : l.nRegister, l.nRegister);
-    q += q.empty() ? head : ",";
-    q += row + tsgen::SqlQuote(l.content) + ", '', " + (l.content.find("VOID") != std::string::npos ? "1" : "0") + ")";
-    if (q.size() > 100000) {
-      ok = f.Exec(q);
-      q.clear();
-    }
+    tstest::DayLine d;
+    d.id = static_cast<int>(i + 1);
+    d.time = ts::MakeTime(day.wYear, day.wMonth, day.wDay, l.h, l.m, l.s, l.ms);
+    d.dst = l.dst;
+    d.event = l.event;
+    d.device = l.device ? l.device : l.nRegister;
+    d.camera = l.nRegister;
+    d.content = l.content;
+    d.colorKey = l.content.find("VOID") != std::string::npos ? 1 : 0;
+    c.tables[l.nRegister - 1].lines.push_back(d);
   }
-  for (const std::string& q : sql)
-    if (ok && !q.empty()) ok = f.Exec(q);
-  ok = ok && f.Commit();
-  if (!ok && pErr) *pErr = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(path, c, pErr);
 }
 
 SYSTEMTIME EvenRowTime(const SYSTEMTIME& day, int i, int nRows) {
@@ -91,26 +66,15 @@ SYSTEMTIME EvenRowTime(const SYSTEMTIME& day, int i, int nRows) {
 }
 
 bool WriteEvenDay(const std::string& path, const SYSTEMTIME& day, int nRows, std::string* pErr) {
-  tstest::WriteTextFile(path + ".keep", "");
-  DeleteFileA((path + ".keep").c_str());
-  tsgen::SqliteFile f;
-  bool ok = f.Create(path) && CreateTables(f, true) && f.Begin();
-  std::string sql;
-  for (int i = 0; ok && i < nRows; ++i) {
-    char row[160];
-    snprintf(row, sizeof row, "(%d,'%s',0,0,3,1,1,'line %d','',0)", i + 1, SqlTime(EvenRowTime(day, i, nRows)).c_str(),
-             i + 1);
-    sql += sql.empty() ? "INSERT INTO DATA_REGISTER01 VALUES " : ",";
-    sql += row;
-    if (sql.size() > 100000 || i == nRows - 1) {
-      ok = f.Exec(sql);
-      sql.clear();
-    }
+  tstest::DayFileContent c = Registers(true);
+  std::vector<tstest::DayLine>& lines = c.tables[0].lines;
+  lines.resize(nRows);
+  for (int i = 0; i < nRows; ++i) {
+    lines[i].time = EvenRowTime(day, i, nRows);
+    lines[i].event = 3;
+    lines[i].content = "line " + std::to_string(i + 1);
   }
-  ok = ok && f.Commit();
-  if (!ok && pErr) *pErr = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(path, c, pErr);
 }
 
 std::string SlowText() { return std::string(250, 'a') + "b"; }
@@ -134,14 +98,17 @@ bool WriteSlowDays(const std::string& root, std::string* pErr) {
 
 namespace {
 tstest::Gate* g_slowHourGate = nullptr;
+std::vector<std::string> g_slowHours;  // "#2024-6-d 10:0:0#" of the days held
 }
 
-SlowHourGate::SlowHourGate() {
+SlowHourGate::SlowHourGate(std::vector<int> days) {
   g_slowHourGate = &m_gate;
+  g_slowHours.clear();
+  for (int d : days) g_slowHours.push_back("#2024-6-" + std::to_string(d) + " 10:0:0#");
   taldb::QueryHooks& h = taldb::GetQueryHooks();
   h.statementStarted = [](const char* sql) {
-    for (const char* slowHour : {"#2024-6-1 10:0:0#", "#2024-6-2 10:0:0#", "#2024-6-4 10:0:0#", "#2024-6-5 10:0:0#"})
-      if (strstr(sql, slowHour)) g_slowHourGate->Hold();
+    for (const std::string& slowHour : g_slowHours)
+      if (strstr(sql, slowHour.c_str())) g_slowHourGate->Hold();
   };
   h.cancelRequested = [] { g_slowHourGate->Open(); };
 }
@@ -298,7 +265,6 @@ void AdvWindowTest::SetUp() {
   m_dir = tstest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   g_strDBRoot = m_dir;
   g_wDBMode = 2;
-  g_pfnJumpNotify = nullptr;
   static bool registered = false;
   if (!registered) {
     WNDCLASSA wc{};
@@ -317,9 +283,6 @@ void AdvWindowTest::TearDown() {
   delete m_pDlg;
   m_pDlg = nullptr;
   if (m_hQuick) DestroyWindow(m_hQuick);
-  g_strDBRoot.clear();
-  g_wDBMode = DBMODE_LIVE;
-  g_pfnJumpNotify = nullptr;
 }
 
 void AdvWindowTest::CreateWindowFor(HWND hQuick) {
@@ -357,12 +320,7 @@ void AdvWindowTest::UseText(const char* pszText) {
 }
 
 bool AdvWindowTest::WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    tstest::PumpMessages(10);
-  }
-  return true;
+  return tstest::PumpUntil(done, timeoutMs);
 }
 
 void AdvWindowTest::SearchAndWait(DWORD timeoutMs) {

@@ -40,11 +40,11 @@ std::string SlowText();
 // matches at 04:00.
 bool WriteSlowDays(const std::string& root, std::string* pErr);
 
-// Holds the queries of the slow hours of WriteSlowDays at their start until a cancel is
-// requested, so that a stop always meets them running. One at a time.
+// Holds the queries of the slow hours of WriteSlowDays (of the days given) at their start
+// until a cancel is requested, so that a stop always meets them running. One at a time.
 class SlowHourGate {
  public:
-  SlowHourGate();
+  explicit SlowHourGate(std::vector<int> days = {1, 2, 4, 5});
   ~SlowHourGate();
   SlowHourGate(const SlowHourGate&) = delete;
   SlowHourGate& operator=(const SlowHourGate&) = delete;

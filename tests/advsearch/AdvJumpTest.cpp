@@ -54,13 +54,11 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   for (int id : {IDC_AS_END_DATE, IDC_AS_END_TIME})
     SendMessageA(adv.Item(id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&to));
   SendMessageA(adv.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
-  for (int i = 0; i < 1000 && adv.SearchActive(); ++i) tstest::PumpMessages(10);
-  ASSERT_FALSE(adv.SearchActive());
+  ASSERT_TRUE(tstest::PumpUntil([&] { return !adv.SearchActive(); }));
   HWND list = adv.ResultList().m_hWnd;
   ASSERT_EQ(3, SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
   std::string cell;
-  for (int i = 0; i < 500 && !adv.ResultList().CachedCell(2, 0, &cell); ++i) tstest::PumpMessages(10);
-  ASSERT_TRUE(adv.ResultList().CachedCell(2, 0, &cell));
+  ASSERT_TRUE(tstest::PumpUntil([&] { return adv.ResultList().CachedCell(2, 0, &cell); }));
 
   g_pfnJumpNotify = &JumpNotify;
   g_nNotifications = 0;
@@ -98,7 +96,6 @@ TEST_F(AdvJumpTest, DoubleClickMovesTheQuickSearchWindowToTheRecordAndTellsTheHo
   doubleClick(0);
   EXPECT_EQ(2, g_nNotifications);
   EXPECT_EQ(1, g_pSearchDlg->Pos());
-  g_pfnJumpNotify = nullptr;
 }
 
 }  // namespace
@@ -142,8 +139,6 @@ TEST_F(AdvTwinTest, TheAdvancedWindowLivesWithTheQuickSearchWindowAndFollowsItsB
   ASSERT_FALSE(recs.empty()) << err;
   for (const tsgen::GenRecording& r : recs) hosttest::g_fakeRecordings.push_back({"rec", r.beginKey, r.endKey, r.path});
   ASSERT_TRUE(vfix::RegisterTalCodec(tstest::ExeDir(), "TALV"));
-  for (auto& cam : g_LogDbIndex)
-    for (int& i : cam) i = -1;
   g_strDBRoot = m_dir;
   g_wDBMode = 2;
   SearchDlg_SetMDBLimit(MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59), 2);

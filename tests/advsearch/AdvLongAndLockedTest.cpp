@@ -117,9 +117,7 @@ class AdvLockedDayTest : public AdvWindowTest {
   void TearDown() override {
     m_pLock.reset();
     // Whatever was left running ends once the lock is gone.
-    for (DWORD start = GetTickCount(); AdvSearchJob::Alive() > 0 && GetTickCount() - start < 120000;)
-      tstest::PumpMessages(20);
-    EXPECT_EQ(0, AdvSearchJob::Alive());
+    EXPECT_TRUE(tstest::PumpUntil([] { return AdvSearchJob::Alive() == 0; }, 120000));
     AdvWindowTest::TearDown();
   }
   // Starts the search of the three days and waits until the first day's line is in.
@@ -193,7 +191,7 @@ TEST_F(QuickLockedCloseTest, HostCloseDuringAnAdvancedSearchBehindAWritersLockRe
   for (int id : {IDC_AS_END_DATE, IDC_AS_END_TIME})
     SendMessageA(GetDlgItem(adv, id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&b));
   SendMessageA(adv, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
-  for (DWORD start = GetTickCount(); dlg->TotalRows() < 1 && GetTickCount() - start < 30000;) tstest::PumpMessages(10);
+  tstest::PumpUntil([&] { return dlg->TotalRows() >= 1; });
   ASSERT_EQ(1, dlg->TotalRows());
   ASSERT_TRUE(dlg->SearchActive());
   // Exit hides both windows; the search goes on behind the lock.
@@ -205,8 +203,7 @@ TEST_F(QuickLockedCloseTest, HostCloseDuringAnAdvancedSearchBehindAWritersLockRe
   EXPECT_LT(GetTickCount() - start, 2000u);
   EXPECT_EQ(nullptr, g_pSearchDlg);
   lock.Release();
-  for (DWORD t = GetTickCount(); AdvSearchJob::Alive() > 0 && GetTickCount() - t < 120000;) tstest::PumpMessages(20);
-  EXPECT_EQ(0, AdvSearchJob::Alive());
+  EXPECT_TRUE(tstest::PumpUntil([] { return AdvSearchJob::Alive() == 0; }, 120000));
   EXPECT_FALSE(watch.Touched());
   EXPECT_TRUE(StoreEmpty());
   SetAdvSearchPanelFactory(nullptr);

@@ -10,6 +10,7 @@
 
 #include "advsearch/AdvQuery.h"
 #include "advsearch/AdvResultStore.h"
+#include "advsearch/AdvSearchWorker.h"
 #include "core/CsLock.h"
 #include "module/Globals.h"
 #include "res/advsearch_resource.h"
@@ -221,24 +222,35 @@ class AdvSlowSearchTest : public AdvWindowTest {
     SetPeriod(MakeTime(2024, 6, 1), MakeTime(2024, 6, 5, 23, 59, 59));
     UseText(advtest::SlowText().c_str());
   }
-  // Presses Search and waits until the first lines are counted and the queries of the slow
-  // hours run.
+  void TearDown() override {
+    ResetAdvWorkerHooks();
+    m_firstRows.Open();
+    AdvWindowTest::TearDown();
+  }
+  // Presses Search, holds the worker once the first rows are in the store until the window
+  // shows them, then lets it go on until a slow hour of day 2 is held running (day 1's slow
+  // hour is not held: the list reads day 1's rows on the connection that query uses).
   void StartAndReachTheSlowHours() {
+    m_firstRows.Install();
+    GetAdvWorkerHooks().published = &tstest::Gate::HoldCurrent;
     SendMessageA(m_pDlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), 0);
     EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
+    ASSERT_TRUE(m_firstRows.WaitReached());
     ASSERT_TRUE(WaitFor([&] { return m_pDlg->TotalRows() > 0; }, 20000));
-    tstest::PumpMessages(300);
+    ASSERT_TRUE(m_pDlg->IsSearchRunning());
+    m_firstRows.Open();
+    ASSERT_TRUE(m_slow.WaitHeld(1, 60000));
     ASSERT_TRUE(m_pDlg->IsSearchRunning());
   }
+  tstest::Gate m_firstRows;
+  advtest::SlowHourGate m_slow{{2, 4, 5}};
 };
 
 TEST_F(AdvSlowSearchTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSearch) {
   StartAndReachTheSlowHours();
-  const DWORD stop = GetTickCount();
+  // The held query lets go only when the stop cancels it (else after a minute).
   Click(IDC_AS_STOP);
-  ASSERT_TRUE(WaitFor([&] { return !m_pDlg->SearchActive(); }, 20000));
-  // The slow queries would run for seconds more: they were cancelled.
-  EXPECT_LT(GetTickCount() - stop, 2000u);
+  ASSERT_TRUE(WaitFor([&] { return !m_pDlg->SearchActive(); }, 30000));
   tstest::PumpMessages(50);
   // Kept: the lines of day 1 before its slow hour, nothing of the later days.
   ASSERT_EQ(3, ItemCount());
@@ -261,10 +273,12 @@ TEST_F(AdvSlowSearchTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSea
 
 TEST_F(AdvSlowSearchTest, DestroyingTheWindowDuringASearchEndsWithoutAHang) {
   StartAndReachTheSlowHours();
+  // The held query keeps running until it is cancelled: a window that waited for it would
+  // wait for the gate's minute.
   const DWORD start = GetTickCount();
   delete m_pDlg;
   m_pDlg = nullptr;
-  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_LT(GetTickCount() - start, 30000u);
   CsLock lock(g_mtxResultStore);
   EXPECT_TRUE(g_AdvResultStore.Chunks().empty());
 }

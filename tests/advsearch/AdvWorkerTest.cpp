@@ -143,11 +143,6 @@ void SetRequest(const SYSTEMTIME& from, const SYSTEMTIME& to, const std::vector<
 class AdvWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override { m_dir = tstest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-  void TearDown() override {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
-  }
   std::string Day(int d) const { return AdvDayFilePath(m_dir, MakeTime(2024, 6, d), 2); }
   std::string m_dir;
 };

@@ -92,11 +92,6 @@ class CsvExportTest : public ::testing::Test {
     NoStop p;
     ASSERT_FALSE(RunAdvSearchWorker(params, m_dir, 2, p, 1));
   }
-  void TearDown() override {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
-  }
   CsvRequest Request() const {
     CsvRequest q;
     q.strFolder = m_dir + "out\\";
@@ -213,11 +208,6 @@ class CsvSliceTest : public ::testing::Test {
     params.RegisterMask.assign(1, (1u << 0) | (1u << 2));
     NoStop p;
     ASSERT_FALSE(RunAdvSearchWorker(params, m_dir, 2, p, 1));
-  }
-  void TearDown() override {
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
   }
   std::string Export(int nSliceRows) {
     CsvRequest q;

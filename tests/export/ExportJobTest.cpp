@@ -271,12 +271,7 @@ TEST_F(ExportJobTest, AFullDiskOrAnUnwritableFolderFailsInPlainWordsAndLeavesNot
   params.RegisterMask.assign(1, 1u);
   ASSERT_FALSE(RunAdvSearchWorker(params, m_root, 2, ns, 1));
   struct Reset {
-    ~Reset() {
-      SetExportWriteFault(0, 0);
-      CsLock lock(g_mtxResultStore);
-      g_AdvResultStore.Clear();
-      ClearDayNameTables();
-    }
+    ~Reset() { SetExportWriteFault(0, 0); }
   } reset;
   const std::string refused = "Z:\\sys\\";
   const bool haveRefused = GetFileAttributesA(refused.c_str()) != INVALID_FILE_ATTRIBUTES &&

@@ -42,9 +42,6 @@ class ExportWindowTest : public hosttest::HostTest {
   void TearDown() override {
     hosttest::HostTest::TearDown();
     ts::SetConfigPaths(ts::ConfigPaths());
-    CsLock lock(g_mtxResultStore);
-    g_AdvResultStore.Clear();
-    ClearDayNameTables();
   }
   // "Tillscope.ini" with the export settings, in a Windows folder of the test's own.
   void UseExportSettings() {
@@ -94,10 +91,7 @@ class ExportWindowTest : public hosttest::HostTest {
     tstest::PumpMessages(50);
     return items;
   }
-  static bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i) tstest::PumpMessages(10);
-    return done();
-  }
+  static bool WaitUntil(const std::function<bool()>& done) { return tstest::PumpUntil(done); }
   std::string m_out;
 };
 

@@ -205,50 +205,6 @@ TEST_F(ReplexProcess, LocalModeStartsEzReplexWithTheWindowsFolderRequest) {
 }
 
 
-// Answers the first message box captioned "Error" (the caption of a box without one of its
-// own) with the given button; remembers its text.
-class BoxAnswer {
- public:
-  explicit BoxAnswer(int button) : m_button(button) {
-    m_hThread = CreateThread(nullptr, 0, &BoxAnswer::Run, this, 0, nullptr);
-  }
-  ~BoxAnswer() {
-    WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-  }
-  bool found = false;
-  std::string text;
-
- private:
-  static BOOL CALLBACK FindText(HWND hChild, LPARAM lp) {
-    char cls[32] = {}, buf[1024] = {};
-    GetClassNameA(hChild, cls, sizeof(cls));
-    GetWindowTextA(hChild, buf, sizeof(buf));
-    if (lstrcmpiA(cls, "Static") == 0 && buf[0]) {
-      *reinterpret_cast<std::string*>(lp) = buf;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static DWORD WINAPI Run(void* p) {
-    auto* self = static_cast<BoxAnswer*>(p);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000) {
-      HWND hBox = FindWindowA("#32770", "Error");
-      if (hBox && IsWindowVisible(hBox)) {
-        EnumChildWindows(hBox, FindText, reinterpret_cast<LPARAM>(&self->text));
-        self->found = true;
-        PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
-        return 0;
-      }
-      Sleep(20);
-    }
-    return 0;
-  }
-  int m_button;
-  HANDLE m_hThread = nullptr;
-};
-
 TEST_F(ReplexProcess, UnwritableRequestAsksTheOperator) {
   const std::string log = "Replex500.log";
   for (int button : {IDNO, IDYES}) {
@@ -261,10 +217,11 @@ TEST_F(ReplexProcess, UnwritableRequestAsksTheOperator) {
     bool found = false;
     CountingPlatform platform;
     {
-      BoxAnswer answer(button);
+      // A box without a caption of its own is captioned "Error".
+      tstest::BoxWatchdog answer("Error", 30000, button, false);
       out = ts::ReplexHandOff(a, platform);
-      found = answer.found;
-      text = answer.text;
+      found = answer.Wait();
+      text = answer.Text();
     }
     ASSERT_TRUE(found) << button;
     EXPECT_EQ(text,

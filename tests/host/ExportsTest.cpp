@@ -184,7 +184,6 @@ TEST_F(HostTest, SetMdbStoresTheMonitorPairExceptInModeOne) {
   EXPECT_EQ(0, SearchDlg_SetMDB(db, 2, m));
   EXPECT_EQ(db, g_MonitorDB.pDb);
   EXPECT_EQ(m, g_MonitorDB.hMutex);
-  g_MonitorDB = before;
 }
 
 TEST_F(HostTest, LimitIsCopiedIntoTheWindowOnTheNextRequest) {
@@ -207,12 +206,10 @@ TEST_F(HostTest, LimitIsCopiedIntoTheWindowOnTheNextRequest) {
 }
 
 TEST_F(HostTest, SetInfoRegistersOnlyKindZero) {
-  g_pfnJumpNotify = nullptr;
   EXPECT_EQ(5u, SearchDlg_SetInfo(5, 0x1234, 7));
   EXPECT_EQ(nullptr, g_pfnJumpNotify);
   EXPECT_EQ(0x1234u, SearchDlg_SetInfo(0, 0x1234, 7));
   EXPECT_EQ(reinterpret_cast<JumpNotifyProc>(0x1234), g_pfnJumpNotify);
-  g_pfnJumpNotify = nullptr;
 }
 
 TEST_F(HostTest, UpdateDbPostsOnlyToAnExistingWindow) {

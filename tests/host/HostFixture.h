@@ -8,6 +8,7 @@
 #include "core/ModuleHooks.h"
 #include "quicksearch/Tillscope_Dlg.h"
 #include "store/DayDbList.h"
+#include "tests/support/ModuleState.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Window.h"
 
@@ -19,16 +20,18 @@ inline BYTE __stdcall FakeLoadDBNoReLoad(int, int, int) {
   ++g_nLoadCalls;
   return 1;
 }
-// Recordings the fake index loader lists for every camera and time line.
+// Recordings the fake index loader lists, in this order, for their camera and time line.
 struct FakeRecording {
   std::string label, begin, end, path;
   BYTE state = 1;
+  int camera = -1;    // -1: every camera
+  int timeline = -1;  // -1: every time line
 };
 inline std::vector<FakeRecording> g_fakeRecordings;
 
 inline void __stdcall FakeGetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* aState,
                                      std::vector<std::string>* aBegin, std::vector<std::string>* aEnd,
-                                     std::vector<DWORD>* aValue, std::vector<std::string>* aPath, int, int) {
+                                     std::vector<DWORD>* aValue, std::vector<std::string>* aPath, int nCam, int nTl) {
   aLabel->clear();
   aState->clear();
   aBegin->clear();
@@ -36,6 +39,7 @@ inline void __stdcall FakeGetDBArray(std::vector<std::string>* aLabel, std::vect
   aValue->clear();
   aPath->clear();
   for (const FakeRecording& r : g_fakeRecordings) {
+    if ((r.camera >= 0 && r.camera != nCam) || (r.timeline >= 0 && r.timeline != nTl)) continue;
     aLabel->push_back(r.label);
     aState->push_back(r.state);
     aBegin->push_back(r.begin);
@@ -69,28 +73,8 @@ inline void InstallFakeIndexLoader() {
   g_pfnGetPrivilege = reinterpret_cast<FARPROC>(&FakeEntry);
 }
 
-inline void ForgetAuxLibraries() {
-  g_hLoadDBDll = g_hSentrelDll = nullptr;
-  g_pfnLoadDB = g_pfnSetDBArray = g_pfnGetPrivilege = nullptr;
-  g_pfnGetDBArray = nullptr;
-  g_pfnLoadDBNoReLoad = nullptr;
-  g_pfnSeLogMode = nullptr;
-  g_pfnGetCurUser = nullptr;
-  g_pfnGetTalPWVersion = nullptr;
-}
-
-// Back to the module's state before any host: no host window, no libraries or hooks, the
-// live database and no paths.
-inline void ResetModuleState() {
-  ResetModuleHooks();
-  ForgetAuxLibraries();
-  g_hHostWnd = nullptr;
-  g_strAppPath.clear();
-  g_strDBRoot.clear();
-  g_strServer.clear();
-  g_bNetwork = false;
-  g_wDBMode = DBMODE_LIVE;
-}
+using tstest::ForgetAuxLibraries;
+using tstest::ResetModuleState;
 
 inline LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
@@ -130,10 +114,7 @@ class HostTest : public ::testing::Test {
   // Lets the window finish the load its last request started (a busy window ignores requests).
   // The limit only ends a broken test; loads take what the machine gives them.
   static void WaitIdle(DWORD limitMs = 60000) {
-    const ULONGLONG start = GetTickCount64();
-    while (g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy() && GetTickCount64() - start < limitMs)
-      tstest::PumpMessages(10);
-    ASSERT_FALSE(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy());
+    ASSERT_TRUE(tstest::PumpUntil([] { return !(g_pSearchDlg && g_hSearchWnd && g_pSearchDlg->IsBusy()); }, limitMs));
   }
   // The quick search window's controls, driven as the operator does.
   static HWND Item(int id) { return GetDlgItem(g_hSearchWnd, id); }
@@ -147,6 +128,11 @@ class HostTest : public ::testing::Test {
     SendMessageA(Item(IDC_PICK_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
     SendMessageA(Item(IDC_PICK_TIME), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&p));
     Click(IDC_GO);
+  }
+  // GO, then the load it starts.
+  static void GoToAndWait(const SYSTEMTIME& t) {
+    GoTo(t);
+    WaitIdle();
   }
   // Presses a search button and waits for the search (and any load after it) to end; the
   // search thread ends after the window has taken the end of the search.
@@ -173,8 +159,6 @@ class HostTest : public ::testing::Test {
     g_bNetwork = false;
     InstallFakeIndexLoader();
     EnsureRegisterDayLists();  // module start-up does this in the library
-    for (auto& cam : g_LogDbIndex)
-      for (int& i : cam) i = -1;
     m_host = MakeHostWindow();
   }
   void TearDown() override {
@@ -182,7 +166,6 @@ class HostTest : public ::testing::Test {
     if (m_host2) DestroyWindow(m_host2);
     DestroyWindow(m_host);
     g_fakeRecordings.clear();
-    ResetModuleState();
   }
   std::string m_dir;
   HWND m_host = nullptr;

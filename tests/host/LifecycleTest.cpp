@@ -103,8 +103,7 @@ TEST(ModuleUnload, CloseAndUnloadDuringALongFirstLoadReturnAtOnce) {
   go(Request(0, 0), SF_CLOSE, nullptr);
   FreeLibrary(h);
   EXPECT_LT(GetTickCount64() - t0, 2000u) << "milliseconds closing and unloading took";
-  const ULONGLONG t1 = GetTickCount64();
-  while (GetModuleHandleA("Tillscope.dll") && GetTickCount64() - t1 < 30000) tstest::PumpMessages(10);
+  tstest::PumpUntil([] { return GetModuleHandleA("Tillscope.dll") == nullptr; }, 30000);
   EXPECT_EQ(nullptr, GetModuleHandleA("Tillscope.dll")) << "the library stayed loaded";
   DestroyWindow(host);
 }

@@ -27,9 +27,6 @@ class ModuleTest : public ::testing::Test {
     g_existing.clear();
     GetModuleHooks().fileMatches = &RecordingProbe;
   }
-  void TearDown() override {
-    hosttest::ResetModuleState();
-  }
   // A network client: host folder on \\SRV\ with the given TalLAN.ini location.
   void NetworkClient(const std::string& location) {
     g_strAppPath = m_dir;  // TalLAN.ini is read from the host folder

@@ -10,9 +10,9 @@
 #include "res/resource.h"
 #include "core/TimeOps.h"
 #include "store/DayDbList.h"
+#include "tests/support/DayFile.h"
 #include "tests/support/Gate.h"
 #include "tests/support/WriterLock.h"
-#include "tools/gen/SqliteFile.h"
 #include "taldb/TalDB.h"
 #include "ui/Window.h"
 
@@ -23,137 +23,36 @@ struct Line {
   int event;
   const char* content;
   int dst = 0;
-  const char* camera = "1";  // SQL value of CAMERA
+  int camera = 1;  // -1: NULL
 };
 
 SYSTEMTIME Day(int d) { return ts::MakeTime(2024, 5, d); }
 SYSTEMTIME At(int d, int h, int m, int s, int ms = 0) { return ts::MakeTime(2024, 5, d, h, m, s, ms); }
 
 bool WriteDay(const std::string& root, int day, const std::vector<Line>& lines, std::string* err, int filler = 0) {
-  char name[64];
-  snprintf(name, sizeof name, "DataBase\\pos2024050%d.mdb", day);
-  tstest::WriteTextFile(root + "DataBase\\keep.txt", "");
-  tsgen::SqliteFile f;
-  bool ok = f.Create(root + name) &&
-            f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, "
-                   "DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, "
-                   "COLORKEY01_32 INTEGER)") &&
-            f.Exec("CREATE INDEX IX_TIME ON DATA_REGISTER01 (TIME)") &&
-            f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
-                   "DEVICE INTEGER)") &&
-            f.Begin();
-  int id = 0;
+  tstest::DayFileContent c;
+  c.bKeywordTable = true;
+  c.tables.push_back({"DATA_REGISTER01", {}});
+  std::vector<tstest::DayLine>& rows = c.tables[0].lines;
   // Filler lines (one a second from 08:00:00) make a long day for the stop tests.
-  std::string sql;
-  for (int i = 0; ok && i < filler; ++i) {
-    char row[160];
-    snprintf(row, sizeof row, "(%d, '2024-05-0%d %02d:%02d:%02d', 0, 0, 9, 1, 1, 'line %d', '', 0)", ++id, day,
-             8 + i / 3600, (i / 60) % 60, i % 60, i);
-    sql += sql.empty() ? "INSERT INTO DATA_REGISTER01 VALUES " : ",";
-    sql += row;
-    if (sql.size() > 200000) {
-      ok = f.Exec(sql);
-      sql.clear();
-    }
+  for (int i = 0; i < filler; ++i) {
+    tstest::DayLine d;
+    d.time = At(day, 8 + i / 3600, (i / 60) % 60, i % 60);
+    d.content = "line " + std::to_string(i);
+    rows.push_back(d);
   }
-  if (ok && !sql.empty()) ok = f.Exec(sql);
-  for (size_t i = 0; ok && i < lines.size(); ++i) {
-    const Line& l = lines[i];
-    char row[200];
-    const std::string ms = l.ms < 0 ? "NULL" : std::to_string(l.ms);  // -1: no TIME_MS
-    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '2024-05-0%d %02d:%02d:%02d', %s, %d, %d, 1, %s, ",
-             ++id, day, l.h, l.m, l.s, ms.c_str(), l.dst, l.event, l.camera);
-    ok = f.Exec(row + tsgen::SqlQuote(l.content) + ", '', 0)");
+  for (const Line& l : lines) {
+    tstest::DayLine d;
+    d.time = At(day, l.h, l.m, l.s, l.ms < 0 ? 0 : l.ms);
+    d.dst = l.dst;
+    d.event = l.event;
+    d.camera = l.camera;
+    d.content = l.content;
+    d.nulls = (l.ms < 0 ? tstest::kNullTimeMs : 0) | (l.camera < 0 ? tstest::kNullCamera : 0);  // ms -1: no TIME_MS
+    rows.push_back(d);
   }
-  ok = ok && f.Commit();
-  if (!ok && err) *err = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(root + "DataBase\\" + FormatDayFileName(kPosFilePattern, Day(day)), c, err);
 }
-
-// Closes the first message box of this process with the caption (tests of other processes
-// may show boxes of the same caption at the same time).
-class OwnBoxWatchdog {
- public:
-  // A dialog of another kind gets just the button (bClose false).
-  OwnBoxWatchdog(const char* caption, DWORD timeoutMs, int button = IDOK, bool bClose = true)
-      : m_caption(caption), m_timeout(timeoutMs), m_button(button), m_bClose(bClose) {
-    m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_hThread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
-  }
-  ~OwnBoxWatchdog() {
-    SetEvent(m_hStop);
-    Wait();
-    CloseHandle(m_hStop);
-  }
-  bool Wait() {
-    if (m_hThread) {
-      WaitForSingleObject(m_hThread, INFINITE);
-      CloseHandle(m_hThread);
-      m_hThread = nullptr;
-    }
-    return m_found;
-  }
-  const std::string& Text() const { return m_text; }
-
- private:
-  struct Probe {
-    const std::string* caption;
-    HWND found;
-  };
-  static BOOL CALLBACK FindBox(HWND h, LPARAM lp) {
-    Probe* p = reinterpret_cast<Probe*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char cls[32] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || lstrcmpA(cls, "#32770") != 0) return TRUE;
-    // Without a message: the window's thread may be the one waiting for this watchdog.
-    WCHAR wtitle[128] = {};
-    InternalGetWindowText(h, wtitle, 128);
-    char title[256] = {};
-    WideCharToMultiByte(CP_ACP, 0, wtitle, -1, title, sizeof title, nullptr, nullptr);
-    if (*p->caption == title && IsWindowVisible(h)) {
-      p->found = h;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static BOOL CALLBACK FindText(HWND h, LPARAM lp) {
-    char cls[32] = {}, text[512] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") == 0 && GetWindowTextA(h, text, sizeof text) > 0) {
-      *reinterpret_cast<std::string*>(lp) = text;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  static DWORD WINAPI Run(void* pv) {
-    auto* self = static_cast<OwnBoxWatchdog*>(pv);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < self->m_timeout) {
-      Probe p{&self->m_caption, nullptr};
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&p));
-      if (p.found) {
-        EnumChildWindows(p.found, FindText, reinterpret_cast<LPARAM>(&self->m_text));
-        self->m_found = true;
-        PostMessageA(p.found, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
-        if (self->m_bClose) PostMessageA(p.found, WM_CLOSE, 0, 0);
-        return 0;
-      }
-      if (WaitForSingleObject(self->m_hStop, 20) == WAIT_OBJECT_0) return 0;
-    }
-    return 0;
-  }
-  std::string m_caption;
-  DWORD m_timeout;
-  int m_button;
-  bool m_bClose;
-  HANDLE m_hStop = nullptr;
-  HANDLE m_hThread = nullptr;
-  bool m_found = false;
-  std::string m_text;
-};
 
 class FindTest : public hosttest::HostTest {
  protected:
@@ -237,14 +136,13 @@ TEST_F(FindTest, TransactionAndVoidSearchesStepAcrossDaysAndEndWithAMessage) {
       {At(1, 10, 30, 0), {{IDC_PREV_VOID, nullptr, {}, "Transaction Void"}}},
   };
   for (const Case& c : cases) {
-    GoTo(c.from);
-    WaitIdle();
+    GoToAndWait(c.from);
     int n = 0;
     for (const Step& s : c.steps) {
       SCOPED_TRACE(Key(c.from) + " step " + std::to_string(n++));
       const std::string before = Now();
       const std::string listedBefore = Listed();
-      OwnBoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
+      tstest::BoxWatchdog box("Search Dialog", s.found ? 1500 : 10000);
       Search(s.button);
       if (s.found) {
         EXPECT_FALSE(box.Wait()) << box.Text();
@@ -288,10 +186,9 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " from " + Key(c.from));
     UseCondition(c.text, c.what, c.event, c.nEvent);
-    GoTo(c.from);
-    WaitIdle();
+    GoToAndWait(c.from);
     const std::string before = Now();
-    OwnBoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
+    tstest::BoxWatchdog box("Search Dialog", c.found ? 1500 : 10000);
     Search(c.button);
     EXPECT_TRUE(Enabled(IDC_FIND_NEXT));  // a condition is defined
     EXPECT_TRUE(Enabled(IDC_FIND_PREV));
@@ -306,8 +203,7 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
   }
   // Find next again passes the record found last.
   UseCondition(true, "a", false, 0);
-  GoTo(At(1, 9, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(1, 9, 0, 0));
   const char* expected[] = {"START A1", "item apple", "STOP A1", "START A2", "xABCy", "VOID A2", "START C1"};
   for (const char* e : expected) {
     Search(IDC_FIND_NEXT);
@@ -318,9 +214,9 @@ TEST_F(FindTest, FindNextAndPreviousMatchTextEventAndStartTime) {
 }
 
 // Presses a button of the search condition dialog once it is shown.
-class ConditionDialogDriver : public OwnBoxWatchdog {
+class ConditionDialogDriver : public tstest::BoxWatchdog {
  public:
-  explicit ConditionDialogDriver(int button) : OwnBoxWatchdog("Search", 10000, button, false) {}
+  explicit ConditionDialogDriver(int button) : tstest::BoxWatchdog("Search", 10000, button, false) {}
 };
 
 TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
@@ -355,7 +251,7 @@ TEST_F(FindTest, FindConditionHandsTheConditionToTheDialogAndSearches) {
     offered.stStart = c.direction == 0 ? At(3, 9, 35, 0) : At(1, 10, 30, 0);
     dlg->SetFindCondition(offered);
     ConditionDialogDriver ok(IDOK);
-    OwnBoxWatchdog box("Search Dialog", 1500);
+    tstest::BoxWatchdog box("Search Dialog", 1500);
     Click(IDC_FIND_COND);
     ASSERT_TRUE(ok.Wait());
     WaitIdle();
@@ -383,8 +279,7 @@ TEST_F(FindTest, FoundRecordSelectsItsTimeLine) {
   WaitIdle();
   ASSERT_EQ(2, dlg->TimelineCount());
   ASSERT_EQ(0, dlg->Timeline());
-  GoTo(At(3, 8, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(3, 8, 0, 0));
   Search(IDC_NEXT_TRAN);
   EXPECT_EQ("TL one", Listed());
   EXPECT_EQ(1, dlg->Timeline());
@@ -397,9 +292,9 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   std::string err;
   ASSERT_TRUE(WriteDay(m_dir, 3,
                        {{9, 0, 0, 0, 9, "own camera"},
-                        {9, 3, 0, 0, 9, "camera unknown", 0, "NULL"},
-                        {9, 4, 0, 0, 9, "camera out of range", 0, "99"},
-                        {9, 5, 0, 0, 9, "seen by camera two", 0, "2"}},
+                        {9, 3, 0, 0, 9, "camera unknown", 0, -1},
+                        {9, 4, 0, 0, 9, "camera out of range", 0, 99},
+                        {9, 5, 0, 0, 9, "seen by camera two", 0, 2}},
                        &err))
       << err;
   UseCondition(true, "camera", false, 0, true);
@@ -416,10 +311,9 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Key(c.from));
     ASSERT_EQ(0, dlg->Pos());
-    GoTo(c.from);
-    WaitIdle();
+    GoToAndWait(c.from);
     const std::string before = Now();
-    OwnBoxWatchdog box("Search Dialog", 1500);
+    tstest::BoxWatchdog box("Search Dialog", 1500);
     Search(IDC_FIND_NEXT);
     EXPECT_FALSE(box.Wait()) << box.Text();
     EXPECT_EQ(c.pos, dlg->Pos());
@@ -437,10 +331,9 @@ TEST_F(FindTest, FindNextOfAllCamerasSwitchesToTheRecordsCamera) {
 TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
   std::string err;
   ASSERT_TRUE(WriteDay(m_dir, 3, {{9, 0, 0, -1, 0, "START no ms"}, {9, 1, 0, 0, 9, "after"}}, &err)) << err;
-  GoTo(At(3, 8, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(3, 8, 0, 0));
   const std::string before = Now();
-  OwnBoxWatchdog box("Search Dialog", 1500);
+  tstest::BoxWatchdog box("Search Dialog", 1500);
   Search(IDC_NEXT_TRAN);
   EXPECT_FALSE(box.Wait()) << box.Text();
   EXPECT_EQ(before, Now());
@@ -454,8 +347,7 @@ TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
   const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
   for (int pass : {IDC_NEXT_TRAN, IDC_PREV_TRAN, 0}) {
     SCOPED_TRACE(pass);
-    GoTo(At(2, 10, 0, 0));
-    WaitIdle();
+    GoToAndWait(At(2, 10, 0, 0));
     ASSERT_EQ(LIST_NO_DATA, list.State());
     if (pass) {
       Search(pass);
@@ -465,8 +357,7 @@ TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
       dlg->AppendPlaybackRecords(At(2, 10, 0, 1), At(2, 10, 0, 2));
       ASSERT_EQ(1, dlg->Records().Cursor().GetDayIndex()) << "the cursor is on day 3's table";
     }
-    GoTo(At(2, 10, 0, 0));
-    WaitIdle();
+    GoToAndWait(At(2, 10, 0, 0));
     EXPECT_EQ(LIST_NO_DATA, list.State());
     EXPECT_EQ(1, list.RowCount());
   }
@@ -505,8 +396,7 @@ class LongFindTest : public FindTest {
 
 TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   UseCondition(true, "nowhere", false, 0);
-  GoTo(At(1, 7, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(1, 7, 0, 0));
   const std::string before = Now();
   HoldScans();
   Click(IDC_FIND_NEXT);
@@ -527,7 +417,7 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(hThread, 0)) << "the search ended before the window closed";
 
   // Closing the window stops the search without a message, at most two seconds after.
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   const ULONGLONG t0 = GetTickCount64();
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
   EXPECT_LT(GetTickCount64() - t0, 2000u) << "closing waited for the search";
@@ -540,14 +430,13 @@ TEST_F(LongFindTest, BusySearchIgnoresOtherButtonsAndClosingEndsIt) {
 // the next request gives every button back (the load must not save the all-off states).
 TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRequest) {
   UseCondition(true, "nowhere", false, 0);
-  GoTo(At(1, 7, 0, 0));
-  WaitIdle();
+  GoToAndWait(At(1, 7, 0, 0));
   HoldScans();
   Click(IDC_FIND_NEXT);
   ASSERT_TRUE(dlg->IsBusy());
   ASSERT_TRUE(m_gate.WaitReached());
   ASSERT_FALSE(Enabled(IDC_NEXT_TRAN));
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window, stops the search
   WaitIdle();
   for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
@@ -646,7 +535,7 @@ TEST_F(LongFindTest, ExitOfAModalWindowDuringASearchReleasesTheListsAfterIt) {
   HANDLE th = CreateThread(nullptr, 0, &ModalOperator::Run, &op, 0, nullptr);
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = At(1, 7, 0, 0);
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   SearchDlg_ForceGoEx(r, SF_MODAL, m_host);  // returns when the dialog has ended
   WaitForSingleObject(th, 30000);
   CloseHandle(th);
@@ -688,7 +577,6 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   ASSERT_TRUE(today.db.OpenEx(nullptr, 1, 1)) << today.db.GetLastError();
   today.pair.pDb = &today.db;
   today.pair.hMutex = today.hMutex;
-  const std::vector<HostDBPair*> savedPos = g_PosDBArray;
   g_PosDBArray = {&today.pair};
   SearchDlg_SetMDBLimit(Day(1), At(1, 23, 59, 59), DBMODE_LIVE);
   ForceGoRequest r = hosttest::Request(0, 0);
@@ -701,7 +589,7 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   gate.AlsoOpenedBy(dlg->StopSearchEvent());
   FoundWatch::s_gate = &gate;
   GetQuickSearchHooks().foundRead = &FoundWatch::FoundRead;
-  OwnBoxWatchdog box("Search Dialog", 3000);
+  tstest::BoxWatchdog box("Search Dialog", 3000);
   Click(IDC_NEXT_TRAN);
   ASSERT_TRUE(gate.WaitReached()) << "nothing found";
   gate.Open();
@@ -717,7 +605,6 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   EXPECT_EQ("START A1", Listed());
   EXPECT_FALSE(box.Wait()) << box.Text();
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
-  g_PosDBArray = savedPos;
 }
 
 // A day file held by its writer: the first load ends after a bounded wait, the day is left
@@ -732,7 +619,7 @@ TEST_F(FindTest, DayLockedByItsWriterCostsABoundedWaitAndIsReadAgainLater) {
   ASSERT_TRUE(writer.Lock(m_dir + "DataBase\\pos20240501.mdb"));
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = At(3, 9, 0, 0);
-  OwnBoxWatchdog box("Search Dialog", 20000);
+  tstest::BoxWatchdog box("Search Dialog", 20000);
   const ULONGLONG t0 = GetTickCount64();
   SearchDlg_ForceGoEx(r, SF_MODELESS, m_host);
   dlg = g_pSearchDlg;

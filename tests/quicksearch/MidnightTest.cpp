@@ -12,7 +12,7 @@
 #include "core/TimeOps.h"
 #include "store/RecordAccess.h"
 #include "taldb/TalDB.h"
-#include "tools/gen/SqliteFile.h"
+#include "tests/support/DayFile.h"
 
 namespace {
 
@@ -28,23 +28,17 @@ struct Line {
 };
 
 bool WriteDay(const std::string& path, const std::vector<Line>& lines, std::string* err) {
-  tsgen::SqliteFile f;
-  bool ok = f.Create(path) &&
-            f.Exec("CREATE TABLE DATA_REGISTER01 (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, "
-                   "DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, "
-                   "COLORKEY01_32 INTEGER)") &&
-            f.Exec("CREATE TABLE TABLE_KEYWORD (KEYNO INTEGER, KEYORDER INTEGER, KEYWORD TEXT, COLOR INTEGER, "
-                   "DEVICE INTEGER)");
-  int id = 0;
+  tstest::DayFileContent c;
+  c.bKeywordTable = true;
+  c.tables.push_back({"DATA_REGISTER01", {}});
   for (const Line& l : lines) {
-    char row[200];
-    snprintf(row, sizeof row, "INSERT INTO DATA_REGISTER01 VALUES (%d, '%04d-%02d-%02d %02d:%02d:%02d', %d, 0, %d, 1, 1, ",
-             ++id, l.t.wYear, l.t.wMonth, l.t.wDay, l.t.wHour, l.t.wMinute, l.t.wSecond, l.t.wMilliseconds, l.event);
-    ok = ok && f.Exec(row + tsgen::SqlQuote(l.content) + ", '', 0)");
+    tstest::DayLine d;
+    d.time = l.t;
+    d.event = l.event;
+    d.content = l.content;
+    c.tables[0].lines.push_back(d);
   }
-  if (!ok && err) *err = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(path, c, err);
 }
 
 class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInterface<WORD> {
@@ -87,11 +81,6 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
     mutexes.push_back(CreateMutexA(nullptr, FALSE, nullptr));
     ASSERT_EQ(0, SearchDlg_SetMDB_POS(&stores.back(), 0, &mutexes.back(), 1));
   }
-  // GO, then the load it starts.
-  void GoTo(const SYSTEMTIME& t) {
-    HostTest::GoTo(t);
-    WaitIdle();
-  }
   // The window's clock tick.
   void Tick() {
     SendMessageA(g_hSearchWnd, WM_TIMER, ID_SD_DAYTIMER, 0);
@@ -111,9 +100,9 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
 };
 
 TEST_P(MidnightTest, TheNewDayBecomesReachableAndThePlaceStays) {
-  GoTo(At(6, 23, 50, 0));
+  GoToAndWait(At(6, 23, 50, 0));
   EXPECT_EQ("START D6", Listed());
-  GoTo(At(6, 23, 59, 0));
+  GoToAndWait(At(6, 23, 59, 0));
   ASSERT_EQ("late D6", Listed());
   const std::string place = ts::TimeKey(dlg->CurTime());
 
@@ -138,10 +127,10 @@ TEST_P(MidnightTest, TheNewDayBecomesReachableAndThePlaceStays) {
 
   // The new day in the list and the searches; the old day (in live mode read from its file
   // now) as before.
-  GoTo(At(7, 0, 0, 5));
+  GoToAndWait(At(7, 0, 0, 5));
   EXPECT_EQ("START D7", Listed());
   EXPECT_EQ(LIST_NORMAL, List().State());
-  GoTo(At(6, 23, 59, 0));
+  GoToAndWait(At(6, 23, 59, 0));
   EXPECT_EQ("late D6", Listed());
   Search(IDC_NEXT_TRAN);
   EXPECT_EQ("START D7", Listed());

@@ -3,6 +3,7 @@
 // generator's recordings and the day file's records.
 #include "tests/quicksearch/RepeatedHourFixture.h"
 
+#include <algorithm>
 #include <map>
 
 #include "tests/video_file/RecordingFixture.h"
@@ -11,32 +12,6 @@ namespace {
 
 using rhtest::At;
 using rhtest::Rec;
-
-// The generator's recordings, listed per camera and time line as the index loader does.
-std::vector<tsgen::GenRecording> g_recordings;
-
-void __stdcall TimelineGetDBArray(std::vector<std::string>* aLabel, std::vector<BYTE>* aState,
-                                  std::vector<std::string>* aBegin, std::vector<std::string>* aEnd,
-                                  std::vector<DWORD>* aValue, std::vector<std::string>* aPath, int nCam, int nTl) {
-  aLabel->clear();
-  aState->clear();
-  aBegin->clear();
-  aEnd->clear();
-  aValue->clear();
-  aPath->clear();
-  std::vector<const tsgen::GenRecording*> list;
-  for (const tsgen::GenRecording& r : g_recordings)
-    if (r.nCamera == nCam && r.nTimeline == nTl) list.push_back(&r);
-  std::stable_sort(list.begin(), list.end(), [](auto a, auto b) { return a->beginKey < b->beginKey; });
-  for (const tsgen::GenRecording* r : list) {
-    aLabel->push_back("rec");
-    aState->push_back(r->state);
-    aBegin->push_back(r->beginKey);
-    aEnd->push_back(r->bOpen ? r->beginKey : r->endKey);
-    aValue->push_back(0);
-    aPath->push_back(r->path);
-  }
-}
 
 // Names of the files around the repeat: time line, first frame.
 struct FileName {
@@ -53,23 +28,24 @@ class RepeatedHourVideoTest : public rhtest::RepeatedHourWindowTest {
   void PrepareInstallation(const tsgen::GenOptions& pos) override {
     tsgen::GenOptions opt = pos;
     opt.bSmall = true;
-    g_recordings.clear();
+    std::vector<tsgen::GenRecording> recordings;
     std::string err;
-    ASSERT_TRUE(tsgen::GenRecordings(opt, &g_recordings, &err)) << err;
+    ASSERT_TRUE(tsgen::GenRecordings(opt, &recordings, &err)) << err;
     for (const FileName& f : kFiles) {
       const std::string key = ts::TimeKey(f.begin);
-      auto it = std::find_if(g_recordings.begin(), g_recordings.end(), [&](const tsgen::GenRecording& r) {
+      auto it = std::find_if(recordings.begin(), recordings.end(), [&](const tsgen::GenRecording& r) {
         return r.nCamera == 0 && r.nTimeline == f.timeline && r.beginKey.compare(0, 14, key, 0, 14) == 0;
       });
-      ASSERT_TRUE(it != g_recordings.end()) << f.name;
+      ASSERT_TRUE(it != recordings.end()) << f.name;
       m_names[it->path] = f.name;
     }
-    g_pfnGetDBArray = reinterpret_cast<void*>(&TimelineGetDBArray);
+    // Listed per camera and time line in time order, as the index loader does.
+    std::stable_sort(recordings.begin(), recordings.end(),
+                     [](const tsgen::GenRecording& a, const tsgen::GenRecording& b) { return a.beginKey < b.beginKey; });
+    for (const tsgen::GenRecording& r : recordings)
+      hosttest::g_fakeRecordings.push_back(
+          {"rec", r.beginKey, r.bOpen ? r.beginKey : r.endKey, r.path, r.state, r.nCamera, r.nTimeline});
     ASSERT_TRUE(vfix::RegisterTalCodec(tstest::ExeDir(), "TALV"));
-  }
-  void TearDown() override {
-    RepeatedHourWindowTest::TearDown();
-    g_recordings.clear();
   }
 
   // Name of the open recording ("" none, "?" another file).

@@ -47,9 +47,6 @@ class StepPlayTest : public hosttest::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    // Every camera and time line without an index record, as module start-up leaves it.
-    for (auto& cam : g_LogDbIndex)
-      for (int& i : cam) i = -1;
     if (m_bEmptyIndex) {
       Open();
       return;

@@ -63,11 +63,6 @@ class VideoAgainTest : public hosttest::HostTest {
     SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDC_COMBO_POS, CBN_SELENDOK), reinterpret_cast<LPARAM>(h));
     WaitIdle();
   }
-  // GO, then the load it starts.
-  void GoTo(const SYSTEMTIME& t) {
-    HostTest::GoTo(t);
-    WaitIdle();
-  }
   // What the video screen shows once the window has painted.
   vfix::Shot VideoScreen() {
     tstest::PumpMessages(100);
@@ -94,8 +89,8 @@ TEST_F(VideoAgainTest, SameMomentShowsTheSamePictureAfterThePlayerClosedTheRecor
       {"the same request again", again, true},
       {"another camera", [this] { SelectCamera(1); }, true},
       {"back to the first camera", [this] { SelectCamera(0); }, true},
-      {"a moment without a recording", [this] { GoTo(At(10, 0, 21)); }, false},
-      {"back to the moment", [this] { GoTo(At(10, 0, 5)); }, true},
+      {"a moment without a recording", [this] { GoToAndWait(At(10, 0, 21)); }, false},
+      {"back to the moment", [this] { GoToAndWait(At(10, 0, 5)); }, true},
       {"the same request once more", again, true},
   };
   for (const Step& s : steps) {

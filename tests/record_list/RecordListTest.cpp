@@ -67,15 +67,11 @@ class RecordListTest : public ::testing::Test {
   void SetUp() override {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
-    savedMode = g_wDBMode;
-    savedRoot = g_strDBRoot;
-    savedPos = g_PosDBArray;
     dir = tstest::FreshDir("record_list_" +
                            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     CreateDirectoryA((dir + "DataBase\\").c_str(), nullptr);
     g_strDBRoot = dir;
     g_wDBMode = 0;
-    g_PosDBArray.clear();
     access.SetToday(kDay3);
     access.SetCamera(0);
     access.SetSourceMode(0);
@@ -91,9 +87,6 @@ class RecordListTest : public ::testing::Test {
   }
   void TearDown() override {
     dlg.DestroyWindow();
-    g_wDBMode = savedMode;
-    g_strDBRoot = savedRoot;
-    g_PosDBArray = savedPos;
   }
   void Day(const SYSTEMTIME& d, const std::vector<Row>& rows, const std::vector<listtest::Keyword>& kw = {}) {
     std::string err;
@@ -117,9 +110,6 @@ class RecordListTest : public ::testing::Test {
     return v;
   }
 
-  WORD savedMode;
-  std::string savedRoot;
-  std::vector<HostDBPair*> savedPos;
   std::string dir;
   DayDbList days;         // outlives the access object, which may hold one of its tables
   RecordAccess access;

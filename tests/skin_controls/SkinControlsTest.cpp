@@ -346,14 +346,28 @@ TEST_F(SkinControls, ToggleFlipsOnlyWhenReleasedInside) {
   EXPECT_FALSE(SendMessageA(b.m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED);
 }
 
+// The repeat timer as the test drives it: the delay last asked for, 0 when not armed.
+UINT g_nArmedDelay = 0;
+
+struct DrivenRepeatTimer {
+  DrivenRepeatTimer() {
+    g_nArmedDelay = 0;
+    ts::GetSkinButtonTimer() = {[](HWND, UINT nDelay) { g_nArmedDelay = nDelay; },
+                                [](HWND) { g_nArmedDelay = 0; }};
+  }
+  ~DrivenRepeatTimer() { ts::GetSkinButtonTimer() = {}; }
+};
+
 TEST_F(SkinControls, DisabledButtonIgnoresClicks) {
+  DrivenRepeatTimer timer;
   ts::CSkinButton b;
   AttachExit(b, kBtn, 10, 10);
   CommandSink sink;
   b.SetNotify(sink.hWnd, true, 250, 100);
   EnableWindow(b.m_hWnd, FALSE);
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
-  tstest::PumpMessages(400);
+  EXPECT_EQ(0u, g_nArmedDelay);  // no repeat armed
+  SendMessageA(b.m_hWnd, WM_TIMER, ts::CSkinButton::kRepeatTimer, 0);
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
   b.SetNotify(sink.hWnd);
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
@@ -363,46 +377,35 @@ TEST_F(SkinControls, DisabledButtonIgnoresClicks) {
 }
 
 TEST_F(SkinControls, HeldButtonRepeatsOnSchedule) {
+  DrivenRepeatTimer timer;
   ts::CSkinButton b;
   AttachExit(b, kBtn, 10, 10);
   CommandSink sink;
   b.SetNotify(sink.hWnd, true, 250, 100);
-  // The system sends the captured button mouse moves with the real cursor position (for
-  // example when other windows come and go): keep the cursor over the button.
-  RECT rc;
-  GetWindowRect(b.m_hWnd, &rc);
-  POINT saved{};
-  GetCursorPos(&saved);
-  struct RestoreCursor {
-    POINT p;
-    ~RestoreCursor() { SetCursorPos(p.x, p.y); }
-  } restore{saved};
-  SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  const DWORD t0 = GetTickCount();
+  auto tick = [&] { SendMessageA(b.m_hWnd, WM_TIMER, ts::CSkinButton::kRepeatTimer, 0); };
+
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
   ASSERT_EQ(1u, sink.times.size());  // the first command comes at once
-  tstest::PumpMessages(1200);
-  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
-  const size_t held = sink.times.size();
-  tstest::PumpMessages(400);
-  EXPECT_EQ(held, sink.times.size());  // released: no more
-  // Timers may come late, never early; without the fast phase there would be only five
-  // commands (0, 250, 500, 750, 1000).
-  const DWORD plan[] = {0, 250, 500, 750, 850, 950, 1050, 1150};
-  EXPECT_GE(held, 6u);
-  EXPECT_LE(held, 8u);
-  for (size_t i = 1; i < held && i < 8; ++i) {
-    const DWORD gap = sink.times[i] - sink.times[i - 1];
-    EXPECT_GE(gap + 20, plan[i] - plan[i - 1]) << "command " << i;
+  // Commands at 0, 250, 500, 750, then every 100 ms: the delay armed after each command.
+  const UINT plan[] = {250, 250, 250, 100, 100, 100, 100};
+  for (size_t i = 0; i < sizeof plan / sizeof plan[0]; ++i) {
+    EXPECT_EQ(plan[i], g_nArmedDelay) << "after command " << i;
+    tick();
+    EXPECT_EQ(i + 2, sink.times.size());
   }
-  // The fifth command already comes at the repeat interval.
-  if (held >= 5) EXPECT_LT(sink.times[4] - sink.times[3], 200u);
-  EXPECT_LE(sink.times[0] - t0, 50u);
+  SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
+  EXPECT_EQ(0u, g_nArmedDelay);  // released: the timer is off
+  const size_t held = sink.times.size();
+  tick();  // a tick already on its way does nothing
+  EXPECT_EQ(held, sink.times.size());
+
   // Leaving the button stops the repeat as well.
   sink.times.clear();
   SendMessageA(b.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, Pt(4, 4));
+  EXPECT_EQ(250u, g_nArmedDelay);
   SendMessageA(b.m_hWnd, WM_MOUSELEAVE, 0, 0);
-  tstest::PumpMessages(400);
+  EXPECT_EQ(0u, g_nArmedDelay);
+  tick();
   EXPECT_EQ(1u, sink.times.size());
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
 }

@@ -50,7 +50,6 @@ class DayListTest : public ::testing::Test {
     for (int n : days) s.insert(PosName(Day(n)));
     return s;
   }
-  ModuleState saved;
   std::string dir, db;
   DayDbList list;
 };

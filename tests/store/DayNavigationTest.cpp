@@ -83,7 +83,6 @@ class DayNavigationTest : public ::testing::Test {
     EXPECT_FALSE(c.IsReopenable());
     EXPECT_EQ(0, ts::CompareDate(Day(5), c.GetDay()));
   }
-  ModuleState saved;
   std::string dir, db;
   HostTable hostPos, hostSys;
   DayDbList list, monitor;
@@ -304,20 +303,7 @@ class RecordSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureRegisterDayLists();
-    memcpy(savedIndex, g_LogDbIndex, sizeof(savedIndex));
-    savedCount = g_LogDB_AllLData.size();
-    for (auto& row : g_LogDbIndex)
-      for (int& v : row) v = -1;
-    g_wDBMode = DBMODE_LIVE;
   }
-  void TearDown() override {
-    for (size_t i = savedCount; i < g_LogDB_AllLData.size(); ++i) delete g_LogDB_AllLData[i];
-    g_LogDB_AllLData.resize(savedCount);
-    memcpy(g_LogDbIndex, savedIndex, sizeof(savedIndex));
-  }
-  ModuleState saved;
-  int savedIndex[64][100];
-  size_t savedCount = 0;
 };
 
 TEST_F(RecordSetTest, CameraMaskDecidesWhatMayBeViewed) {

@@ -121,7 +121,6 @@ class ReadAheadTest : public ::testing::Test {
       }
     }
   }
-  ModuleState saved;
   std::string dir;
   SYSTEMTIME listFrom = Day(1), listTo = Day(7);
 };
@@ -259,7 +258,6 @@ class ReadAheadStopTest : public ::testing::Test {
   }
   static std::string s_dir, s_err;
   static bool s_ok;
-  ModuleState saved;
 };
 std::string ReadAheadStopTest::s_dir, ReadAheadStopTest::s_err;
 bool ReadAheadStopTest::s_ok = false;

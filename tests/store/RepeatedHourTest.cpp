@@ -123,7 +123,6 @@ class RepeatedHourTest : public ::testing::Test {
   }
 
   std::string dir;
-  ModuleState saved;
   std::unique_ptr<CTalDB> back, ordinary;
   std::vector<Rec> recs;
 };

@@ -72,7 +72,6 @@ class SearchTest : public ::testing::Test {
     m.nEvent = e;
     return m;
   }
-  ModuleState saved;
   std::string dir;
   DayDbList list;
   RecordAccess access;

@@ -8,7 +8,7 @@
 #include "module/Globals.h"
 #include "store/DayDbList.h"
 #include "taldb/TalDB.h"
-#include "tools/gen/SqliteFile.h"
+#include "tests/support/DayFile.h"
 
 namespace storetest {
 
@@ -25,22 +25,6 @@ bool LoggedExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string Stamp(const SYSTEMTIME& t) {
-  char buf[32];
-  snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-           t.wSecond);
-  return buf;
-}
-
-const char kColumns[] =
-    " (ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, "
-    "CAMERA INTEGER, CONTENT TEXT, NOTE TEXT, COLORKEY01_32 INTEGER)";
-
-bool CreateTable(tsgen::SqliteFile& f, const std::string& table) {
-  return f.Exec("CREATE TABLE " + table + kColumns) &&
-         f.Exec("CREATE INDEX IX_" + table + "_TIME ON " + table + " (TIME)");
-}
-
 }  // namespace
 
 Line At(const SYSTEMTIME& date, int h, int mi, int s, int ms, const char* content, int event) {
@@ -53,44 +37,32 @@ Line At(const SYSTEMTIME& date, int h, int mi, int s, int ms, const char* conten
 
 bool WriteDayFile(const std::string& path, const std::vector<std::string>& tables, const std::vector<Line>& lines,
                   std::string* pErr) {
-  tsgen::SqliteFile f;
-  bool ok = f.Create(path);
+  tstest::DayFileContent c;
   for (const std::string& t : tables) {
-    ok = ok && CreateTable(f, t);
-    for (size_t i = 0; ok && i < lines.size(); ++i) {
-      const Line& l = lines[i];
-      char row[160];
-      snprintf(row, sizeof(row), " VALUES (%d, '%s', %d, 0, %d, 1, 1, ", static_cast<int>(i + 1),
-               Stamp(l.Time).c_str(), l.Time.wMilliseconds, l.Event);
-      ok = f.Exec("INSERT INTO " + t + row + tsgen::SqlQuote(l.Content) + ", '', 0)");
+    c.tables.push_back({t, {}});
+    for (const Line& l : lines) {
+      tstest::DayLine d;
+      d.time = l.Time;
+      d.event = l.Event;
+      d.content = l.Content;
+      c.tables.back().lines.push_back(d);
     }
   }
-  if (!ok && pErr) *pErr = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(path, c, pErr);
 }
 
 bool WriteManyLines(const std::string& path, const std::string& table, const SYSTEMTIME& first, int n,
                     std::string* pErr) {
-  tsgen::SqliteFile f;
-  bool ok = f.Create(path) && CreateTable(f, table) && f.Begin();
-  std::string sql;
-  for (int i = 0; ok && i < n; ++i) {
-    SYSTEMTIME t = first;
-    ts::AddSeconds(t, i);
-    char row[160];
-    snprintf(row, sizeof(row), "(%d, '%s', 0, 0, 9, 1, 1, 'line %d', '', 0)", i + 1, Stamp(t).c_str(), i + 1);
-    sql += sql.empty() ? "INSERT INTO " + table + " VALUES " : ",";
-    sql += row;
-    if (sql.size() > 60000 || i == n - 1) {
-      ok = f.Exec(sql);
-      sql.clear();
-    }
+  tstest::DayFileContent c;
+  c.tables.push_back({table, std::vector<tstest::DayLine>(n)});
+  for (int i = 0; i < n; ++i) {
+    tstest::DayLine& d = c.tables[0].lines[i];
+    d.time = first;
+    d.time.wMilliseconds = 0;
+    ts::AddSeconds(d.time, i);
+    d.content = "line " + std::to_string(i + 1);
   }
-  ok = ok && f.Commit();
-  if (!ok && pErr) *pErr = f.Error();
-  f.Close();
-  return ok;
+  return tstest::WriteDayFile(path, c, pErr);
 }
 
 std::string PosName(const SYSTEMTIME& d) { return FormatDayFileName(kPosFilePattern, d); }
@@ -111,14 +83,6 @@ std::set<std::string> ProbeLog::Names() const {
   return s;
 }
 int ProbeLog::Count() const { return static_cast<int>(Probes().size()); }
-
-ModuleState::ModuleState() : wMode(g_wDBMode), root(g_strDBRoot), pos(g_PosDBArray), monitor(g_MonitorDB) {}
-ModuleState::~ModuleState() {
-  g_wDBMode = wMode;
-  g_strDBRoot = root;
-  g_PosDBArray = pos;
-  g_MonitorDB = monitor;
-}
 
 HostTable::~HostTable() {
   if (pDb) {

@@ -45,16 +45,6 @@ struct ProbeLog {
   int Count() const;
 };
 
-// Saves and restores the module state the store reads (mode, root, host tables).
-struct ModuleState {
-  ModuleState();
-  ~ModuleState();
-  WORD wMode;
-  std::string root;
-  std::vector<HostDBPair*> pos;
-  HostDBPair monitor;
-};
-
 // A table the host opened on "today", with its mutex.
 struct HostTable {
   HostTable() = default;

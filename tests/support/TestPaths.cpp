@@ -14,7 +14,7 @@ std::string ExeDir() {
   return s.substr(0, s.find_last_of('\\') + 1);
 }
 
-static void MakeDirs(const std::string& dir) {
+void MakeDirs(const std::string& dir) {
   for (size_t i = 3; i < dir.size(); ++i) {
     if (dir[i] == '\\') CreateDirectoryA(dir.substr(0, i).c_str(), nullptr);
   }
@@ -63,6 +63,14 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
+  for (const ULONGLONG start = GetTickCount64(); !done();) {
+    if (GetTickCount64() - start > limitMs) return done();
+    PumpMessages(10);
+  }
+  return true;
 }
 
 void PumpMessages(DWORD ms) {

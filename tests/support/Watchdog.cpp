@@ -4,7 +4,8 @@
 
 namespace tstest {
 
-BoxWatchdog::BoxWatchdog(const std::string& caption, DWORD timeoutMs) : m_caption(caption), m_timeout(timeoutMs) {
+BoxWatchdog::BoxWatchdog(const std::string& caption, DWORD timeoutMs, int button, bool bClose)
+    : m_caption(caption), m_timeout(timeoutMs), m_button(button), m_bClose(bClose) {
   m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_hThread = CreateThread(nullptr, 0, &BoxWatchdog::Run, this, 0, nullptr);
 }
@@ -77,9 +78,8 @@ DWORD WINAPI BoxWatchdog::Run(void* p) {
     if (hBox && IsWindowVisible(hBox)) {
       EnumChildWindows(hBox, FindStaticText, reinterpret_cast<LPARAM>(&self->m_text));
       self->m_found = true;
-      // Press the box's default button (OK for MB_OK boxes).
-      PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      PostMessageA(hBox, WM_CLOSE, 0, 0);
+      PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(self->m_button, BN_CLICKED), 0);
+      if (self->m_bClose) PostMessageA(hBox, WM_CLOSE, 0, 0);
       return 0;
     }
     if (WaitForSingleObject(self->m_hStop, 20) == WAIT_OBJECT_0) return 0;

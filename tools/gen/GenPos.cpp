@@ -16,6 +16,10 @@
 
 namespace tsgen {
 
+const char kLineColumns[] =
+    "(ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, "
+    "CAMERA INTEGER, CONTENT VARCHAR(255), NOTE VARCHAR(255), COLORKEY01_32 INTEGER)";
+
 namespace {
 
 const long long kSecMs = 1000;
@@ -173,10 +177,6 @@ std::string WithSlash(const std::string& s) {
   if (s.empty() || s.back() == '\\' || s.back() == '/') return s;
   return s + "\\";
 }
-
-const char kLineColumns[] =
-    "(ID INTEGER PRIMARY KEY, TIME DATETIME, TIME_MS SMALLINT, DST SMALLINT, EVENT INTEGER, DEVICE INTEGER, "
-    "CAMERA INTEGER, CONTENT VARCHAR(255), NOTE VARCHAR(255), COLORKEY01_32 INTEGER)";
 
 bool WriteLineTable(SqliteFile& f, const std::string& table, const std::vector<GenPosLine>& lines) {
   if (!f.Exec("CREATE TABLE [" + table + "] " + kLineColumns)) return false;

@@ -84,6 +84,9 @@ enum GenEvent {
   kEvDrawer = 6, kEvClerk = 7, kEvMotion = 8, kEvAlarm = 9, kEvSystem = 10
 };
 
+// Column definitions of a register or monitor table ("(ID INTEGER PRIMARY KEY, TIME ...)").
+extern const char kLineColumns[];
+
 struct GenPosLine {
   int nId = 0;
   SYSTEMTIME time{};  // local time including milliseconds (TIME + TIME_MS)
