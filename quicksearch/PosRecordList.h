@@ -171,6 +171,19 @@ class PosRecordLists {
                        HANDLE hMutex);
   void ClearRecordLists();
 
+  // List 0 (POS) or 1 (monitor), and the one shown (null before ShowSourceMode).
+  CPosRecordList& List(int n) { return m_RecordLists[n]; }
+  const CPosRecordList& List(int n) const { return m_RecordLists[n]; }
+  const CPosRecordList* CurrentList() const { return m_pCurList; }
+  // Times of the first and last record appended since the last clear (wYear 0: unset).
+  const SYSTEMTIME& FirstListed() const { return m_FirstListed; }
+  const SYSTEMTIME& LastListed() const { return m_LastListed; }
+  long RowsAdded() const { return m_nRowsAdded; }
+  long ZeroEventRows() const { return m_nZeroEventRows; }
+
+  enum { kMaxRowsBeforeClear = 2000000, kPlaybackGapMinutes = 5 };
+
+ private:
   CPosRecordList m_RecordLists[2];
   CPosRecordList* m_pCurList = nullptr;
   SYSTEMTIME m_FirstListed{};  // wYear 0: unset
@@ -179,9 +192,7 @@ class PosRecordLists {
   long m_nZeroEventRows = 0;
   KeywordHighlight* m_HighlightBuf;  // kMaxHighlights entries
   SYSTEMTIME m_LastTick{};     // frame time of the last playback tick (wYear 0: none)
-  enum { kMaxRowsBeforeClear = 2000000, kPlaybackGapMinutes = 5 };
 
- private:
   bool InPeriod(const SYSTEMTIME& t) const;
   int Timeline() const { return m_nTimeline; }
 

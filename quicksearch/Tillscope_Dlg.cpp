@@ -1018,7 +1018,7 @@ void Tillscope_Dlg::StepTime(int nCode) {
   UpdateStepButtons();
   ShowTime(N);
 
-  const ListsAfterStep l = ListsAfterStepTo(backwards, m_nSourceMode, N, m_Lists.m_FirstListed, m_Lists.m_LastListed);
+  const ListsAfterStep l = ListsAfterStepTo(backwards, m_nSourceMode, N, m_Lists.FirstListed(), m_Lists.LastListed());
   if (l.bClear) ClearRecordLists();
   if (l.bShow) ShowRecordsAt(N, -1);
 }
@@ -1186,9 +1186,9 @@ void Tillscope_Dlg::UpdateStepButtons() {
 }
 
 void Tillscope_Dlg::OnFindImage() {
-  if (IsBusy() || ReadPlayer().bPlaying || !m_Lists.m_pCurList) return;
+  if (IsBusy() || ReadPlayer().bPlaying || !m_Lists.CurrentList()) return;
   SYSTEMTIME t;
-  if (!m_Lists.m_pCurList->SelectedItemTime(&t)) return;
+  if (!m_Lists.CurrentList()->SelectedItemTime(&t)) return;
   ShowVideoAt(t);
   m_Records.ClearMark();
 }

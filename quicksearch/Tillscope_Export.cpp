@@ -6,7 +6,7 @@
 #include "core/Config.h"
 
 void Tillscope_Dlg::OnExportEvidence() {
-  CPosRecordList& list = m_Lists.m_RecordLists[0];
+  CPosRecordList& list = m_Lists.List(0);
   const PosListItem* item = m_nSourceMode == 0 ? list.ItemAt(list.FirstSelected()) : nullptr;
   if (!item || item->RecordTime.wYear == 0) {
     m_Export.SetStatus("Select a line of a register to export.");

@@ -98,7 +98,7 @@ class ExportWindowTest : public hosttest::HostTest {
 TEST_F(ExportWindowTest, TheQuickSearchWindowExportsItsSelectedLine) {
   OpenAt(MakeTime(2024, 6, 2, 10, 0, 11));
   if (HasFatalFailure()) return;
-  const CPosRecordList& list = g_pSearchDlg->Lists().m_RecordLists[0];
+  const CPosRecordList& list = g_pSearchDlg->Lists().List(0);
   const PosListItem* item = list.ItemAt(list.FirstSelected());
   ASSERT_TRUE(item);
   EXPECT_EQ(2, item->nRecordId);
@@ -156,7 +156,7 @@ TEST_F(ExportWindowTest, ClosingTheWindowCancelsTheExportAndLeavesNothingBehind)
   // The list's menu offers to cancel while it runs.
   EXPECT_EQ(1, SendMessageA(g_hSearchWnd, WM_EXPORT_BUSY, 0, 0));
   EXPECT_EQ(std::vector<std::string>({"Columns...", "Display...", "Find Image", "Cancel export"}),
-            Menu(g_pSearchDlg->Lists().m_RecordLists[0].m_hWnd, 0));
+            Menu(g_pSearchDlg->Lists().List(0).m_hWnd, 0));
   SearchDlg_ForceGoEx(hosttest::Request(0, 0), SF_CLOSE, nullptr);
   EXPECT_FALSE(g_hSearchWnd && IsWindow(g_hSearchWnd));
   CExportRunner::SetProgressGate(nullptr);

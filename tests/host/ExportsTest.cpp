@@ -438,7 +438,7 @@ TEST_F(HostTest, OpenedWithoutARequestShowsTheCurrentTime) {
     char year[8];
     snprintf(year, sizeof year, "%d", today.wYear);
     EXPECT_NE(std::string::npos, hosttest::TimePanelText(g_hSearchWnd, IDC_LABEL_DATE).find(year));
-    const CPosRecordList& list = g_pSearchDlg->Lists().m_RecordLists[0];
+    const CPosRecordList& list = g_pSearchDlg->Lists().List(0);
     EXPECT_EQ(LIST_NORMAL, list.State()) << "today lies in the search period and has a file";
     EXPECT_EQ(0, g_pSearchDlg->Pos());
     EXPECT_EQ(0, g_pSearchDlg->Timeline());

@@ -89,7 +89,7 @@ class FindTest : public hosttest::HostTest {
 
   // Text of the single listed record ("" when the list does not hold exactly one).
   std::string Listed() const {
-    const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
+    const CPosRecordList& list = dlg->Lists().List(0);
     if (list.RowCount() != 1 || !list.ItemAt(0)) return "";
     return list.ItemAt(0)->strText;
   }
@@ -344,7 +344,7 @@ TEST_F(FindTest, HitWithoutMillisecondsShowsNothing) {
 // A search or playback that passed a day without a file leaves the cursor on a later (or
 // earlier) day's table; the day itself still shows "No Data".
 TEST_F(FindTest, DayWithoutDatabaseShowsNoDataAfterASearchOrPlaybackPassedIt) {
-  const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
+  const CPosRecordList& list = dlg->Lists().List(0);
   for (int pass : {IDC_NEXT_TRAN, IDC_PREV_TRAN, 0}) {
     SCOPED_TRACE(pass);
     GoToAndWait(At(2, 10, 0, 0));

@@ -86,7 +86,7 @@ class MidnightTest : public hosttest::HostTest, public ::testing::WithParamInter
     SendMessageA(g_hSearchWnd, WM_TIMER, ID_SD_DAYTIMER, 0);
     WaitIdle();
   }
-  const CPosRecordList& List() const { return dlg->Lists().m_RecordLists[0]; }
+  const CPosRecordList& List() const { return dlg->Lists().List(0); }
   std::string Listed() const {
     const CPosRecordList& list = List();
     if (list.RowCount() != 1 || !list.ItemAt(0)) return "";

@@ -80,7 +80,7 @@ class RepeatedHourWindowTest : public hosttest::HostTest {
   }
   std::vector<std::string> Listed() const {
     std::vector<std::string> v;
-    const CPosRecordList& list = dlg->Lists().m_RecordLists[0];
+    const CPosRecordList& list = dlg->Lists().List(0);
     for (int i = 0; i < list.RowCount(); ++i)
       if (const PosListItem* p = list.ItemAt(i)) v.push_back(p->strText);
     return v;

@@ -279,7 +279,7 @@ TEST_F(LookTest, EachSizeModeHasTheSkinsWindowSizesAndPlaces) {
     }
     // The record list, and the labels of the time display on its panel.
     RECT list{};
-    GetWindowRect(dlg->Lists().m_pCurList->m_hWnd, &list);
+    GetWindowRect(dlg->Lists().CurrentList()->m_hWnd, &list);
     MapWindowPoints(nullptr, g_hSearchWnd, reinterpret_cast<POINT*>(&list), 2);
     const RECT wantList = skin.Entry("Event List").Rect(c.pass);
     EXPECT_TRUE(EqualRect(&wantList, &list)) << c.mode;
@@ -574,7 +574,7 @@ TEST_F(LookTest, ShowingTheWindowGivesTheListsAChangedPosFont) {
     GetObjectA(reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)), sizeof(lf), &lf);
     return std::string(lf.lfFaceName);
   };
-  for (const CPosRecordList& l : dlg->Lists().m_RecordLists) EXPECT_EQ("Courier New", face(l.m_hWnd));
+  for (int n : {0, 1}) EXPECT_EQ("Courier New", face(dlg->Lists().List(n).m_hWnd));
   const HFONT first = dlg->ListFont();
   // Unchanged: showing again recreates nothing.
   ShowWindow(g_hSearchWnd, SW_HIDE);
@@ -586,7 +586,7 @@ TEST_F(LookTest, ShowingTheWindowGivesTheListsAChangedPosFont) {
   ShowWindow(g_hSearchWnd, SW_HIDE);
   EXPECT_EQ(first, dlg->ListFont()) << "hiding changes nothing";
   ShowWindow(g_hSearchWnd, SW_SHOW);
-  for (const CPosRecordList& l : dlg->Lists().m_RecordLists) EXPECT_EQ("Liberation Mono", face(l.m_hWnd));
+  for (int n : {0, 1}) EXPECT_EQ("Liberation Mono", face(dlg->Lists().List(n).m_hWnd));
   EXPECT_EQ(std::string("Liberation Mono"), dlg->ListLogFont().lfFaceName);
   EXPECT_TRUE(Adv()->Called("SetResultListFont"));
   EXPECT_EQ(dlg->ListFont(), Adv()->m_hFont);

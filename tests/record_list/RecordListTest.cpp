@@ -83,7 +83,7 @@ class RecordListTest : public ::testing::Test {
     ShowWindow(dlg.m_hWnd, SW_SHOWNOACTIVATE);
     RECT rc{8, 8, 488, 280};
     ASSERT_TRUE(lists.CreateLists(dlg.m_hWnd, rc, nullptr));
-    ASSERT_EQ(&lists.m_RecordLists[0], lists.m_pCurList);
+    ASSERT_EQ(&lists.List(0), lists.CurrentList());
   }
   void TearDown() override {
     dlg.DestroyWindow();
@@ -98,7 +98,7 @@ class RecordListTest : public ::testing::Test {
     BuildRegisterDayList(days, kDay1, kDay3, 0, &access);
     access.SetDayList(&days);
   }
-  CPosRecordList& List0() { return lists.m_RecordLists[0]; }
+  CPosRecordList& List0() { return lists.List(0); }
   std::vector<std::string> Texts(CPosRecordList& l) {
     std::vector<std::string> v;
     for (int i = 0; i < l.RowCount(); ++i) v.push_back(l.RowText(i, 1));
@@ -195,15 +195,15 @@ TEST_F(RecordListTest, JumpListsTheLastSecondOfTheTimeline) {
       EXPECT_EQ(10, List0().ImageAt(0));  // EVENT 9 + 1
       EXPECT_TRUE(access.Mark().IsSet());
     } else {
-      EXPECT_EQ(0, lists.m_FirstListed.wYear);
+      EXPECT_EQ(0, lists.FirstListed().wYear);
     }
   }
   // The span of the last jump: first and last record times.
   lists.ClearRecordLists();
   lists.ShowRecordsAt(T(kDay1, 10, 0, 5, 0), -1);
-  EXPECT_EQ(Str(T(kDay1, 10, 0, 4, 1)), Str(lists.m_FirstListed));
-  EXPECT_EQ(Str(T(kDay1, 10, 0, 5, 0)), Str(lists.m_LastListed));
-  EXPECT_EQ(2, lists.m_nRowsAdded);
+  EXPECT_EQ(Str(T(kDay1, 10, 0, 4, 1)), Str(lists.FirstListed()));
+  EXPECT_EQ(Str(T(kDay1, 10, 0, 5, 0)), Str(lists.LastListed()));
+  EXPECT_EQ(2, lists.RowsAdded());
 }
 
 TEST_F(RecordListTest, PreviousFrameStartsTheJumpWindow) {
@@ -326,7 +326,7 @@ TEST_F(RecordListTest, PlaybackClearsWhenNothingFollowsALeap) {
   lists.AppendPlaybackRecords(T(kDay1, 10, 30, 0), T(kDay1, 10, 30, 0));
   EXPECT_EQ(0, List0().RowCount());
   EXPECT_FALSE(access.Mark().IsSet());
-  EXPECT_EQ(0, lists.m_LastListed.wYear);
+  EXPECT_EQ(0, lists.LastListed().wYear);
 }
 
 TEST_F(RecordListTest, TodaysHostTableIsReadUnderItsMutexAndPicksUpNewLines) {
@@ -445,8 +445,8 @@ TEST_F(RecordListTest, KeywordColoursFromTheStoreAndIncompleteRecords) {
   EXPECT_EQ(nullptr, List0().ItemAt(1)->pHighlights);
   EXPECT_EQ(1, List0().ImageAt(1));  // EVENT 0 + 1
   EXPECT_EQ(0, List0().ItemAt(2)->nHighlights);
-  EXPECT_EQ(3, lists.m_nRowsAdded);
-  EXPECT_EQ(1, lists.m_nZeroEventRows);
+  EXPECT_EQ(3, lists.RowsAdded());
+  EXPECT_EQ(1, lists.ZeroEventRows());
 
   // Picture of the list with its coloured keywords.
   List0().SelectRow(1);
@@ -469,23 +469,23 @@ TEST_F(RecordListTest, ClearEmptiesBothListsAndTheMark) {
   Day(kDay1, Day1Rows());
   BuildList();
   lists.ShowRecordsAt(T(kDay1, 10, 0, 5), -1);
-  lists.m_RecordLists[1].AppendRecord("monitor", T(kDay1, 8, 9, 10), 1, nullptr, 0);
+  lists.List(1).AppendRecord("monitor", T(kDay1, 8, 9, 10), 1, nullptr, 0);
   ASSERT_TRUE(access.Mark().IsSet());
   lists.ClearRecordLists();
-  EXPECT_EQ(0, lists.m_RecordLists[0].RowCount());
-  EXPECT_EQ(0, lists.m_RecordLists[1].RowCount());
-  EXPECT_EQ(0, lists.m_nRowsAdded);
-  EXPECT_EQ(0, lists.m_FirstListed.wYear);
-  EXPECT_EQ(0, lists.m_LastListed.wYear);
+  EXPECT_EQ(0, lists.List(0).RowCount());
+  EXPECT_EQ(0, lists.List(1).RowCount());
+  EXPECT_EQ(0, lists.RowsAdded());
+  EXPECT_EQ(0, lists.FirstListed().wYear);
+  EXPECT_EQ(0, lists.LastListed().wYear);
   EXPECT_FALSE(access.Mark().IsSet());
 }
 
 TEST_F(RecordListTest, MonitorListShowsTheTimeColumnAndPlaybackLeavesItAlone) {
   Day(kDay1, Day1Rows());
   BuildList();
-  CPosRecordList& mon = lists.m_RecordLists[1];
+  CPosRecordList& mon = lists.List(1);
   lists.ShowSourceMode(1);
-  EXPECT_EQ(&mon, lists.m_pCurList);
+  EXPECT_EQ(&mon, lists.CurrentList());
   EXPECT_TRUE(IsWindowVisible(mon.m_hWnd));
   EXPECT_FALSE(IsWindowVisible(List0().m_hWnd));
   HWND header = reinterpret_cast<HWND>(SendMessageA(mon.m_hWnd, LVM_GETHEADER, 0, 0));
