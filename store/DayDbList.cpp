@@ -63,6 +63,33 @@ bool StoreFileExists(const std::string& path) {
   return Hooks().fileExists ? Hooks().fileExists(path) : FileSystemExists(path);
 }
 
+CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById) {
+  if (!StoreFileExists(path)) return nullptr;
+  CTalDB* p = new CTalDB;
+  if (p->SetAccessProvider(path.c_str(), pszTable, "")) {
+    if (bSortById) p->SetSort("ID");
+    if (p->OpenEx(nullptr, 1, 1) && p->GetRecordCount() != 0) return p;
+  }
+  if (p->IsOpen()) p->Close();
+  delete p;
+  return nullptr;
+}
+
+CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById, bool* pUnreadable) {
+  if (pUnreadable) *pUnreadable = false;
+  if (!StoreFileExists(path)) return nullptr;
+  CTalDB* p = new CTalDB;
+  if (p->SetAccessProvider(path.c_str(), pszTable, "")) {
+    if (bSortById) p->SetSort("ID");
+    if (p->HasRecords()) return p;
+    // An empty table answers without an error; a file locked by its writer with one.
+    const char* err = p->GetLastError();
+    if (pUnreadable && err && *err) *pUnreadable = true;
+  }
+  delete p;
+  return nullptr;
+}
+
 std::string RegisterTableName(int nCamera) {
   char buf[32];
   snprintf(buf, sizeof(buf), "DATA_REGISTER%.2d", nCamera + 1);

@@ -61,33 +61,6 @@ void HostLock::Release() {
   m_owned = false;
 }
 
-CTalDB* OpenTable(const std::string& path, const char* pszTable, bool bSortById) {
-  if (!StoreFileExists(path)) return nullptr;
-  CTalDB* p = new CTalDB;
-  if (p->SetAccessProvider(path.c_str(), pszTable, "")) {
-    if (bSortById) p->SetSort("ID");
-    if (p->OpenEx(nullptr, 1, 1) && p->GetRecordCount() != 0) return p;
-  }
-  if (p->IsOpen()) p->Close();
-  delete p;
-  return nullptr;
-}
-
-CTalDB* ProbeTable(const std::string& path, const char* pszTable, bool bSortById, bool* pUnreadable) {
-  if (pUnreadable) *pUnreadable = false;
-  if (!StoreFileExists(path)) return nullptr;
-  CTalDB* p = new CTalDB;
-  if (p->SetAccessProvider(path.c_str(), pszTable, "")) {
-    if (bSortById) p->SetSort("ID");
-    if (p->HasRecords()) return p;
-    // An empty table answers without an error; a file locked by its writer with one.
-    const char* err = p->GetLastError();
-    if (pUnreadable && err && *err) *pUnreadable = true;
-  }
-  delete p;
-  return nullptr;
-}
-
 bool ReadRecordTime(CTalDB* pDb, SYSTEMTIME* pOut, bool bWithMs) {
   if (!pDb || !pOut) return false;
   VARIANT v;

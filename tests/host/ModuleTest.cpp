@@ -211,7 +211,7 @@ TEST_F(ModuleTest, UserRefreshFollowsVersionModeAndName) {
     EXPECT_EQ(c.ok, r.bOk);
     EXPECT_EQ(c.mask, user.wCameraMask);
     EXPECT_EQ(c.calls, g_userCalls);
-    if (c.calls) EXPECT_EQ(c.app, g_userApp);
+    if (c.calls) { EXPECT_EQ(c.app, g_userApp); }
     EXPECT_EQ(c.extra[0] != 0, r.bHasExtraData);
     if (r.bHasExtraData) {
       EXPECT_STREQ(c.extra, reinterpret_cast<const char*>(r.aExtraData));
@@ -248,7 +248,7 @@ TEST_F(ModuleTest, AuxLibraryFailureNamesThePathOrFunction) {
     ASSERT_GE(text.size(), tail.size()) << text;
     EXPECT_EQ(tail, text.substr(text.size() - tail.size())) << text;
     EXPECT_GT(text.size(), tail.size()) << "system text of the error first";
-    if (c.mode == DBMODE_LOCAL) EXPECT_EQ(nullptr, g_hSentrelDll);
+    if (c.mode == DBMODE_LOCAL) { EXPECT_EQ(nullptr, g_hSentrelDll); }
     if (g_hSentrelDll) FreeLibrary(g_hSentrelDll);
     if (g_hLoadDBDll) FreeLibrary(g_hLoadDBDll);
   }

@@ -440,7 +440,7 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
   SendMessageA(g_hSearchWnd, WM_CLOSE, 0, 0);  // modeless: hides the window, stops the search
   WaitIdle();
   for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
-    if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+    if (HANDLE h = dlg->SearchThread(k)) { EXPECT_TRUE(ui::WaitServingSent(h, 30000)); }
   }
   EXPECT_FALSE(box.Wait()) << box.Text();
   EXPECT_FALSE(Enabled(IDC_NEXT_TRAN));  // not restored while shutting the search down
@@ -599,7 +599,7 @@ TEST_F(FindTest, FoundRecordIsShownWithTheHostMutexFree) {
   if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) ReleaseMutex(today.hMutex);
   WaitIdle();
   for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
-    if (HANDLE h = dlg->SearchThread(k)) EXPECT_TRUE(ui::WaitServingSent(h, 30000));
+    if (HANDLE h = dlg->SearchThread(k)) { EXPECT_TRUE(ui::WaitServingSent(h, 30000)); }
   }
   GetQuickSearchHooks() = QuickSearchHooks{};
   EXPECT_EQ("START A1", Listed());

@@ -129,7 +129,7 @@ TEST_F(StepPlayTest, GoShowsTheFrameOfTheTimeOrClosesTheVideoInAGap) {
     GoTo(c.t);
     EXPECT_EQ(0, ts::CompareTime(c.t, dlg->CurTime())) << Describe(c.t) << " " << Describe(dlg->CurTime());
     EXPECT_EQ(c.file, OpenFile()) << Describe(c.t);
-    if (c.file >= 0) EXPECT_EQ(c.frame, Frame()) << Describe(c.t);
+    if (c.file >= 0) { EXPECT_EQ(c.frame, Frame()) << Describe(c.t); }
     EXPECT_EQ(c.file >= 0, Enabled(IDC_PLAY)) << Describe(c.t);
     EXPECT_EQ(c.file >= 0, Enabled(IDC_REPLEX)) << Describe(c.t);
   }
@@ -172,7 +172,7 @@ TEST_F(StepPlayTest, StepsWithinAndAcrossFilesAndGaps) {
     Click(c.button);
     EXPECT_EQ(0, ts::CompareTime(c.to, dlg->CurTime())) << c.what << ": " << Describe(dlg->CurTime());
     EXPECT_EQ(c.file, OpenFile()) << c.what;
-    if (c.file >= 0) EXPECT_EQ(c.frame, Frame()) << c.what;
+    if (c.file >= 0) { EXPECT_EQ(c.frame, Frame()) << c.what; }
     EXPECT_EQ(c.file >= 0, Enabled(IDC_PLAY)) << c.what;
   }
 }

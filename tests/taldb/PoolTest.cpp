@@ -213,8 +213,9 @@ TEST(TalDBPool, IdleConnectionsOfListedFilesWaitOn) {
     for (const std::string& path : {kept, changed}) {
       CTalDB db;
       ASSERT_TRUE(Open(db, path)) << db.GetLastError();
-      if (path == kept || c.rowsAfter == 0)
+      if (path == kept || c.rowsAfter == 0) {
         EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "the open took the file's waiting connection";
+      }
       EXPECT_EQ(path == kept ? 20 : c.rowsAfter ? c.rowsAfter : 20, db.GetRecordCount());
       db.MoveLast();
       EXPECT_EQ(path == kept ? "old 20" : c.lastAfter, Content(db));
