@@ -34,6 +34,7 @@
 #include "quicksearch/Tillscope_Dlg.h"
 #include "res/advsearch_resource.h"
 #include "res/resource.h"
+#include "searchlink/AdvSearchPanel.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -75,6 +76,7 @@ class Probe {
   }
   void Start() {
     m_delays.clear();
+    m_posted.clear();
     ResetEvent(m_hQuit);
     m_hThread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
   }
@@ -90,11 +92,21 @@ class Probe {
     m_hThread = nullptr;
   }
   const std::vector<double>& Delays() const { return m_delays; }
+  // The largest delay and when its probe was posted.
+  double Largest(double* pPosted) const {
+    size_t at = 0;
+    for (size_t i = 1; i < m_delays.size(); ++i)
+      if (m_delays[i] > m_delays[at]) at = i;
+    *pPosted = m_delays.empty() ? 0 : m_posted[at];
+    return m_delays.empty() ? 0 : m_delays[at];
+  }
 
  private:
   static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_PROBE && s_self) {
-      s_self->m_delays.push_back(Now() - s_self->m_tPosted);
+      const double posted = s_self->m_tPosted;
+      s_self->m_delays.push_back(Now() - posted);
+      s_self->m_posted.push_back(posted);
       SetEvent(s_self->m_hHandled);
       return 0;
     }
@@ -114,7 +126,7 @@ class Probe {
   HWND m_hWnd = nullptr;
   HANDLE m_hHandled = nullptr, m_hQuit = nullptr, m_hThread = nullptr;
   volatile double m_tPosted = 0;
-  std::vector<double> m_delays;
+  std::vector<double> m_delays, m_posted;
 };
 
 // Handles the window thread's messages until done() or the limit (seconds); false on the limit.
@@ -167,13 +179,19 @@ bool BoxShown() {
 }
 
 // Opens (or shows again) the window at midnight of the first day and waits until it is idle;
-// the time from the request to the buttons back.
+// the time from the request to the buttons back (the search buttons; Find next once a
+// condition is set).
 double ShowAtFirstDay(HWND host) {
   ForceGoRequest r = hosttest::Request(0, 0);
   r.Time = bench::PosDay(0);
   const double t0 = Now();
   SearchDlg_ForceGoEx(r, SF_MODELESS, host);
-  PumpUntil([] { return QuickIdle() && IsWindowEnabled(Item(IDC_FIND_NEXT)); }, 120);
+  PumpUntil(
+      [] {
+        return QuickIdle() && IsWindowEnabled(Item(IDC_NEXT_TRAN)) &&
+               (!Dlg()->HasFindCondition() || IsWindowEnabled(Item(IDC_FIND_NEXT)));
+      },
+      120);
   return Now() - t0;
 }
 
@@ -188,7 +206,9 @@ void UseText(const char* text) {
 struct Run {
   double total = -1;  // press to the end; -1: not ended
   double stop = -1;   // the stop's press to idle
+  double click = 0, esc = -1;  // how long the window took to handle the press of Find next / Esc
   std::vector<double> delays;
+  double worst = 0, worstAt = 0;  // the largest delay, its probe's post after the press
   bool found = false;  // the box was shown
 };
 
@@ -200,11 +220,13 @@ Run FindNext(Probe& probe, const char* text, double stopAfter) {
   probe.Start();
   const double t0 = Now();
   Click(IDC_FIND_NEXT);
+  r.click = Now() - t0;
   if (stopAfter >= 0) {
     PumpUntil([&] { return Now() - t0 >= stopAfter || QuickIdle() || BoxShown(); });
     if (!QuickIdle() && !BoxShown()) {
       const double s0 = Now();
       SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // Esc
+      r.esc = Now() - s0;
       if (PumpUntil(QuickIdle, 60)) r.stop = Now() - s0;
     }
   }
@@ -216,7 +238,10 @@ Run FindNext(Probe& probe, const char* text, double stopAfter) {
   const double tIdle = Now();
   probe.Stop();
   r.delays = probe.Delays();
-  r.found = box.Wait();
+  r.found = tBox >= 0;  // the watchdog closes it
+  double posted = 0;
+  r.worst = probe.Largest(&posted);
+  r.worstAt = posted - t0;
   r.total = tBox >= 0 ? tBox - t0 : tIdle - t0;
   return r;
 }
@@ -254,6 +279,7 @@ struct AdvRun {
   double worker = -1, idle = -1;          // Search to the worker's end / to the window idle
   double stopWorker = -1, stopIdle = -1;  // Stop to the worker's end / to the window idle
   std::vector<double> delays;
+  double worst = 0, worstAt = 0;  // the largest delay, its probe's post after the press
   int rows = 0;
 };
 
@@ -287,6 +313,9 @@ AdvRun Advanced(Probe& probe, double stopAfter) {
     r.stopIdle = tIdle - s0;
   }
   r.rows = a->TotalRows();
+  double posted = 0;
+  r.worst = probe.Largest(&posted);
+  r.worstAt = posted - t0;
   return r;
 }
 
@@ -314,6 +343,7 @@ void PrintStops(const char* what, const std::vector<double>& s, int asked) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   int lines = 20000, stops = 7;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--stops") == 0 && i + 1 < argc) stops = atoi(argv[++i]);
@@ -342,6 +372,7 @@ int main(int argc, char** argv) {
   g_bNetwork = false;
   hosttest::InstallFakeIndexLoader();
   EnsureRegisterDayLists();
+  SetAdvSearchPanelFactory(&CreateAdvSearchDlg);  // as the module's start-up
   for (auto& cam : g_LogDbIndex)
     for (int& i : cam) i = -1;
   g_wDBMode = 2;
@@ -349,7 +380,8 @@ int main(int argc, char** argv) {
   SearchDlg_SetMDBLimit(bench::PosDay(0), bench::PosPeriodEnd(kDays), 2);
   const double open = ShowAtFirstDay(host);
   if (!Dlg() || !Adv()) {
-    fprintf(stderr, "the window did not open\n");
+    fprintf(stderr, "the window did not open (window %p, object %p, advanced %p)\n", static_cast<void*>(g_hSearchWnd),
+            static_cast<void*>(g_pSearchDlg), g_pSearchDlg ? static_cast<void*>(g_pSearchDlg->AdvSearchPanel()) : nullptr);
     return 1;
   }
   printf("  window opened in %.2f s\n", open);
@@ -361,6 +393,7 @@ int main(int argc, char** argv) {
     int n = files;
     const double tool = bench::SqliteTool(bench::LikeStatements(root, kDays, text), &n, "window_bench");
     Run best;
+    std::vector<Run> runs;
     std::vector<double> delays;
     for (int k = 0; k < 2; ++k) {
       ShowAtFirstDay(host);
@@ -370,23 +403,28 @@ int main(int argc, char** argv) {
         fprintf(stderr, "find next \"%s\": the box %s\n", text, r.found ? "was shown" : "was not shown");
         ok = false;
       }
+      runs.push_back(r);
       if (best.total < 0 || r.total < best.total) best = r;
       delays.insert(delays.end(), r.delays.begin(), r.delays.end());
     }
     const std::string what = std::string("find next \"") + text + "\"";
     bench::PrintRatio(what.c_str(), best.total, tool, "s ", 1);
     PrintDelays("  responsive", delays);
+    for (const Run& r : runs)
+      printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after the press (the find took %.1f ms; "
+             "the press itself %.1f ms)\n",
+             r.worst * 1e3, r.worstAt * 1e3, r.total * 1e3, r.click * 1e3);
   }
 
   // Esc during a find of the text on no day, at points spread over its length.
   {
     ShowAtFirstDay(host);
     const double length = FindNext(probe, kAbsent, -1).total;
-    std::vector<double> toIdle, back, delays;
+    std::vector<double> toIdle, escs, back, delays;
     for (int k = 0; k < stops; ++k) {
       ShowAtFirstDay(host);
       Run r = FindNext(probe, kAbsent, length * (k + 1) / (stops + 1));
-      if (r.stop >= 0) toIdle.push_back(r.stop);
+      if (r.stop >= 0) toIdle.push_back(r.stop), escs.push_back(r.esc);
       if (r.stop >= 0 && r.found) {
         fprintf(stderr, "a stopped find showed its box\n");
         ok = false;
@@ -395,6 +433,7 @@ int main(int argc, char** argv) {
       back.push_back(ShowAtFirstDay(host));
     }
     PrintStops("Esc to idle", toIdle, stops);
+    PrintStops("  Esc handled (hide)", escs, stops);
     printf("  %-22s median %8.2f ms   max %8.2f ms   (the next request to the buttons back)\n", "  buttons back",
            Median(back) * 1e3, *std::max_element(back.begin(), back.end()) * 1e3);
     PrintDelays("  responsive", delays);
@@ -411,6 +450,8 @@ int main(int argc, char** argv) {
     std::vector<double> delays;
     for (int k = 0; k < 2; ++k) {
       AdvRun r = Advanced(probe, -1);
+      printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after Search (worker end %.1f ms, idle %.1f ms)\n",
+             r.worst * 1e3, r.worstAt * 1e3, r.worker * 1e3, r.idle * 1e3);
       if (best.worker < 0 || r.worker < best.worker) best = r;
       delays.insert(delays.end(), r.delays.begin(), r.delays.end());
     }
@@ -426,6 +467,8 @@ int main(int argc, char** argv) {
       std::vector<double> toWorker, toIdle, sd;
       for (int k = 0; k < stops; ++k) {
         AdvRun r = Advanced(probe, best.worker * (k + 1) / (stops + 1));
+        printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after Search (worker end %.1f ms, idle %.1f ms)\n",
+               r.worst * 1e3, r.worstAt * 1e3, r.worker * 1e3, r.idle * 1e3);
         if (r.stopWorker >= 0) toWorker.push_back(r.stopWorker), toIdle.push_back(r.stopIdle);
         sd.insert(sd.end(), r.delays.begin(), r.delays.end());
       }
