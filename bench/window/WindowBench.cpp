@@ -92,13 +92,13 @@ class Probe {
     m_hThread = nullptr;
   }
   const std::vector<double>& Delays() const { return m_delays; }
-  // The largest delay and when its probe was posted.
-  double Largest(double* pPosted) const {
-    size_t at = 0;
-    for (size_t i = 1; i < m_delays.size(); ++i)
-      if (m_delays[i] > m_delays[at]) at = i;
-    *pPosted = m_delays.empty() ? 0 : m_posted[at];
-    return m_delays.empty() ? 0 : m_delays[at];
+  // The largest delay of the probes posted from `from` on, and when its probe was posted.
+  double Largest(double* pPosted, double from = 0) const {
+    double worst = 0;
+    *pPosted = 0;
+    for (size_t i = 0; i < m_delays.size(); ++i)
+      if (m_posted[i] >= from && m_delays[i] > worst) worst = m_delays[i], *pPosted = m_posted[i];
+    return worst;
   }
 
  private:
@@ -209,6 +209,7 @@ struct Run {
   double click = 0, esc = -1;  // how long the window took to handle the press of Find next / Esc
   std::vector<double> delays;
   double worst = 0, worstAt = 0;  // the largest delay, its probe's post after the press
+  double later = 0;               // the largest delay of the probes posted once the press was handled
   bool found = false;  // the box was shown
 };
 
@@ -242,6 +243,8 @@ Run FindNext(Probe& probe, const char* text, double stopAfter) {
   double posted = 0;
   r.worst = probe.Largest(&posted);
   r.worstAt = posted - t0;
+  r.later = probe.Largest(&posted, t0 + r.press);
+  r.later = probe.Largest(&posted, t0 + r.click);
   r.total = tBox >= 0 ? tBox - t0 : tIdle - t0;
   return r;
 }
@@ -280,6 +283,7 @@ struct AdvRun {
   double stopWorker = -1, stopIdle = -1;  // Stop to the worker's end / to the window idle
   std::vector<double> delays;
   double worst = 0, worstAt = 0;  // the largest delay, its probe's post after the press
+  double press = 0, later = 0;    // the press of Search handled; the largest delay after it
   int rows = 0;
 };
 
@@ -290,6 +294,7 @@ AdvRun Advanced(Probe& probe, double stopAfter) {
   probe.Start();
   const double t0 = Now();
   SendMessageA(a->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_AS_SEARCH, BN_CLICKED), reinterpret_cast<LPARAM>(a->Item(IDC_AS_SEARCH)));
+  r.press = Now() - t0;
   double s0 = -1;
   if (stopAfter >= 0) {
     PumpUntil([&] { return Now() - t0 >= stopAfter || !a->IsSearchRunning(); });
@@ -412,8 +417,8 @@ int main(int argc, char** argv) {
     PrintDelays("  responsive", delays);
     for (const Run& r : runs)
       printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after the press (the find took %.1f ms; "
-             "the press itself %.1f ms)\n",
-             r.worst * 1e3, r.worstAt * 1e3, r.total * 1e3, r.click * 1e3);
+             "the press itself %.1f ms; largest gap after it %.2f ms)\n",
+             r.worst * 1e3, r.worstAt * 1e3, r.total * 1e3, r.click * 1e3, r.later * 1e3);
   }
 
   // Esc during a find of the text on no day, at points spread over its length.
@@ -450,8 +455,9 @@ int main(int argc, char** argv) {
     std::vector<double> delays;
     for (int k = 0; k < 2; ++k) {
       AdvRun r = Advanced(probe, -1);
-      printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after Search (worker end %.1f ms, idle %.1f ms)\n",
-             r.worst * 1e3, r.worstAt * 1e3, r.worker * 1e3, r.idle * 1e3);
+      printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after Search (the press itself %.1f ms; largest "
+             "gap after it %.2f ms; worker end %.1f ms, idle %.1f ms)\n",
+             r.worst * 1e3, r.worstAt * 1e3, r.press * 1e3, r.later * 1e3, r.worker * 1e3, r.idle * 1e3);
       if (best.worker < 0 || r.worker < best.worker) best = r;
       delays.insert(delays.end(), r.delays.begin(), r.delays.end());
     }
@@ -467,8 +473,9 @@ int main(int argc, char** argv) {
       std::vector<double> toWorker, toIdle, sd;
       for (int k = 0; k < stops; ++k) {
         AdvRun r = Advanced(probe, best.worker * (k + 1) / (stops + 1));
-        printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after Search (worker end %.1f ms, idle %.1f ms)\n",
-               r.worst * 1e3, r.worstAt * 1e3, r.worker * 1e3, r.idle * 1e3);
+        printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after Search (the press itself %.1f ms; largest "
+             "gap after it %.2f ms; worker end %.1f ms, idle %.1f ms)\n",
+               r.worst * 1e3, r.worstAt * 1e3, r.press * 1e3, r.later * 1e3, r.worker * 1e3, r.idle * 1e3);
         if (r.stopWorker >= 0) toWorker.push_back(r.stopWorker), toIdle.push_back(r.stopIdle);
         sd.insert(sd.end(), r.delays.begin(), r.delays.end());
       }
