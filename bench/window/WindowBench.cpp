@@ -243,7 +243,6 @@ Run FindNext(Probe& probe, const char* text, double stopAfter) {
   double posted = 0;
   r.worst = probe.Largest(&posted);
   r.worstAt = posted - t0;
-  r.later = probe.Largest(&posted, t0 + r.press);
   r.later = probe.Largest(&posted, t0 + r.click);
   r.total = tBox >= 0 ? tBox - t0 : tIdle - t0;
   return r;
@@ -321,6 +320,7 @@ AdvRun Advanced(Probe& probe, double stopAfter) {
   double posted = 0;
   r.worst = probe.Largest(&posted);
   r.worstAt = posted - t0;
+  r.later = probe.Largest(&posted, t0 + r.press);
   return r;
 }
 
