@@ -136,8 +136,9 @@ bool PumpUntil(F done, double limit = 600) {
   while (!done()) {
     if (Now() - t0 > limit) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    // One message at a time: done() sees the state between two of them.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
@@ -304,11 +305,15 @@ AdvRun Advanced(Probe& probe, double stopAfter) {
   }
   double tWorker = -1;
   PumpUntil([&] {
-    if (tWorker < 0 && !a->IsSearchRunning()) tWorker = Now();
+    // The worker counts itself out as it ends (no other search runs here).
+    if (tWorker < 0 && AdvSearchJob::Alive() == 0) tWorker = Now();
     return tWorker >= 0 && AdvIdle();
   });
   const double tIdle = Now();
   probe.Stop();
+  // The window's own work after the end (the list reads its rows) before the next press, as
+  // an operator leaves it.
+  PumpUntil([&] { return Now() - tIdle >= 0.5; });
   r.delays = probe.Delays();
   r.worker = tWorker - t0;
   r.idle = tIdle - t0;
