@@ -708,8 +708,11 @@ void CAdvSearchDlg::OnStopSearch() {
 
 int CAdvSearchDlg::TotalRows() { return m_pJob ? m_pJob->TotalRows() : m_nTotalRows; }
 
-LRESULT CAdvSearchDlg::OnFirstRows(WPARAM, LPARAM) {
+LRESULT CAdvSearchDlg::OnFirstRows(WPARAM wParam, LPARAM) {
   UpdateResultCount();
+  // The worker's end: the window is idle again at once (timer 3001 stays as the fallback; an
+  // end posted by a search before the current one finds the current one still running).
+  if (wParam == 1 && m_pJob && m_pJob->Ended()) EndOfSearch();
   return 0;
 }
 

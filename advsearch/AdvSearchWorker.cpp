@@ -394,6 +394,12 @@ DWORD WINAPI AdvSearchJob::ThreadProc(void* p) {
   const DWORD r = RunThreadBody([job] { RunAdvSearchWorker(job->m_params, job->m_root, job->m_wDBMode, *job, job->m_nLanes); });
   const HMODULE self = job->m_hModule;
   InterlockedDecrement(&g_nJobsAlive);
+  {
+    CsLock lock(job->m_mtxRows);
+    InterlockedExchange(&job->m_lEnded, 1);
+    // Posted under the lock: a window that detaches waits for it.
+    if (job->m_hNotify) PostMessageA(job->m_hNotify, job->m_nFirstRowsMsg, 1, 0);
+  }
   job->Release();
   if (self) FreeLibraryAndExitThread(self, r);
   return r;

@@ -48,8 +48,9 @@ bool RunAdvSearchWorker(const AdvSearchParams& params, const std::string& root, 
 // next chance, and the last reference frees the job.
 class AdvSearchJob final : private IAdvSearchProgress {
  public:
-  // Starts the thread; null when it cannot start. hNotify gets nFirstRowsMsg posted once,
-  // when the first rows are in the store.
+  // Starts the thread; null when it cannot start. hNotify gets nFirstRowsMsg posted once
+  // with wParam 0 when the first rows are in the store, and with wParam 1 when the search has
+  // ended (Ended() is then true).
   static AdvSearchJob* Start(const AdvSearchParams& params, const std::string& root, WORD wDBMode, HWND hNotify,
                              UINT nFirstRowsMsg, int nLanes = 0);
   // The window's reference.
@@ -57,6 +58,8 @@ class AdvSearchJob final : private IAdvSearchProgress {
   // The thread (owned by the job); signalled when it has ended.
   HANDLE Thread() const { return m_hThread; }
   bool Running() const { return WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT; }
+  // The search has ended: every row is in the store (the thread may still be finishing).
+  bool Ended() const { return m_lEnded != 0; }
   void RequestStop();
   // The rows found so far, when they changed since the last call (the change is used up).
   bool TakeRowsChanged(int* pnTotalRows);
@@ -81,6 +84,7 @@ class AdvSearchJob final : private IAdvSearchProgress {
   HANDLE m_hStopEvent;  // manual reset; mirrored by m_lStopRequested for the worker's polling
   volatile LONG m_lStopRequested = 0;
   volatile LONG m_lDetached = 0;
+  volatile LONG m_lEnded = 0;
   HANDLE m_evRowsChanged;  // auto reset
   CRITICAL_SECTION m_mtxRows;
   int m_nTotalRows = 0;        // under m_mtxRows

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark under Wine; each prints its figures as ratios against
 # a baseline measured in the same run. Optional argument: a name filter (e.g. video).
+# window_bench opens the real quick search window over a year of days (written on its first
+# run, shared with find_bench --year) on the Wine desktop started here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TS_BUILD_DIR:-$root/build}

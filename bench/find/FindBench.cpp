@@ -58,10 +58,12 @@
 
 #include "bench/support/BenchSupport.h"
 #include "bench/support/PlainOdbc.h"
+#include "bench/support/PosDays.h"
 
 namespace {
 
 using bench::ExeDir;
+using bench::Median;
 using bench::Now;
 using bench::PlainOdbc;
 
@@ -74,25 +76,7 @@ const char kPresent[] = "qxj";
 // Read-ahead workers of the multi-day find (-1: the machine's default).
 int g_nWorkers = -1;
 
-SYSTEMTIME DayN(int n) {
-  SYSTEMTIME d = ts::MakeTime(2024, 3, 1);
-  ts::AddDays(d, n);
-  return d;
-}
-
-// The needle into the middle line of a day file (once: a marker beside it says so).
-bool PutNeedle(const std::string& path, std::string& err) {
-  const std::string marker = path + ".ready";
-  if (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  tsgen::SqliteFile f;
-  if (!f.Create(path, false) ||
-      !f.Exec(std::string("UPDATE ") + kTable + " SET CONTENT = CONTENT || ' " + kPresent +
-              "' WHERE ID = (SELECT (MIN(ID) + MAX(ID)) / 2 FROM " + kTable + ")"))
-    return err = "cannot write the needle: " + f.Error(), false;
-  FILE* m = fopen(marker.c_str(), "wb");
-  if (m) fclose(m);
-  return true;
-}
+SYSTEMTIME DayN(int n) { return bench::PosDay(n); }
 
 // One generated day for register 1, linked under the names of 30 days.
 bool MakeDays(const std::string& root, int lines, std::string& err) {
@@ -121,82 +105,17 @@ bool MakeDays(const std::string& root, int lines, std::string& err) {
     DeleteFileA(last.c_str());
     if (!CopyFileA(source.c_str(), last.c_str(), FALSE)) return err = "cannot copy " + last, false;
   }
-  return PutNeedle(last, err);
+  return bench::PutNeedle(last, kPresent, err);
 }
 
-// A year of generated days (the generator leaves about one day in ten without files), the
-// needle in the middle line of the last day that has a file.
-bool MakeYear(const std::string& root, int lines, std::string& err) {
-  tsgen::GenOptions o;
-  o.root = root;
-  o.nCameras = 1;
-  o.nLinesPerDay = lines;
-  o.wDBMode = 2;
-  o.from = DayN(0);
-  o.to = DayN(kDays - 1);
-  const std::string marker = root + "year.ready";
-  if (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (!tsgen::GenPosData(o, &err)) return false;
-    FILE* m = fopen(marker.c_str(), "wb");
-    if (m) fclose(m);
-  }
-  for (int n = kDays - 1; n >= 0; --n) {
-    const std::string path = root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return PutNeedle(path, err);
-  }
-  return err = "no day written", false;
-}
+std::string DayPath(const std::string& root, int n) { return bench::PosDayPath(root, n); }
 
-std::string DayPath(const std::string& root, int n) {
-  return root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
-}
-
-double SqliteToolOnce(const std::string& script, int* pStatements);
-
-// Runs the sqlite3 tool on a script twice (the first run may meet files the system has not
-// cached yet); the smaller sum of the statements' "Run Time: real" seconds.
 double SqliteTool(const std::string& script, int* pStatements) {
-  const int n = *pStatements;
-  const double a = SqliteToolOnce(script, pStatements);
-  *pStatements = n;
-  const double b = SqliteToolOnce(script, pStatements);
-  return a < 0 ? b : b < 0 ? a : std::min(a, b);
-}
-
-double SqliteToolOnce(const std::string& script, int* pStatements) {
-  const std::string dir = ExeDir();
-  const std::string in = dir + "find_bench.sql", out = dir + "find_bench.out";
-  std::ofstream(in) << ".timer on\n" << script;
-  DeleteFileA(out.c_str());
-  if (!tsgen::StartUnixShell("sqlite3 -batch < '" + tsgen::DriverPath(in) + "' > '" + tsgen::DriverPath(out) + "'"))
-    return -1;
-  // The report is complete when every statement has given its time.
-  double total = 0;
-  int n = 0;
-  for (int tries = 0; tries < 30000; ++tries) {
-    std::ifstream f(out);
-    std::string line;
-    total = 0;
-    n = 0;
-    while (std::getline(f, line)) {
-      size_t at = line.find("Run Time: real ");
-      if (at != std::string::npos) total += atof(line.c_str() + at + 15), ++n;
-    }
-    if (n >= *pStatements) break;
-    Sleep(10);
-  }
-  const bool complete = n >= *pStatements;
-  *pStatements = n;
-  return complete ? total : -1;
+  return bench::SqliteTool(script, pStatements, "find_bench");
 }
 
 std::string LikeStatements(const std::string& root, int days, const char* needle = kAbsent) {
-  std::string s;
-  for (int n = 0; n < days; ++n)
-    if (GetFileAttributesA(DayPath(root, n).c_str()) != INVALID_FILE_ATTRIBUTES)
-      s += ".open '" + tsgen::DriverPath(DayPath(root, n)) + "'\nSELECT ID FROM " + kTable + " WHERE CONTENT LIKE '%" +
-           needle + "%';\n";
-  return s;
+  return bench::LikeStatements(root, days, needle);
 }
 
 int ExistingDays(const std::string& root) {
@@ -589,12 +508,6 @@ void RowReads(Ctx& c) {
 
 // ---- A year (--year) --------------------------------------------------------------------
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 size_t WorkingSet() {
   PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
@@ -688,12 +601,7 @@ struct QuietProgress : IAdvSearchProgress {
   void RowsAdded(int) override {}
 };
 
-SYSTEMTIME PeriodEnd() {
-  SYSTEMTIME to = DayN(kDays - 1);
-  to.wHour = 23;
-  to.wMinute = to.wSecond = 59;
-  return to;
-}
+SYSTEMTIME PeriodEnd() { return bench::PosPeriodEnd(kDays); }
 
 // The advanced search worker over the period on register 1, for the text; rows found.
 double AdvancedSearch(Ctx& c, const char* text, long* pRows) {
@@ -710,23 +618,6 @@ double AdvancedSearch(Ctx& c, const char* text, long* pRows) {
   *pRows = g_AdvResultStore.NextRow();
   g_AdvResultStore.Clear();
   return t;
-}
-
-// The hourly counts of that search in one sqlite3 process, day file after day file.
-std::string AdvancedStatements(Ctx& c, const char* text, int* pStatements) {
-  std::vector<DWORD> mask(1, 1u);
-  const std::string extra = BuildExtraConditions("", BuildTextClause(text));
-  std::string s;
-  *pStatements = 0;
-  for (int n = 0; n < kDays; ++n) {
-    if (GetFileAttributesA(DayPath(c.root, n).c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // .open would create it
-    s += ".open '" + tsgen::DriverPath(DayPath(c.root, n)) + "'\n";
-    for (const AdvSlot& slot : DaySlots(DayN(n), DayN(0), PeriodEnd())) {
-      s += taldb::RewriteJetDates(BuildSlotCountSql(mask, slot, extra)) + ";\n";
-      ++*pStatements;
-    }
-  }
-  return s;
 }
 
 void Print(const char* what, double ours, double base, const char* unit, double scale) {
@@ -756,7 +647,7 @@ int main(int argc, char** argv) {
     CreateDirectoryA(c.root.c_str(), nullptr);
     std::string err;
     double g0 = Now();
-    if (!(year ? MakeYear(c.root, lines, err) : MakeDays(c.root, lines, err))) {
+    if (!(year ? bench::MakeYear(c.root, lines, kDays, kPresent, err) : MakeDays(c.root, lines, err))) {
       fprintf(stderr, "cannot write the days: %s\n", err.c_str());
       return 1;
     }
@@ -809,7 +700,7 @@ int main(int argc, char** argv) {
       WorkingSetOverFinds(c);
       for (const char* text : {kPresent, "VOID"}) {
         int statements = 0;
-        const std::string script = AdvancedStatements(c, text, &statements);
+        const std::string script = bench::AdvancedStatements(c.root, kDays, text, &statements);
         const double tool = SqliteTool(script, &statements);
         long rows = 0;
         double adv = 1e9;

@@ -271,6 +271,25 @@ TEST_F(AdvSlowSearchTest, StopKeepsTheRowsFoundAndAStaleStopDoesNotEndTheNextSea
   EXPECT_EQ("2024/06/03 04:00:00", Cell(0, 1));
 }
 
+// The window takes the worker's end from the worker's message, not from its end timer: with
+// timer messages left in the queue, Stop still leaves the window idle.
+TEST_F(AdvSlowSearchTest, StopLeavesTheWindowIdleOnTheWorkersEndWithoutItsTimer) {
+  StartAndReachTheSlowHours();
+  Click(IDC_AS_STOP);
+  const DWORD start = GetTickCount();
+  while (m_pDlg->SearchActive() && GetTickCount() - start < 30000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+           PeekMessageA(&msg, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE))
+      DispatchMessageA(&msg);
+  }
+  ASSERT_FALSE(m_pDlg->SearchActive()) << "the end of the search waited for a timer";
+  EXPECT_TRUE(m_pDlg->IsItemEnabled(IDC_AS_SEARCH));
+  EXPECT_FALSE(m_pDlg->IsItemEnabled(IDC_AS_STOP));
+  EXPECT_EQ(3, m_pDlg->TotalRows());
+}
+
 TEST_F(AdvSlowSearchTest, DestroyingTheWindowDuringASearchEndsWithoutAHang) {
   StartAndReachTheSlowHours();
   // The held query keeps running until it is cancelled: a window that waited for it would
