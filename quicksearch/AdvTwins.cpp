@@ -42,12 +42,28 @@ VideoPosition Tillscope_Dlg::ReadVideoPosition() {
 }
 
 void Tillscope_Dlg::ApplyButtons() {
+  if (!m_hWnd) return;
   const QuickButtons& b = m_Ctl.Buttons();
-  for (int n = 0; n < QuickButtons::Count(); ++n) EnableItem(QuickButtons::Ids()[n], b.Enabled(QuickButtons::Ids()[n]));
+  // Under Wine a look-up of a control by id is a server round trip, and disabling a disabled
+  // control still does work: the controls are looked up once, and only changes are applied.
+  if (m_ManagedControls.empty())
+    for (int n = 0; n < QuickButtons::Count(); ++n) m_ManagedControls.push_back(Item(QuickButtons::Ids()[n]));
+  for (int n = 0; n < QuickButtons::Count(); ++n) {
+    const HWND h = m_ManagedControls[n];
+    const bool on = b.Enabled(QuickButtons::Ids()[n]);
+    if (h && (IsWindowEnabled(h) != FALSE) != on) EnableWindow(h, on ? TRUE : FALSE);
+  }
   if (!m_pAdvSearchDlg) return;
-  for (AdvPlayback a : {AdvPlayback::Replex, AdvPlayback::Pre1, AdvPlayback::Pre10, AdvPlayback::Play,
-                        AdvPlayback::Pause, AdvPlayback::Next10, AdvPlayback::Next1})
-    m_pAdvSearchDlg->EnablePlayback(a, b.TwinEnabled(a));
+  static const AdvPlayback kTwins[] = {AdvPlayback::Replex, AdvPlayback::Pre1,   AdvPlayback::Pre10, AdvPlayback::Play,
+                                       AdvPlayback::Pause,  AdvPlayback::Next10, AdvPlayback::Next1};
+  // Only this window sets the twins' states: those it set last stand.
+  for (int i = 0; i < static_cast<int>(sizeof kTwins / sizeof kTwins[0]); ++i) {
+    const int bit = 1 << i;
+    const int on = b.TwinEnabled(kTwins[i]) ? bit : 0;
+    if (m_nTwinsApplied >= 0 && (m_nTwinsApplied & bit) == on) continue;
+    m_pAdvSearchDlg->EnablePlayback(kTwins[i], on != 0);
+    m_nTwinsApplied = (m_nTwinsApplied < 0 ? 0 : m_nTwinsApplied & ~bit) | on;
+  }
 }
 
 void Tillscope_Dlg::ShowAdvPlayPause(bool bPlaying) {

@@ -260,6 +260,8 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   ShowItem(IDC_COMBO_TIMELINE, false);
   // The controls as the template makes them (a modal object opens again with fresh
   // controls); find previous and next need an accepted condition.
+  m_ManagedControls.clear();
+  m_nTwinsApplied = -1;
   m_Ctl = QuickController();
   m_Ctl.EnableFindButtons(HasFindCondition());
   ApplyButtons();
@@ -341,6 +343,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   // The advanced search window, then the first size mode.
   m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd, this);
+  m_nTwinsApplied = -1;
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
@@ -875,19 +878,13 @@ void Tillscope_Dlg::OnCancel() {
     ui::Dialog::OnCancel();
     return;
   }
-  StopVideo();
-  if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
-  ShowWindow(m_hWnd, SW_HIDE);
-  if (g_hHostWnd && IsWindow(g_hHostWnd)) {
-    SetForegroundWindow(g_hHostWnd);
-    SetFocus(g_hHostWnd);
-  }
-  m_bDragging = false;
+  OnClose(0, 0);
 }
 
 LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
-  StopVideo();
+  // The search stops first: closing the video and hiding the window take a while.
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
+  StopVideo();
   if (m_bModeless) {
     ShowWindow(m_hWnd, SW_HIDE);
     if (g_hHostWnd && IsWindow(g_hHostWnd)) {
@@ -913,6 +910,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   m_Export.Stop();  // cancels a running export and waits for it
   delete m_pAdvSearchDlg;  // destroys its window
   m_pAdvSearchDlg = nullptr;
+  m_nTwinsApplied = -1;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   // Bounded: a thread that does not end in time keeps what it uses (Dispose).
@@ -921,6 +919,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   LRESULT r = Default();
   FreeLookResources();
   m_SkinButtons.clear();
+  m_ManagedControls.clear();
   KillTimer(m_hWnd, ID_SD_TIMER);
   KillTimer(m_hWnd, ID_SD_SEARCHTIMER);
   KillTimer(m_hWnd, ID_SD_DAYTIMER);

@@ -424,6 +424,10 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   // The controller's button states onto the controls and the advanced window's twins
   // (quicksearch/AdvTwins.cpp).
   void ApplyButtons();
+  // The managed controls in QuickButtons::Ids() order, looked up on the first ApplyButtons of a
+  // window; the twin states last given to the advanced window (bit per twin; -1: none given).
+  std::vector<HWND> m_ManagedControls;
+  int m_nTwinsApplied = -1;
   // Play and Pause swap in the advanced window when it is shown with its easy panel.
   void ShowAdvPlayPause(bool bPlaying);
 

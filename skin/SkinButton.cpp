@@ -13,6 +13,7 @@ UI_MESSAGE(WM_LBUTTONUP, OnLButtonUp)
 UI_MESSAGE(WM_RBUTTONDOWN, OnRButtonDown)
 UI_MESSAGE(WM_RBUTTONUP, OnRButtonUp)
 UI_MESSAGE(WM_TIMER, OnTimer)
+UI_MESSAGE(WM_ENABLE, OnEnable)
 UI_MESSAGE(WM_DESTROY, OnDestroy)
 UI_END_MESSAGE_MAP(ui::Window)
 
@@ -247,6 +248,14 @@ LRESULT CSkinButton::OnRButtonDown(WPARAM, LPARAM) {
 
 LRESULT CSkinButton::OnRButtonUp(WPARAM, LPARAM) {
   SendMessageA(m_hWnd, BM_SETSTATE, FALSE, 0);
+  return 0;
+}
+
+LRESULT CSkinButton::OnEnable(WPARAM, LPARAM) {
+  // The button control would draw its picture at once: a window that enables or disables a
+  // row of buttons would hold its thread for all their drawing. The next paint draws it.
+  if (!m_hBitmap[SBS_UP]) return Default();
+  InvalidateRect(m_hWnd, nullptr, FALSE);
   return 0;
 }
 

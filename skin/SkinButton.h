@@ -60,6 +60,7 @@ class CSkinButton : public ui::Window {
   LRESULT OnRButtonDown(WPARAM, LPARAM);
   LRESULT OnRButtonUp(WPARAM, LPARAM);
   LRESULT OnTimer(WPARAM, LPARAM);
+  LRESULT OnEnable(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
 
   bool LoadFromFile(const std::string& file, int w, int h);

@@ -10,6 +10,7 @@
 //                      (1 ms apart): the largest delay from post to handling, and the median
 //   stop               Esc pressed during the find (the quick window has no Stop button: Esc
 //                      and close signal its stop event) at several points: the press to the
+//                      search thread's end (taken by a thread waiting for it) and to the
 //                      window idle again (search flag clear, search thread ended); the
 //                      buttons come back with the next request, timed from that request
 //   advanced search    the advanced window's Search over the year for the text, to the worker's
@@ -129,6 +130,24 @@ class Probe {
   std::vector<double> m_delays, m_posted;
 };
 
+// The longest handling of one message by the pump (sent messages are handled inside the
+// peek, so a long peek without a message is one or more sent messages).
+struct SlowestMessage {
+  double seconds = 0, at = 0;  // how long, and when it began
+  UINT msg = 0;                // 0: sent messages during a peek
+  char cls[32] = {};
+  void Clear() { *this = SlowestMessage(); }
+  void Note(double t0, double t1, const MSG* m) {
+    if (t1 - t0 <= seconds) return;
+    seconds = t1 - t0;
+    at = t0;
+    msg = m ? m->message : 0;
+    cls[0] = 0;
+    if (m && m->hwnd) GetClassNameA(m->hwnd, cls, sizeof cls);
+  }
+};
+SlowestMessage g_slowest;
+
 // Handles the window thread's messages until done() or the limit (seconds); false on the limit.
 template <class F>
 bool PumpUntil(F done, double limit = 600) {
@@ -138,9 +157,14 @@ bool PumpUntil(F done, double limit = 600) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     // One message at a time: done() sees the state between two of them.
     MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    const double p0 = Now();
+    const bool got = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+    const double p1 = Now();
+    g_slowest.Note(p0, p1, nullptr);
+    if (got) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
+      g_slowest.Note(p1, Now(), &msg);
     }
   }
   return true;
@@ -159,6 +183,35 @@ bool SearchThreadEnded() {
   return !h || WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
 }
 bool QuickIdle() { return Dlg() && !Dlg()->IsBusy() && SearchThreadEnded(); }
+
+// Takes the time a thread ends, on a thread of its own that waits for it.
+class EndWatch {
+ public:
+  explicit EndWatch(HANDLE hThread) {
+    if (hThread && DuplicateHandle(GetCurrentProcess(), hThread, GetCurrentProcess(), &m_hTarget, SYNCHRONIZE, FALSE, 0))
+      m_hWatch = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+  }
+  ~EndWatch() {
+    if (m_hWatch) WaitForSingleObject(m_hWatch, INFINITE), CloseHandle(m_hWatch);
+    if (m_hTarget) CloseHandle(m_hTarget);
+  }
+  // When the thread ended (waits for the watch); -1 without a thread to watch.
+  double Ended() {
+    if (!m_hWatch) return -1;
+    WaitForSingleObject(m_hWatch, INFINITE);
+    return m_tEnd;
+  }
+
+ private:
+  static DWORD WINAPI Run(void* p) {
+    EndWatch& w = *static_cast<EndWatch*>(p);
+    WaitForSingleObject(w.m_hTarget, INFINITE);
+    w.m_tEnd = Now();
+    return 0;
+  }
+  HANDLE m_hTarget = nullptr, m_hWatch = nullptr;
+  double m_tEnd = -1;
+};
 
 // A visible "Search Dialog" box of this process (the search thread shows "Not Found!").
 BOOL CALLBACK FindBox(HWND h, LPARAM lp) {
@@ -207,11 +260,13 @@ void UseText(const char* text) {
 struct Run {
   double total = -1;  // press to the end; -1: not ended
   double stop = -1;   // the stop's press to idle
+  double ended = -1;  // the stop's press to the search thread's end
   double click = 0, esc = -1;  // how long the window took to handle the press of Find next / Esc
   std::vector<double> delays;
   double worst = 0, worstAt = 0;  // the largest delay, its probe's post after the press
   double later = 0;               // the largest delay of the probes posted once the press was handled
   bool found = false;  // the box was shown
+  SlowestMessage slowest;  // the pump's longest message after the press
 };
 
 // One find next text from the first day; stopAfter >= 0: Esc that many seconds after the press.
@@ -223,13 +278,16 @@ Run FindNext(Probe& probe, const char* text, double stopAfter) {
   const double t0 = Now();
   Click(IDC_FIND_NEXT);
   r.click = Now() - t0;
+  g_slowest.Clear();
   if (stopAfter >= 0) {
     PumpUntil([&] { return Now() - t0 >= stopAfter || QuickIdle() || BoxShown(); });
     if (!QuickIdle() && !BoxShown()) {
+      EndWatch watch(Dlg()->SearchThread(Tillscope_Dlg::kFindNext));
       const double s0 = Now();
       SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // Esc
       r.esc = Now() - s0;
       if (PumpUntil(QuickIdle, 60)) r.stop = Now() - s0;
+      r.ended = watch.Ended() - s0;
     }
   }
   double tBox = -1;
@@ -238,6 +296,8 @@ Run FindNext(Probe& probe, const char* text, double stopAfter) {
     return QuickIdle();
   });
   const double tIdle = Now();
+  r.slowest = g_slowest;
+  r.slowest.at -= t0;
   probe.Stop();
   r.delays = probe.Delays();
   r.found = tBox >= 0;  // the watchdog closes it
@@ -340,6 +400,11 @@ void PrintDelays(const char* what, const std::vector<double>& d) {
          *std::max_element(d.begin(), d.end()) * 1e3, Median(d) * 1e3, static_cast<unsigned>(d.size()));
 }
 
+void PrintSlowest(const SlowestMessage& m) {
+  if (m.msg) printf("    longest message after the press %.2f ms at %.1f ms: 0x%04x to %s\n", m.seconds * 1e3, m.at * 1e3, m.msg, m.cls);
+  else printf("    longest message after the press %.2f ms at %.1f ms: sent messages\n", m.seconds * 1e3, m.at * 1e3);
+}
+
 void PrintStops(const char* what, const std::vector<double>& s, int asked) {
   if (s.empty()) {
     printf("  %-22s (every run ended before its stop)\n", what);
@@ -424,17 +489,18 @@ int main(int argc, char** argv) {
       printf("    largest gap of a run %8.2f ms, its probe posted %.1f ms after the press (the find took %.1f ms; "
              "the press itself %.1f ms; largest gap after it %.2f ms)\n",
              r.worst * 1e3, r.worstAt * 1e3, r.total * 1e3, r.click * 1e3, r.later * 1e3);
+    for (const Run& r : runs) PrintSlowest(r.slowest);
   }
 
   // Esc during a find of the text on no day, at points spread over its length.
   {
     ShowAtFirstDay(host);
     const double length = FindNext(probe, kAbsent, -1).total;
-    std::vector<double> toIdle, escs, back, delays;
+    std::vector<double> toIdle, toEnd, escs, back, delays;
     for (int k = 0; k < stops; ++k) {
       ShowAtFirstDay(host);
       Run r = FindNext(probe, kAbsent, length * (k + 1) / (stops + 1));
-      if (r.stop >= 0) toIdle.push_back(r.stop), escs.push_back(r.esc);
+      if (r.stop >= 0) toIdle.push_back(r.stop), escs.push_back(r.esc), toEnd.push_back(r.ended);
       if (r.stop >= 0 && r.found) {
         fprintf(stderr, "a stopped find showed its box\n");
         ok = false;
@@ -442,6 +508,7 @@ int main(int argc, char** argv) {
       delays.insert(delays.end(), r.delays.begin(), r.delays.end());
       back.push_back(ShowAtFirstDay(host));
     }
+    PrintStops("Esc to search end", toEnd, stops);
     PrintStops("Esc to idle", toIdle, stops);
     PrintStops("  Esc handled (hide)", escs, stops);
     printf("  %-22s median %8.2f ms   max %8.2f ms   (the next request to the buttons back)\n", "  buttons back",
