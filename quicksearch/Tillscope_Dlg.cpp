@@ -102,6 +102,10 @@ void Tillscope_Dlg::CloseThreads() {
 bool Tillscope_Dlg::StopWorkers(DWORD waitMs) {
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
+  return WaitForWorkers(true, waitMs);
+}
+
+bool Tillscope_Dlg::WaitForWorkers(bool bLoader, DWORD waitMs) {
   const ULONGLONG start = GetTickCount64();
   bool ended = true;
   auto wait = [&](HANDLE h) {
@@ -113,7 +117,7 @@ bool Tillscope_Dlg::StopWorkers(DWORD waitMs) {
     }
     if (!ui::WaitServingSent(h, left)) ended = false;
   };
-  wait(m_hLoaderThread);
+  if (bLoader) wait(m_hLoaderThread);
   for (HANDLE h : m_hSearchThreads) wait(h);
   return ended;
 }
@@ -738,6 +742,9 @@ bool Tillscope_Dlg::SelectPosAndTimeline(int nCamera, int nTimeline, int nReques
 }
 
 LRESULT Tillscope_Dlg::OnForceGo(WPARAM wParam, LPARAM lParam) {
+  // A search stopped by hiding the window may still be ending: taking the stop back would
+  // let it run on and make the window busy for this request. It ends within moments.
+  if (SearchingFlag() && SearchStopped() && !WaitForWorkers(false, kWorkerWaitMs)) return 0;
   if (m_hStopSearchEvent) ResetEvent(m_hStopSearchEvent);
   // A search cut off when the window was hidden left its buttons disabled.
   bool cut;

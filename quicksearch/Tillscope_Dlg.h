@@ -166,6 +166,8 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   void ReleaseRef();
   // Signals both stop events and waits for the threads; true when none runs any more.
   bool StopWorkers(DWORD waitMs);
+  // Waits for the search threads (and the loader), serving sent messages; true when they ended.
+  bool WaitForWorkers(bool bLoader, DWORD waitMs);
   void CarryOutRequest(int nAbsolutePosition);
   void MarkCameraForReload(int nCamera);
   bool SelectPosAndTimeline(int nCamera, int nTimeline, int nRequestPosition);

@@ -466,6 +466,67 @@ TEST_F(LongFindTest, SearchCutOffByHidingTheWindowGivesTheButtonsBackOnTheNextRe
 
 namespace {
 
+// Opens a gate once the window thread serves a message sent from another thread: it serves
+// none while a handler of its own runs, unless that handler waits for a thread.
+class OpenWhenServed {
+ public:
+  OpenWhenServed(tstest::Gate* pGate, HWND hWnd) : m_pGate(pGate), m_hWnd(hWnd) {
+    m_hThread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+  }
+  ~OpenWhenServed() {
+    m_pGate->Open();  // a thread that waits in vain ends with the test
+    if (m_hThread) {
+      EXPECT_TRUE(ui::WaitServingSent(m_hThread, 30000));
+      CloseHandle(m_hThread);
+    }
+  }
+
+ private:
+  static DWORD WINAPI Run(void* p) {
+    auto* o = static_cast<OpenWhenServed*>(p);
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(o->m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &r);
+    o->m_pGate->Open();
+    return 0;
+  }
+  tstest::Gate* m_pGate;
+  HWND m_hWnd;
+  HANDLE m_hThread = nullptr;
+};
+
+}  // namespace
+
+// Esc stops a search that is still ending when the host's next request comes: the request
+// must not take the stop back (the search would run on and the request be lost as busy).
+TEST_F(LongFindTest, RequestWhileAStoppedSearchEndsIsCarriedOutAndTheSearchStaysStopped) {
+  UseCondition(true, "nowhere", false, 0);
+  GoToAndWait(At(1, 7, 0, 0));
+  // Held at its scan and not let go by the stop: the search is still ending at the request.
+  GetStoreHooks().scanChunk = &tstest::Gate::HoldCurrent;
+  Click(IDC_FIND_NEXT);
+  ASSERT_TRUE(m_gate.WaitReached()) << "the search never got under way";
+  tstest::BoxWatchdog box("Search Dialog", 3000);
+  SendMessageA(g_hSearchWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // Esc
+  ASSERT_FALSE(IsWindowVisible(g_hSearchWnd));
+  ASSERT_TRUE(dlg->IsBusy());
+  ForceGoRequest r = hosttest::Request(0, 0);
+  r.Time = At(1, 9, 0, 0);
+  {
+    OpenWhenServed opener(&m_gate, g_hSearchWnd);
+    Go(r, SF_MODELESS, m_host);
+  }
+  for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
+    if (HANDLE h = dlg->SearchThread(k)) { EXPECT_TRUE(ui::WaitServingSent(h, 30000)); }
+  }
+  WaitIdle();
+  EXPECT_FALSE(box.Wait()) << "the stopped search ran on: " << box.Text();
+  EXPECT_TRUE(IsWindowVisible(g_hSearchWnd));
+  EXPECT_EQ(0, ts::CompareToSecond(r.Time, dlg->CurTime())) << "the request was not carried out: " << Now();
+  for (int id : {IDC_NEXT_TRAN, IDC_FIND_NEXT, IDC_COMBO_POS, IDC_NEXT_SEC}) EXPECT_TRUE(Enabled(id)) << id;
+}
+
+namespace {
+
 // Watches the release of the day lists against the search thread: held at its first chunk
 // until the stop, the thread then waits (a while) for the release; the release notes whether
 // the thread still ran.
