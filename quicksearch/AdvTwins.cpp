@@ -60,9 +60,10 @@ void Tillscope_Dlg::ApplyButtons() {
   for (int i = 0; i < static_cast<int>(sizeof kTwins / sizeof kTwins[0]); ++i) {
     const int bit = 1 << i;
     const int on = b.TwinEnabled(kTwins[i]) ? bit : 0;
-    if (m_nTwinsApplied >= 0 && (m_nTwinsApplied & bit) == on) continue;
+    if ((m_nTwinsGiven & bit) && (m_nTwinsOn & bit) == on) continue;
     m_pAdvSearchDlg->EnablePlayback(kTwins[i], on != 0);
-    m_nTwinsApplied = (m_nTwinsApplied < 0 ? 0 : m_nTwinsApplied & ~bit) | on;
+    m_nTwinsGiven |= bit;
+    m_nTwinsOn = (m_nTwinsOn & ~bit) | on;
   }
 }
 

@@ -265,7 +265,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
   // The controls as the template makes them (a modal object opens again with fresh
   // controls); find previous and next need an accepted condition.
   m_ManagedControls.clear();
-  m_nTwinsApplied = -1;
+  m_nTwinsGiven = 0;
   m_Ctl = QuickController();
   m_Ctl.EnableFindButtons(HasFindCondition());
   ApplyButtons();
@@ -347,7 +347,7 @@ BOOL Tillscope_Dlg::OnInitDialog() {
 
   // The advanced search window, then the first size mode.
   m_pAdvSearchDlg = CreateAdvSearchPanel(m_hWnd, this);
-  m_nTwinsApplied = -1;
+  m_nTwinsGiven = 0;
   Layout320();
   SetSizeMode(ts::InitialSizeMode(ts::GetPanelResClass(), m_nViewSize));
 
@@ -917,7 +917,7 @@ LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   m_Export.Stop();  // cancels a running export and waits for it
   delete m_pAdvSearchDlg;  // destroys its window
   m_pAdvSearchDlg = nullptr;
-  m_nTwinsApplied = -1;
+  m_nTwinsGiven = 0;
   if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
   if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   // Bounded: a thread that does not end in time keeps what it uses (Dispose).

@@ -427,9 +427,10 @@ class Tillscope_Dlg : public ui::Dialog, public IPlayerHost, public IQuickSearch
   // (quicksearch/AdvTwins.cpp).
   void ApplyButtons();
   // The managed controls in QuickButtons::Ids() order, looked up on the first ApplyButtons of a
-  // window; the twin states last given to the advanced window (bit per twin; -1: none given).
+  // window; the twins given a state since the advanced window was made, and those given "on"
+  // (a bit per twin).
   std::vector<HWND> m_ManagedControls;
-  int m_nTwinsApplied = -1;
+  int m_nTwinsGiven = 0, m_nTwinsOn = 0;
   // Play and Pause swap in the advanced window when it is shown with its easy panel.
   void ShowAdvPlayPause(bool bPlaying);
 

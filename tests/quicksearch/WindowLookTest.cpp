@@ -61,7 +61,7 @@ class FakeAdvPanel : public IAdvSearchPanel {
     Log("SetResultListFont");
     m_hFont = hFont;
   }
-  void EnablePlayback(AdvPlayback, bool) override {}
+  void EnablePlayback(AdvPlayback a, bool bEnable) override { twins[static_cast<int>(a)] = bEnable ? 1 : 0; }
   void ShowPlaying(bool, int) override {}
   void Close() override {
     Log("Close");
@@ -73,6 +73,7 @@ class FakeAdvPanel : public IAdvSearchPanel {
   bool Called(const std::string& s) const { return std::find(calls.begin(), calls.end(), s) != calls.end(); }
   std::vector<std::string> calls;
   HFONT m_hFont = nullptr;
+  int twins[7] = {-1, -1, -1, -1, -1, -1, -1};  // the state last given to each playback button (-1: none)
   static FakeAdvPanel* s_live;
 
  private:
@@ -433,6 +434,30 @@ TEST_F(LookTest, SwitchMenuExpandsOrShowsTheAdvancedWindow) {
   EXPECT_EQ(0, SendMessageA(g_hSearchWnd, WM_SD_MSG_EXIT, 0, 0));
   EXPECT_TRUE(Adv()->Called("Close"));
   EXPECT_FALSE(IsWindowVisible(g_hSearchWnd));
+}
+
+// Each playback button of the advanced window shows the state of its twin here, whichever
+// of them a search's start and end change.
+TEST_F(LookTest, AdvancedTwinsFollowTheirButtonsThroughASearch) {
+  Open();
+  ASSERT_TRUE(Adv());
+  auto check = [&](const char* when) {
+    for (AdvPlayback a : {AdvPlayback::Replex, AdvPlayback::Pre1, AdvPlayback::Pre10, AdvPlayback::Play,
+                          AdvPlayback::Pause, AdvPlayback::Next10, AdvPlayback::Next1})
+      EXPECT_EQ(Enabled(QuickButtons::TwinOf(a)) ? 1 : 0, Adv()->twins[static_cast<int>(a)])
+          << when << ", twin of " << QuickButtons::TwinOf(a);
+  };
+  check("opened");
+  tstest::BoxWatchdog box("Search Dialog", 10000);  // no records: "Can't find"
+  Click(IDC_NEXT_TRAN);
+  ASSERT_TRUE(dlg->IsBusy());
+  check("searching");
+  WaitIdle();
+  for (int k = 0; k < Tillscope_Dlg::kSearchKinds; ++k) {
+    if (HANDLE h = dlg->SearchThread(k)) { EXPECT_TRUE(ui::WaitServingSent(h, 30000)); }
+  }
+  EXPECT_TRUE(box.Wait());
+  check("ended");
 }
 
 TEST_F(LookTest, WithoutAdvancedSearchTheSwitchButtonExpandsDirectly) {

@@ -66,10 +66,16 @@ class HostDlg : public ui::Dialog {
  public:
   HostDlg() : ui::Dialog(IDD_OVERLAPPED, nullptr) {}
   int nCommands = 0;
+  int nDraws = 0;           // owner-draw items drawn
+  UINT nLastDrawState = 0;  // the item state of the last one
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
     if (msg == WM_COMMAND && l) ++nCommands;
+    if (msg == WM_DRAWITEM) {
+      ++nDraws;
+      nLastDrawState = reinterpret_cast<const DRAWITEMSTRUCT*>(l)->itemState;
+    }
     if (msg == WM_CTLCOLORSTATIC) {
       HDC hdc = reinterpret_cast<HDC>(w);
       SetBkColor(hdc, RGB(250, 250, 240));
@@ -374,6 +380,23 @@ TEST_F(SkinControls, DisabledButtonIgnoresClicks) {
   SendMessageA(b.m_hWnd, WM_LBUTTONUP, 0, Pt(4, 4));
   tstest::PumpMessages(50);
   EXPECT_TRUE(sink.ids.empty());
+}
+
+// A window that enables or disables a row of buttons must not wait for their drawing: the
+// new state is drawn on the next paint.
+TEST_F(SkinControls, EnablingDrawsTheNewStateOnTheNextPaint) {
+  ts::CSkinButton b;
+  AttachExit(b, kBtn, 10, 10);
+  UpdateWindow(b.m_hWnd);
+  for (const BOOL enable : {FALSE, TRUE}) {
+    const int drawn = m_dlg.nDraws;
+    EnableWindow(b.m_hWnd, enable);
+    EXPECT_EQ(drawn, m_dlg.nDraws) << "drawn at once, enable " << enable;
+    EXPECT_TRUE(GetUpdateRect(b.m_hWnd, nullptr, FALSE)) << "not drawn again, enable " << enable;
+    UpdateWindow(b.m_hWnd);
+    EXPECT_EQ(drawn + 1, m_dlg.nDraws) << enable;
+    EXPECT_EQ(!enable, (m_dlg.nLastDrawState & ODS_DISABLED) != 0) << enable;
+  }
 }
 
 TEST_F(SkinControls, HeldButtonRepeatsOnSchedule) {
