@@ -7,7 +7,9 @@
 //                      tool running the same LIKE over the same files in one process
 //   responsive         while each find runs, a probe thread posts a message to a window of
 //                      the window thread, waits for it to be handled and posts the next one
-//                      (1 ms apart): the largest delay from post to handling, and the median
+//                      (1 ms apart): the largest delay from post to handling, and the median;
+//                      for the finds also the pump's longest message after the press (sent
+//                      messages, such as a search thread's, are handled inside the peek)
 //   stop               Esc pressed during the find (the quick window has no Stop button: Esc
 //                      and close signal its stop event) at several points: the press to the
 //                      search thread's end (taken by a thread waiting for it) and to the
