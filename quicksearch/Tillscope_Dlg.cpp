@@ -914,12 +914,13 @@ LRESULT Tillscope_Dlg::OnClose(WPARAM, LPARAM) {
 
 LRESULT Tillscope_Dlg::OnDestroy(WPARAM, LPARAM) {
   OutputDebugStringA("AdvSearch Tillscope_Dlg OnDestroy in\n");
+  // The threads stop first: they end while the export and the advanced window are ended.
+  if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
+  if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   m_Export.Stop();  // cancels a running export and waits for it
   delete m_pAdvSearchDlg;  // destroys its window
   m_pAdvSearchDlg = nullptr;
   m_nTwinsGiven = 0;
-  if (m_hStopSearchEvent) SetEvent(m_hStopSearchEvent);
-  if (m_hStopLoadEvent) SetEvent(m_hStopLoadEvent);
   // Bounded: a thread that does not end in time keeps what it uses (Dispose).
   const bool ended = StopWorkers(m_dwThreadWaitMs);
   StopVideo();
