@@ -170,9 +170,11 @@ void GiveBack(Connection* c) {
     delete c;
     return;
   }
-  if (!c->IsAccess()) {
-    // The pages SQLite cached for the last user go back to the heap: the memory of a find
+  if (!c->IsAccess() && c->TakeGrown()) {
+    // The pages SQLite cached for the last users go back to the heap: the memory of a find
     // over many days stays that of the days being read, not that of every day kept idle.
+    // A connection that read a few rows since (an open and a show, the walk of a find over a
+    // day read ahead) keeps them: the statement would cost more than they hold.
     std::string err;
     RunStatement(*c, "PRAGMA shrink_memory", nullptr, nullptr, err);
   }
@@ -229,7 +231,7 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
       return std::shared_ptr<Connection>(found, GiveBack);
     }
     std::unique_ptr<Connection> c(new Connection);
-    if (!c->Open(path, err, &cs)) return nullptr;
+    if (!c->Open(path, err, &cs, now.bValid)) return nullptr;  // a valid stamp: a file, not a folder
     c->SetAcquireStamp(now);
     return std::shared_ptr<Connection>(c.release(), GiveBack);
   }
@@ -271,6 +273,13 @@ void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths) {
     }
   }
   Disconnect(drop);
+}
+
+bool HasIdleConnection(const std::wstring& path) {
+  const std::wstring key = FileKey(path);
+  CsLock l(Lock());
+  const std::vector<Idle>& list = IdleList();
+  return std::any_of(list.begin(), list.end(), [&key](const Idle& e) { return e.conn->PoolKey() == key; });
 }
 
 int IdleConnectionCount() {

@@ -90,8 +90,9 @@ class TALDB_API CTalDB {
   int IsRecordRead(int nPos);
   int ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields);
 
-  // Keyword colours of the database the object last opened (empty when it has none). The
-  // table stays valid, unchanged, after Close and while the same database is reopened.
+  // Keyword colours of the database the object has open (empty when it has none), read at the
+  // first call after an open; closed, those it gave last. The table stays valid, unchanged,
+  // after Close and while the same database is reopened.
   const KeywordColourTable& GetKeywordColourTable() const;
 
   // Host side: runs a statement (INSERT, UPDATE, ...) on the object's database.
@@ -110,6 +111,11 @@ class TALDB_API CTalDB {
   static void CloseIdleConnectionsExcept(const char* const* pPaths, int nPaths);
   // Connections waiting so (diagnostics).
   static int GetIdleConnectionCount();
+  // Connects to the database file unless a connection to it waits idle, and leaves the new
+  // one idle for the next open of the file (which takes it while the file is unchanged):
+  // connections made ahead by one thread, one after the other, while others run statements.
+  // 0 when it cannot connect.
+  static int ConnectAhead(const char* pszPath);
   // Forgets what opens learnt of tables, so that the next opens ask the databases again.
   static void ForgetTableFacts();
 

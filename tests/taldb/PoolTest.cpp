@@ -102,6 +102,48 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   EXPECT_LE(GetTickCount64() - t0, 10000u);
 }
 
+// A connection made ahead waits idle for the next open of the file, which takes it while the
+// file is unchanged and reads the file as it is now when it was written or replaced since.
+TEST(TalDBPool, ConnectionMadeAheadIsTakenByTheNextOpen) {
+  struct Case {
+    const char* what;
+    bool bIdleBefore;  // a connection to the file waits already
+    bool bReplace;     // the file is replaced between the connect and the open
+    int rows;
+    const char* last;
+  } cases[] = {
+      {"nothing waits", false, false, 50, "line 50"},
+      {"one waits already", true, false, 50, "line 50"},
+      {"file replaced after the connect", false, true, 30, "new 30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteDay(tstest::FreshDir("taldb_pool_ahead") + "pos.mdb", 50, "line");
+    CTalDB::CloseIdleConnections();
+    if (c.bIdleBefore) {
+      CTalDB db;
+      ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+    }
+    ASSERT_EQ(c.bIdleBefore ? 1 : 0, CTalDB::GetIdleConnectionCount());
+    EXPECT_EQ(1, CTalDB::ConnectAhead(path.c_str()));
+    EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "one connection waits, never a second";
+    if (c.bReplace) WriteDay(path, 30, "new");
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "the open took the waiting connection or let it go";
+    EXPECT_EQ(c.rows, db.GetRecordCount());
+    db.MoveLast();
+    EXPECT_EQ(c.last, Content(db));
+  }
+  CTalDB::CloseIdleConnections();
+  const std::string missing = tstest::FreshDir("taldb_pool_ahead") + "none.mdb";
+  EXPECT_EQ(0, CTalDB::ConnectAhead(missing.c_str()));
+  EXPECT_EQ(0, CTalDB::ConnectAhead(""));
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(missing.c_str())) << "no file is created";
+  CTalDB::CloseIdleConnections();
+}
+
 // A past day's file (not written for minutes) keeps its connection for the next find over
 // the period; a file being written gives it up after the short idle time.
 TEST(TalDBPool, ClosedFileKeepsItsIdleConnectionLongerThanAFileBeingWritten) {
