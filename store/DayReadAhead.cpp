@@ -29,9 +29,7 @@ struct DayReadAhead::State {
   std::string field, text;
   bool bForward = true;
   size_t next = 0;          // the next day a worker takes
-  size_t connected = 0;     // days [0, connected) have a connection waiting, or their own
-  bool bConnecting = false; // the connecting callback runs
-  int running = 0;          // callbacks that have not yet let go of the state's days
+  int running = 0;          // workers that have not yet let go of the state's days
   volatile LONG bAbort = 0;
 
   State() { InitializeConditionVariable(&cv); }
@@ -71,34 +69,11 @@ DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d
 // A callback of the process's thread pool (a thread created and ended per worker costs
 // milliseconds under Wine, and its end is what a stop would wait for). The callback holds
 // the module loaded until it has returned, and its own reference to the state.
-void HoldModule(PTP_CALLBACK_INSTANCE inst, const void* code) {
+VOID CALLBACK Work(PTP_CALLBACK_INSTANCE inst, void* arg) {
   HMODULE self = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(code), &self))
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Work), &self))
     FreeLibraryWhenCallbackReturns(inst, self);
   CallbackMayRunLong(inst);
-}
-
-// Connects to the days in their order, one after the other, ahead of the workers: connects of
-// several threads at once take longer in all than the same made by one (the ODBC driver
-// manager's and the driver's own locks), while the workers' statements run side by side.
-VOID CALLBACK Connect(PTP_CALLBACK_INSTANCE inst, void* arg) {
-  HoldModule(inst, reinterpret_cast<const void*>(&Connect));
-  std::unique_ptr<std::shared_ptr<DayReadAhead::State>> ref(static_cast<std::shared_ptr<DayReadAhead::State>*>(arg));
-  DayReadAhead::State& s = **ref;
-  for (size_t i = 0; i < s.days.size() && !s.Aborted(); ++i) {
-    RunThreadBody([&] { CTalDB::ConnectAhead(s.days[i].Path.c_str()); });
-    SrwLock l(s.lock);
-    s.connected = i + 1;
-    WakeAllConditionVariable(&s.cv);
-  }
-  SrwLock l(s.lock);
-  s.bConnecting = false;
-  --s.running;
-  WakeAllConditionVariable(&s.cv);
-}
-
-VOID CALLBACK Work(PTP_CALLBACK_INSTANCE inst, void* arg) {
-  HoldModule(inst, reinterpret_cast<const void*>(&Work));
   std::unique_ptr<std::shared_ptr<DayReadAhead::State>> ref(static_cast<std::shared_ptr<DayReadAhead::State>*>(arg));
   DayReadAhead::State& s = **ref;
   for (;;) {
@@ -107,8 +82,6 @@ VOID CALLBACK Work(PTP_CALLBACK_INSTANCE inst, void* arg) {
       SrwLock l(s.lock);
       if (s.Aborted() || s.next >= s.days.size()) break;
       i = s.next++;
-      // The day's connection is being made: its open takes it instead of connecting beside it.
-      while (i >= s.connected && s.bConnecting && !s.Aborted()) SleepConditionVariableSRW(&s.cv, &s.lock, INFINITE, 0);
     }
     long pos = 0;
     // A day whose read failed (a failed allocation) is scanned as usual.
@@ -154,17 +127,6 @@ bool DayReadAhead::Start(const std::vector<Day>& days, const std::string& field,
   s.bForward = bForward;
   const int n = std::min<int>(nWorkers, static_cast<int>(days.size()));
   int started = 0;
-  if (n > 1) {
-    auto* ref = new std::shared_ptr<State>(m_state);
-    SrwLock l(s.lock);
-    s.bConnecting = true;
-    ++s.running;
-    if (!TrySubmitThreadpoolCallback(Connect, ref, nullptr)) {
-      delete ref;
-      s.bConnecting = false;
-      --s.running;
-    }
-  }
   for (int k = 0; k < n; ++k) {
     auto* ref = new std::shared_ptr<State>(m_state);
     {
@@ -180,7 +142,7 @@ bool DayReadAhead::Start(const std::vector<Day>& days, const std::string& field,
     --s.running;
   }
   if (started == 0) {
-    Stop();  // the connecting callback, if it started
+    m_state.reset();
     return false;
   }
   return true;

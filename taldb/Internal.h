@@ -32,6 +32,9 @@ struct FileStamp {
   bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 FileStamp StampOf(const std::wstring& path);
+// GetFileAttributesExW of a file (full Windows path), answered without asking for the file
+// while its folder is unchanged since the file was found absent there; false when absent.
+bool GetAttributesUnlessKnownAbsent(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA* pOut);
 
 struct ConnectionSettings;
 
@@ -115,8 +118,6 @@ void CloseIdleConnections(bool bWait = true);
 // waiting (within its idle time; an acquire after a change of the file still connects anew).
 void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths);
 int IdleConnectionCount();
-// Whether a connection to the file waits idle (whatever the file's state now).
-bool HasIdleConnection(const std::wstring& path);
 
 // Points of a cancellable query that a test holds or watches (null: nothing). The waiting and
 // statement hooks run on the query's thread, cancelRequested on the cancelling one.

@@ -91,7 +91,7 @@ ConnectionSettings ReadConnectionSettings() {
   static ConnectionSettings cached;
   const std::wstring ini = ModuleDir() + L"TalDBPlus.ini";
   WIN32_FILE_ATTRIBUTE_DATA now{};
-  if (!GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &now)) now = WIN32_FILE_ATTRIBUTE_DATA{};
+  if (!GetAttributesUnlessKnownAbsent(ini, &now)) now = WIN32_FILE_ATTRIBUTE_DATA{};
   CsLock l(*cs);
   if (!bRead || memcmp(&now, &seen, sizeof now) != 0) {
     cached = ReadSettingsFile(ini);

@@ -880,14 +880,6 @@ void CTalDB::CloseIdleConnectionsExcept(const char* const* pPaths, int nPaths) {
 
 int CTalDB::GetIdleConnectionCount() { return taldb::IdleConnectionCount(); }
 
-int CTalDB::ConnectAhead(const char* pszPath) {
-  if (!pszPath || !*pszPath) return 0;
-  const std::wstring path = taldb::Widen(pszPath);
-  if (taldb::HasIdleConnection(path)) return 1;
-  std::string err;
-  return taldb::AcquireConnection(path, err) ? 1 : 0;  // given back idle at once
-}
-
 void CTalDB::ForgetTableFacts() { taldb::ForgetAllFacts(); }
 
 const char* CTalDB::GetLastError() const {

@@ -111,11 +111,6 @@ class TALDB_API CTalDB {
   static void CloseIdleConnectionsExcept(const char* const* pPaths, int nPaths);
   // Connections waiting so (diagnostics).
   static int GetIdleConnectionCount();
-  // Connects to the database file unless a connection to it waits idle, and leaves the new
-  // one idle for the next open of the file (which takes it while the file is unchanged):
-  // connections made ahead by one thread, one after the other, while others run statements.
-  // 0 when it cannot connect.
-  static int ConnectAhead(const char* pszPath);
   // Forgets what opens learnt of tables, so that the next opens ask the databases again.
   static void ForgetTableFacts();
 

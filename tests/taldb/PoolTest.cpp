@@ -102,46 +102,65 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   EXPECT_LE(GetTickCount64() - t0, 10000u);
 }
 
-// A connection made ahead waits idle for the next open of the file, which takes it while the
-// file is unchanged and reads the file as it is now when it was written or replaced since.
-TEST(TalDBPool, ConnectionMadeAheadIsTakenByTheNextOpen) {
+// Dates a folder's last write ten minutes back, as a folder of past days' files.
+bool AgeFolder(const std::string& dir) {
+  HANDLE h = CreateFileA(dir.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t;
+  t.LowPart = now.dwLowDateTime;
+  t.HighPart = now.dwHighDateTime;
+  t.QuadPart -= 10ULL * 1000 * 1000 * 600;
+  FILETIME back{t.LowPart, t.HighPart};
+  const bool ok = SetFileTime(h, nullptr, nullptr, &back) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+// The write-ahead log of a file in a folder nobody wrote for minutes: found absent at the
+// opens, then created by a writer whose rows stay there (the file itself unchanged, the
+// writer still connected or gone while a reader keeps the log); the next open reads them.
+TEST(TalDBPool, WriteAheadLogCreatedInAQuietFolderIsSeen) {
   struct Case {
     const char* what;
-    bool bIdleBefore;  // a connection to the file waits already
-    bool bReplace;     // the file is replaced between the connect and the open
-    int rows;
-    const char* last;
+    bool bKeepLog;  // the writer stays connected
   } cases[] = {
-      {"nothing waits", false, false, 50, "line 50"},
-      {"one waits already", true, false, 50, "line 50"},
-      {"file replaced after the connect", false, true, 30, "new 30"},
+      {"writer connected", true},
+      {"writer gone, the idle reader keeps the log", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = WriteDay(tstest::FreshDir("taldb_pool_ahead") + "pos.mdb", 50, "line");
+    const std::string dir = tstest::FreshDir("taldb_pool_wal");
+    const std::string path = WriteDay(dir + "pos.mdb", 50, "line");
+    {
+      tsgen::SqliteFile f;
+      ASSERT_TRUE(f.Create(path, false) && f.Exec("PRAGMA journal_mode=WAL")) << f.Error();
+    }
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + "-wal").c_str()));
+    ASSERT_TRUE(AgeFolder(dir.substr(0, dir.size() - 1)));
     CTalDB::CloseIdleConnections();
-    if (c.bIdleBefore) {
+    for (int k = 0; k < 2; ++k) {  // the log found absent twice: the second answer may be known
       CTalDB db;
       ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+      ASSERT_EQ(50, db.GetRecordCount());
     }
-    ASSERT_EQ(c.bIdleBefore ? 1 : 0, CTalDB::GetIdleConnectionCount());
-    EXPECT_EQ(1, CTalDB::ConnectAhead(path.c_str()));
-    EXPECT_EQ(1, CTalDB::GetIdleConnectionCount()) << "one connection waits, never a second";
-    if (c.bReplace) WriteDay(path, 30, "new");
+    tsgen::SqliteFile writer;
+    ASSERT_TRUE(writer.Create(path, false) && writer.Exec("PRAGMA wal_autocheckpoint=0") &&
+                AddRows(writer, 51, 70, "line"))
+        << writer.Error();
+    if (!c.bKeepLog) writer.Close();
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    ASSERT_TRUE(GetFileAttributesExA((path + "-wal").c_str(), GetFileExInfoStandard, &a)) << "the rows are in the log";
     CTalDB db;
     ASSERT_TRUE(Open(db, path)) << db.GetLastError();
-    EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "the open took the waiting connection or let it go";
-    EXPECT_EQ(c.rows, db.GetRecordCount());
+    EXPECT_EQ(70, db.GetRecordCount());
     db.MoveLast();
-    EXPECT_EQ(c.last, Content(db));
+    EXPECT_EQ("line 70", Content(db));
+    db.Close();
+    CTalDB::CloseIdleConnections();
   }
-  CTalDB::CloseIdleConnections();
-  const std::string missing = tstest::FreshDir("taldb_pool_ahead") + "none.mdb";
-  EXPECT_EQ(0, CTalDB::ConnectAhead(missing.c_str()));
-  EXPECT_EQ(0, CTalDB::ConnectAhead(""));
-  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
-  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(missing.c_str())) << "no file is created";
-  CTalDB::CloseIdleConnections();
 }
 
 // A past day's file (not written for minutes) keeps its connection for the next find over
