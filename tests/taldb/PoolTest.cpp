@@ -53,10 +53,10 @@ std::string Content(CTalDB& db) {
   return s;
 }
 
-// Dates the file's last write ten minutes back: a closed file.
-bool AgeFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+// Dates the file's last write ten minutes back: a closed file (or a folder of past days' files).
+bool AgeFile(const std::string& path, bool bFolder = false) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, bFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
@@ -102,23 +102,6 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   EXPECT_LE(GetTickCount64() - t0, 10000u);
 }
 
-// Dates a folder's last write ten minutes back, as a folder of past days' files.
-bool AgeFolder(const std::string& dir) {
-  HANDLE h = CreateFileA(dir.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER t;
-  t.LowPart = now.dwLowDateTime;
-  t.HighPart = now.dwHighDateTime;
-  t.QuadPart -= 10ULL * 1000 * 1000 * 600;
-  FILETIME back{t.LowPart, t.HighPart};
-  const bool ok = SetFileTime(h, nullptr, nullptr, &back) != 0;
-  CloseHandle(h);
-  return ok;
-}
-
 // The write-ahead log of a file in a folder nobody wrote for minutes: found absent at the
 // opens, then created by a writer whose rows stay there (the file itself unchanged, the
 // writer still connected or gone while a reader keeps the log); the next open reads them.
@@ -139,7 +122,7 @@ TEST(TalDBPool, WriteAheadLogCreatedInAQuietFolderIsSeen) {
       ASSERT_TRUE(f.Create(path, false) && f.Exec("PRAGMA journal_mode=WAL")) << f.Error();
     }
     ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + "-wal").c_str()));
-    ASSERT_TRUE(AgeFolder(dir.substr(0, dir.size() - 1)));
+    ASSERT_TRUE(AgeFile(dir.substr(0, dir.size() - 1), true));
     CTalDB::CloseIdleConnections();
     for (int k = 0; k < 2; ++k) {  // the log found absent twice: the second answer may be known
       CTalDB db;
