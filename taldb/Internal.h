@@ -4,6 +4,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ struct FileStamp {
   bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 FileStamp StampOf(const std::wstring& path);
+// GetFileAttributesExW of a file (full Windows path), answered without asking for the file
+// while its folder is unchanged since the file was found absent there; false when absent.
+bool GetAttributesUnlessKnownAbsent(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA* pOut);
 
 struct ConnectionSettings;
 
@@ -42,8 +46,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   // Connects to the file (Windows path) with the settings (null: read them); error text in
-  // err on failure.
-  bool Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings = nullptr);
+  // err on failure. bFileSeen: the caller has just seen the file there (a look-up less).
+  bool Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings = nullptr,
+            bool bFileSeen = false);
   SQLHDBC Dbc() const { return m_dbc; }
   // Jet SQL goes to the driver unchanged only for the Access driver.
   bool IsAccess() const { return m_bAccess; }
@@ -64,6 +69,15 @@ class Connection {
   // cancelled, may carry state of its own (temporary tables, settings): it is not reused.
   void MarkNotReusable() { InterlockedExchange(&m_bNotReusable, 1); }
   bool Reusable() const { return m_bConnected && InterlockedCompareExchange(&m_bNotReusable, 0, 0) == 0; }
+  // Rows its statements looked at since it last gave its page cache back (fetched rows, and
+  // the rows a count or a find looks at): a connection that read little has little to give.
+  void NoteRowsRead(long long n) {
+    const LONG add = n < 0 ? 0 : n > kShrinkRows ? kShrinkRows + 1 : static_cast<LONG>(n);
+    if (InterlockedExchangeAdd(&m_rowsRead, add) > LONG_MAX / 2) InterlockedExchange(&m_rowsRead, kShrinkRows + 1);
+  }
+  // True when more than kShrinkRows were read since the last call.
+  bool TakeGrown() { return InterlockedExchange(&m_rowsRead, 0) > kShrinkRows; }
+  enum { kShrinkRows = 256 };
   // Statements prepared on this connection (used under RunLock); dropped after a caller's statement.
   std::vector<PreparedStatement*>& Prepared() { return m_prepared; }
   void DropPrepared();
@@ -78,6 +92,7 @@ class Connection {
   bool m_bUnixPath = false;
   std::wstring m_poolKey, m_templ;
   mutable volatile LONG m_bNotReusable = 0;
+  volatile LONG m_rowsRead = 0;
   std::vector<PreparedStatement*> m_prepared;
   KeywordColourTable m_keywords{};
   bool m_bKeywordsRead = false;  // under m_csKeywords
@@ -258,6 +273,7 @@ struct TalDBImpl {
   bool bOpen = false;
   std::string strOpenSql;  // the query of the open result (read again after Execute)
   KeywordColourTable keywords{};
+  bool bKeywordsTaken = false;  // keywords are those of the open result's connection
   std::string strError;
 
   // Asynchronous open.

@@ -91,7 +91,7 @@ ConnectionSettings ReadConnectionSettings() {
   static ConnectionSettings cached;
   const std::wstring ini = ModuleDir() + L"TalDBPlus.ini";
   WIN32_FILE_ATTRIBUTE_DATA now{};
-  if (!GetFileAttributesExW(ini.c_str(), GetFileExInfoStandard, &now)) now = WIN32_FILE_ATTRIBUTE_DATA{};
+  if (!GetAttributesUnlessKnownAbsent(ini, &now)) now = WIN32_FILE_ATTRIBUTE_DATA{};
   CsLock l(*cs);
   if (!bRead || memcmp(&now, &seen, sizeof now) != 0) {
     cached = ReadSettingsFile(ini);
@@ -133,12 +133,13 @@ Connection::~Connection() {
   DeleteCriticalSection(&m_csRun);
 }
 
-bool Connection::Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings) {
+bool Connection::Open(const std::wstring& path, std::string& err, const ConnectionSettings* pSettings,
+                      bool bFileSeen) {
   if (path.empty()) {
     err = "no database path";
     return false;
   }
-  DWORD attr = GetFileAttributesW(path.c_str());
+  DWORD attr = bFileSeen ? FILE_ATTRIBUTE_NORMAL : GetFileAttributesW(path.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
     err = "database file not found: " + Narrow(path.c_str(), path.size());
     return false;
@@ -663,6 +664,8 @@ bool RunStatement(Connection& conn, const std::string& jetSql, RowSet* rs, Cance
   }
   SQLFreeHandle(SQL_HANDLE_STMT, st);
   if (!ok && rs) rs->Clear();
+  // A caller's statement may have read anything.
+  conn.NoteRowsRead(cancel ? Connection::kShrinkRows + 1 : rs ? rs->rows : 0);
   return ok;
 }
 
@@ -794,6 +797,7 @@ int RunPreparedOnce(Connection& conn, const std::string& jetSql, const std::vect
     return -1;
   }
   if (r == 0) rs->Clear();
+  conn.NoteRowsRead(rs->rows);
   return r;
 }
 

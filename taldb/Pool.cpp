@@ -34,6 +34,73 @@ bool FileStamp::operator==(const FileStamp& o) const {
          CompareFileTime(&walWrite, &o.walWrite) == 0;
 }
 
+namespace {
+
+ULONGLONG Ticks(const FILETIME& f) { return (static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
+
+// Folders and the names seen absent in them while the folder's last-write time was the one
+// kept: creating or deleting a file in a folder changes that time, so an unchanged folder
+// still lacks them. A look-up of an absent file costs about five times one of a present
+// file under Wine (it searches the folder for the name in another case), more in a folder
+// of many day files. Only a folder last written kSettledMs before the look-up that found
+// the name absent is kept: a file created later in the same tick of the file system's clock
+// would leave the folder's time as it was.
+struct AbsentIn {
+  FILETIME folderWrite{};
+  std::set<std::wstring> names;
+};
+const ULONGLONG kSettledMs = 2000;
+
+CRITICAL_SECTION& AbsentLock() {
+  static CRITICAL_SECTION* cs = [] {
+    auto* c = new CRITICAL_SECTION;  // never destroyed: used until the process ends
+    InitializeCriticalSection(c);
+    return c;
+  }();
+  return *cs;
+}
+
+std::map<std::wstring, AbsentIn>& Absent() {
+  static auto* m = new std::map<std::wstring, AbsentIn>;
+  return *m;
+}
+
+}  // namespace
+
+bool GetAttributesUnlessKnownAbsent(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA* pOut) {
+  // Named by the full path in lower case; asked for by the path as given (a name in another
+  // case than on disk is itself a slow look-up under Wine).
+  const std::wstring key = FileKey(path);
+  const size_t slash = path.find_last_of(L"\\/"), keySlash = key.find_last_of(L"\\/");
+  WIN32_FILE_ATTRIBUTE_DATA folder{};
+  if (slash == std::wstring::npos || slash == 0 || keySlash == std::wstring::npos ||
+      !GetFileAttributesExW(path.substr(0, slash).c_str(), GetFileExInfoStandard, &folder))
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, pOut) != 0;
+  const std::wstring dir = key.substr(0, keySlash), name = key.substr(keySlash + 1);
+  {
+    CsLock l(AbsentLock());
+    auto it = Absent().find(dir);
+    if (it != Absent().end() && CompareFileTime(&it->second.folderWrite, &folder.ftLastWriteTime) == 0 &&
+        it->second.names.count(name))
+      return false;
+  }
+  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, pOut)) return true;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const ULONGLONG written = Ticks(folder.ftLastWriteTime);
+  if (GetLastError() != ERROR_FILE_NOT_FOUND || written > Ticks(now) || Ticks(now) - written < kSettledMs * 10000)
+    return false;
+  CsLock l(AbsentLock());
+  if (Absent().size() >= 1024) Absent().clear();
+  AbsentIn& e = Absent()[dir];
+  if (CompareFileTime(&e.folderWrite, &folder.ftLastWriteTime) != 0) {
+    e.folderWrite = folder.ftLastWriteTime;
+    e.names.clear();
+  }
+  if (e.names.size() < 64) e.names.insert(name);
+  return false;
+}
+
 FileStamp StampOf(const std::wstring& path) {
   FileStamp s;
   WIN32_FILE_ATTRIBUTE_DATA a{};
@@ -45,7 +112,7 @@ FileStamp StampOf(const std::wstring& path) {
   s.created = a.ftCreationTime;
   // SQLite in WAL mode writes beside the file; its log counts as part of the file's state.
   WIN32_FILE_ATTRIBUTE_DATA w{};
-  if (GetFileAttributesExW((path + L"-wal").c_str(), GetFileExInfoStandard, &w)) {
+  if (GetAttributesUnlessKnownAbsent(path + L"-wal", &w)) {
     s.walSize = (static_cast<ULONGLONG>(w.nFileSizeHigh) << 32) | w.nFileSizeLow;
     s.walWrite = w.ftLastWriteTime;
   }
@@ -170,9 +237,11 @@ void GiveBack(Connection* c) {
     delete c;
     return;
   }
-  if (!c->IsAccess()) {
-    // The pages SQLite cached for the last user go back to the heap: the memory of a find
+  if (!c->IsAccess() && c->TakeGrown()) {
+    // The pages SQLite cached for the last users go back to the heap: the memory of a find
     // over many days stays that of the days being read, not that of every day kept idle.
+    // A connection that read a few rows since (an open and a show, the walk of a find over a
+    // day read ahead) keeps them: the statement would cost more than they hold.
     std::string err;
     RunStatement(*c, "PRAGMA shrink_memory", nullptr, nullptr, err);
   }
@@ -229,7 +298,7 @@ std::shared_ptr<Connection> AcquireConnection(const std::wstring& path, std::str
       return std::shared_ptr<Connection>(found, GiveBack);
     }
     std::unique_ptr<Connection> c(new Connection);
-    if (!c->Open(path, err, &cs)) return nullptr;
+    if (!c->Open(path, err, &cs, now.bValid)) return nullptr;  // a valid stamp: a file, not a folder
     c->SetAcquireStamp(now);
     return std::shared_ptr<Connection>(c.release(), GiveBack);
   }

@@ -87,10 +87,10 @@ std::shared_ptr<Connection> Connect(TalDBImpl* p, std::shared_ptr<Connection> co
 }
 
 // The object is open on the result of sql (its rows, or a keyed result's count), on the first record.
-void MarkOpen(TalDBImpl* p, Connection& conn, const std::string& sql) {
-  // Callers keep pointers to the table of a closed object (rows read before a close);
-  // reopening the same database must not rewrite it under them.
-  if (memcmp(&p->keywords, &conn.Keywords(), sizeof p->keywords) != 0) p->keywords = conn.Keywords();
+// The keyword table is read when it is first asked for (finds over days that show nothing
+// never need it).
+void MarkOpen(TalDBImpl* p, const std::string& sql) {
+  p->bKeywordsTaken = false;
   p->nCur = p->rs.rows > 0 ? 0 : -1;
   p->strError.clear();
   p->strOpenSql = sql;
@@ -115,7 +115,7 @@ bool OpenQuery(TalDBImpl* p, std::shared_ptr<Connection> conn, const std::string
     return false;
   }
   p->rs = std::move(rs);
-  MarkOpen(p, *conn, sql);
+  MarkOpen(p, sql);
   return true;
 }
 
@@ -187,6 +187,7 @@ bool LearnFacts(TalDBImpl* p, Connection& conn, const std::string& key, taldb::T
   } else if (!taldb::RunScalar(conn, "SELECT COUNT(*)" + from, &count, &nCount, err) || nCount) {
     return false;
   }
+  conn.NoteRowsRead(count);  // the count looks at every row's index entry
   f->shape = std::move(shape.cols);
   f->count = count;
   f->bKeyed = false;
@@ -442,6 +443,7 @@ int QueryRows(TalDBImpl* p, int c, const std::wstring& needle, bool bForward, lo
     bool none = true;
     std::string err;
     if (!taldb::RunScalar(*conn, sql, &key, &none, err, &params, true)) return -2;
+    conn->NoteRowsRead(r1 - r0 + 1);  // the rows of the window, looked at up to the candidate
     if (none) {
       p->nCur = bForward ? r1 : r0;
       return 0;
@@ -515,7 +517,7 @@ int CTalDB::OpenEx(CTalDB* pOwner, int /*nMode*/, int /*nOptions*/) {
   conn = Connect(p, conn);
   if (!conn) return 0;
   if (!OpenKeyed(p, *conn, key, true, bAcquire)) return OpenQuery(p, conn, sql) ? 1 : 0;
-  MarkOpen(p, *conn, sql);
+  MarkOpen(p, sql);
   return 1;
 }
 
@@ -723,7 +725,19 @@ int CTalDB::SearchValue(const char* pszField, long nValue, int bForward, long nM
   });
 }
 
-const KeywordColourTable& CTalDB::GetKeywordColourTable() const { return m_pImpl->keywords; }
+const KeywordColourTable& CTalDB::GetKeywordColourTable() const {
+  TalDBImpl* p = m_pImpl;
+  if (Ready(p) && !p->bKeywordsTaken) {
+    if (std::shared_ptr<Connection> conn = ConnectionOf(p)) {
+      // Callers keep pointers to the table of a closed object (rows read before a close);
+      // reopening the same database must not rewrite it under them.
+      const KeywordColourTable& k = conn->Keywords();
+      if (memcmp(&p->keywords, &k, sizeof p->keywords) != 0) p->keywords = k;
+    }
+    p->bKeywordsTaken = true;
+  }
+  return p->keywords;
+}
 
 int CTalDB::Execute(const char* pszSql) {
   TalDBImpl* p = m_pImpl;

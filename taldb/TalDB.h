@@ -90,8 +90,9 @@ class TALDB_API CTalDB {
   int IsRecordRead(int nPos);
   int ReadFieldsAt(const int* pPositions, int nCount, const char* pszFields);
 
-  // Keyword colours of the database the object last opened (empty when it has none). The
-  // table stays valid, unchanged, after Close and while the same database is reopened.
+  // Keyword colours of the database the object has open (empty when it has none), read at the
+  // first call after an open; closed, those it gave last. The table stays valid, unchanged,
+  // after Close and while the same database is reopened.
   const KeywordColourTable& GetKeywordColourTable() const;
 
   // Host side: runs a statement (INSERT, UPDATE, ...) on the object's database.

@@ -53,10 +53,10 @@ std::string Content(CTalDB& db) {
   return s;
 }
 
-// Dates the file's last write ten minutes back: a closed file.
-bool AgeFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+// Dates the file's last write ten minutes back: a closed file (or a folder of past days' files).
+bool AgeFile(const std::string& path, bool bFolder = false) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, bFolder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
@@ -100,6 +100,50 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
   EXPECT_GE(GetTickCount64() - t0, 1500u);
   EXPECT_LE(GetTickCount64() - t0, 10000u);
+}
+
+// The write-ahead log of a file in a folder nobody wrote for minutes: found absent at the
+// opens, then created by a writer whose rows stay there (the file itself unchanged, the
+// writer still connected or gone while a reader keeps the log); the next open reads them.
+TEST(TalDBPool, WriteAheadLogCreatedInAQuietFolderIsSeen) {
+  struct Case {
+    const char* what;
+    bool bKeepLog;  // the writer stays connected
+  } cases[] = {
+      {"writer connected", true},
+      {"writer gone, the idle reader keeps the log", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = tstest::FreshDir("taldb_pool_wal");
+    const std::string path = WriteDay(dir + "pos.mdb", 50, "line");
+    {
+      tsgen::SqliteFile f;
+      ASSERT_TRUE(f.Create(path, false) && f.Exec("PRAGMA journal_mode=WAL")) << f.Error();
+    }
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + "-wal").c_str()));
+    ASSERT_TRUE(AgeFile(dir.substr(0, dir.size() - 1), true));
+    CTalDB::CloseIdleConnections();
+    for (int k = 0; k < 2; ++k) {  // the log found absent twice: the second answer may be known
+      CTalDB db;
+      ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+      ASSERT_EQ(50, db.GetRecordCount());
+    }
+    tsgen::SqliteFile writer;
+    ASSERT_TRUE(writer.Create(path, false) && writer.Exec("PRAGMA wal_autocheckpoint=0") &&
+                AddRows(writer, 51, 70, "line"))
+        << writer.Error();
+    if (!c.bKeepLog) writer.Close();
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    ASSERT_TRUE(GetFileAttributesExA((path + "-wal").c_str(), GetFileExInfoStandard, &a)) << "the rows are in the log";
+    CTalDB db;
+    ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+    EXPECT_EQ(70, db.GetRecordCount());
+    db.MoveLast();
+    EXPECT_EQ("line 70", Content(db));
+    db.Close();
+    CTalDB::CloseIdleConnections();
+  }
 }
 
 // A past day's file (not written for minutes) keeps its connection for the next find over
