@@ -94,9 +94,14 @@ void CAdvResultList::ResetCache() {
 }
 
 void CAdvResultList::ClearResults() {
-  CsLock store(g_mtxResultStore);
-  g_AdvResultStore.Clear();
-  ResetCache();
+  AdvResults old;
+  {
+    CsLock store(g_mtxResultStore);
+    old = g_AdvResultStore.Take();
+    ResetCache();
+  }
+  // Out of the store and the cache, reachable from nothing but the batch: freed off this thread.
+  FreeAdvResultsLater(std::move(old));
 }
 
 void CAdvResultList::SetPassHook(std::function<void()> hook) {

@@ -48,6 +48,7 @@ class CAdvResultList : public ui::Window {
   void ResetCache();
   // Empties the result store and the cache together (a new search, the end of the window):
   // under the store's lock, so that no copy can take rows of the old store for the new one.
+  // The old results are freed off the caller's thread (FreeAdvResultsLater).
   void ClearResults();
   // First selected row, -1 when none.
   int GetFirstSelected() const;

@@ -25,9 +25,11 @@ class IAdvSearchProgress {
 };
 
 // Points of the worker that a test holds (null: nothing). published runs on the worker's
-// thread after chunks went into the store, outside its lock.
+// thread after chunks went into the store, outside its lock; freeing on the thread that frees
+// a batch of old results (FreeAdvResultsLater), before it frees them.
 struct AdvWorkerHooks {
   void (*published)();
+  void (*freeing)();
 };
 AdvWorkerHooks& GetAdvWorkerHooks();
 void ResetAdvWorkerHooks();

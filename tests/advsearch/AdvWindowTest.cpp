@@ -20,6 +20,7 @@
 #include "dialogs/SearchWords.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
+#include "tests/support/TestAllocator.h"
 #include "tests/video_leak/ResourceCount.h"
 
 namespace {
@@ -767,6 +768,64 @@ TEST_F(AdvSearchTest, ALoaderPassBegunBeforeANewSearchShowsNoRowOfTheOldOne) {
     CloseHandle(reached);
     CloseHandle(gate);
   }
+}
+
+// The thread that freed the last batch of old results; holds it at the installed gate.
+volatile DWORD g_freeingThread = 0;
+void HoldFreeing() {
+  g_freeingThread = GetCurrentThreadId();
+  tstest::Gate::HoldCurrent();
+}
+
+// The rows of the search before are freed off the window thread: while they are held there,
+// the next search runs and shows its own rows and the window is destroyed, neither waiting for
+// them; let go, every old chunk is freed and none was touched after.
+TEST_F(AdvSearchTest, OldResultsAreFreedOffTheWindowThreadWhileTheNextSearchAndTheWindowsEndGoOn) {
+  std::vector<advtest::Line> hourly;
+  for (int h = 0; h < 8; ++h) hourly.push_back({1, h, 30, 0, 0, 0, "L" + std::to_string(h)});
+  std::string err;
+  for (int d = 1; d <= 3; ++d)
+    ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, d), MakeTime(2024, 5, d), hourly, &err)) << err;
+  tstest::FreedMemoryWatch watch(sizeof(AdvResultChunk));
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(24, ItemCount());
+  ASSERT_TRUE(ShowRow(23));
+  {
+    CsLock lock(g_mtxResultStore);
+    ASSERT_EQ(24u, g_AdvResultStore.Chunks().size());  // one an hour
+  }
+
+  tstest::Gate gate;
+  gate.Install();
+  GetAdvWorkerHooks().freeing = &HoldFreeing;
+  SetPeriod(MakeTime(2024, 5, 3), MakeTime(2024, 5, 3, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_TRUE(gate.WaitReached()) << "the old results were not handed off";
+  EXPECT_NE(GetCurrentThreadId(), g_freeingThread);
+  EXPECT_EQ(1, AdvResultsBeingFreed());
+  ASSERT_EQ(8, ItemCount());
+  ASSERT_TRUE(ShowRow(7));
+  EXPECT_EQ("2024/05/03 07:30:00", Cell(7, 1));
+  EXPECT_EQ("L7", Cell(7, 2));
+
+  const int freed = watch.Freed();
+  delete m_pDlg;
+  m_pDlg = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return gate.Holds() == 2; }, 30000)) << "the window's own results were not handed off";
+  {
+    CsLock lock(g_mtxResultStore);
+    EXPECT_TRUE(g_AdvResultStore.Chunks().empty());
+  }
+  gate.Open();
+  ASSERT_TRUE(WaitFor([] { return AdvResultsBeingFreed() == 0; }, 60000));
+  // The watch keeps its own pages for the first 64 objects of the size: it saw every chunk.
+  ASSERT_LT(watch.Allocated(), 64);
+  EXPECT_GE(watch.Freed() - freed, 24 + 8) << "chunks left unfreed";
+  EXPECT_FALSE(watch.Touched()) << "a freed chunk was used";
+  ResetAdvWorkerHooks();
 }
 
 // The POS combo's drop-down tree with its check boxes, made and destroyed with the window.
