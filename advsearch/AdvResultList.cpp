@@ -95,11 +95,14 @@ void CAdvResultList::ResetCache() {
 
 void CAdvResultList::ClearResults() {
   AdvResults old;
+  // A copy running meanwhile holds the store: it gives it up at its next row.
+  InterlockedIncrement(&m_lResetsWaiting);
   {
     CsLock store(g_mtxResultStore);
     old = g_AdvResultStore.Take();
     ResetCache();
   }
+  InterlockedDecrement(&m_lResetsWaiting);
   // Out of the store and the cache, reachable from nothing but the batch: freed off this thread.
   FreeAdvResultsLater(std::move(old));
 }
@@ -216,7 +219,7 @@ int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast,
       db->MoveFirst();
       db->Move(next - c->nFirstRow);
       const KeywordColourTable* keywords = &db->GetKeywordColourTable();
-      for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
+      for (; next <= c->nLastRow && next <= end && !m_lResetsWaiting; ++next, db->MoveNext()) {
         ReadAdvResultRow(db, *c, keywords, &buf[next - start]);
         lastFilled = next;
       }
@@ -224,7 +227,8 @@ int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast,
         db->Close();
         c->bOpen = false;
       }
-      if (next > end) break;
+      // A reset waits for the store: what was copied belongs to a store that is going.
+      if (next > end || m_lResetsWaiting) break;
     }
   }
   *pLast = lastFilled < 0 ? 0 : lastFilled;

@@ -101,6 +101,7 @@ class CAdvResultList : public ui::Window {
   int m_nReqLast = 0;
   bool m_bRequestPending = false;
   LONG m_nGeneration = 0;  // under m_mtxCache; a reset drops copies begun before it
+  volatile LONG m_lResetsWaiting = 0;  // resets waiting for the store: a copy stops at its next row
   HANDLE m_evRefresh = nullptr;
   HANDLE m_evQuit = nullptr;
   HANDLE m_hLoaderThread = nullptr;

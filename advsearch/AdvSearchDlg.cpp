@@ -38,6 +38,20 @@ const int kConditionControls[] = {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_E
 const int kEasyPanel[] = {IDC_AS_PRE1, IDC_AS_PRE10, IDC_AS_PLAY, IDC_AS_NEXT1,
                           IDC_AS_NEXT10, IDC_AS_SIZE, IDC_AS_SWITCH, IDC_AS_REPLEX};
 
+// Enables or disables a button without the paint it does at once on WM_ENABLE (a skinned
+// button takes a millisecond or two there): it is invalidated and painted, as it would have
+// been, with the window's next paint, so that the end of a search returns at once.
+void EnableButtonLater(HWND h, bool bEnable) {
+  if (!h || (IsWindowEnabled(h) != FALSE) == bEnable) return;
+  // A hidden button paints nothing, and WM_SETREDRAW would show it.
+  const bool visible = (GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (visible) SendMessageA(h, WM_SETREDRAW, FALSE, 0);
+  EnableWindow(h, bEnable ? TRUE : FALSE);
+  if (!visible) return;
+  SendMessageA(h, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(h, nullptr, FALSE);
+}
+
 // View sizes 0 (320), 1 (640) and 2 (640 extended); others are taken as the nearest.
 int ClampViewSize(int n) { return n < 0 ? 0 : (n > 2 ? 2 : n); }
 
@@ -625,9 +639,8 @@ void CAdvSearchDlg::Forward(UINT msg) {
 // ---- Search ---------------------------------------------------------------------------------
 
 void CAdvSearchDlg::EnableConditionControls(bool bEnable) {
-  for (int id : {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_END_DATE, IDC_AS_END_TIME, IDC_AS_TEXT_CHECK,
-                 IDC_AS_EVENT_CHECK, IDC_AS_POS})
-    EnableItem(id, bEnable);
+  for (int id : {IDC_AS_START_DATE, IDC_AS_START_TIME, IDC_AS_END_DATE, IDC_AS_END_TIME}) EnableItem(id, bEnable);
+  for (int id : {IDC_AS_TEXT_CHECK, IDC_AS_EVENT_CHECK, IDC_AS_POS}) EnableButtonLater(Item(id), bEnable);
   EnableItem(IDC_AS_TEXT, bEnable && m_bTextCondition);
   EnableItem(IDC_AS_EVENT, bEnable && m_bEventCondition);
 }
@@ -674,7 +687,7 @@ void CAdvSearchDlg::OnSearch() {
     g_AdvSearchParams = request;
   }
 
-  EnableItem(IDC_AS_SEARCH, false);
+  EnableButtonLater(Item(IDC_AS_SEARCH), false);
   EnableConditionControls(false);
   HWND hList = m_listResult.m_hWnd;
   m_listResult.SetSearching(true);
@@ -698,7 +711,7 @@ void CAdvSearchDlg::OnSearch() {
     return;
   }
   SetTimer(m_hWnd, ID_ADV_SEARCH_END_TIMER, 400, nullptr);
-  EnableItem(IDC_AS_STOP, true);
+  EnableButtonLater(Item(IDC_AS_STOP), true);
   if (ts::GetSkinTable().advDlg[m_nViewSize].nUseTab != 0) OnResultTab();
 }
 
@@ -731,9 +744,10 @@ void CAdvSearchDlg::EndOfSearch() {
   m_pJob->Release();
   m_pJob = nullptr;
   m_listResult.SetSearching(false);
-  InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
-  EnableItem(IDC_AS_SEARCH, true);
-  EnableItem(IDC_AS_STOP, false);
+  // The search shows only in the empty list's text ("Searching..."): rows look the same after.
+  if (m_nTotalRows == 0) InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  EnableButtonLater(Item(IDC_AS_SEARCH), true);
+  EnableButtonLater(Item(IDC_AS_STOP), false);
   EnableConditionControls(true);
 }
 

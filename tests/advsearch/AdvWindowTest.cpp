@@ -51,7 +51,15 @@ tstest::WindowPicture Grab(HWND hWnd, const std::string& name) {
   return p;
 }
 
-// The list's rectangle in the window picture.
+// Pixels of the rectangle that differ between two pictures of the window.
+int DifferentPixels(const tstest::WindowPicture& a, const tstest::WindowPicture& b, const RECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+// A control's rectangle in the window picture.
 RECT ListRect(HWND hDlg, HWND hList) {
   RECT w, l;
   GetWindowRect(hDlg, &w);
@@ -604,8 +612,24 @@ TEST_F(AdvSearchTest, EachSizeLaysOutItsControlsWithoutOverlapsAndAlternatesTabs
     EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
     SearchAndWait();
     ASSERT_TRUE(ShowRow(2));
+    // The buttons that the end of the search enabled and disabled paint with the window's next
+    // paint as a whole redraw paints them; hidden ones stay hidden.
+    ASSERT_TRUE(WaitFor([] { MSG m; return !PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE); }, 20000));
+    tstest::WindowPicture ended, redrawn;
+    ASSERT_TRUE(tstest::CaptureWindow(m_pDlg->m_hWnd, &ended));
     RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     tstest::PumpMessages(50);
+    ASSERT_TRUE(tstest::CaptureWindow(m_pDlg->m_hWnd, &redrawn));
+    for (int id : {IDC_AS_SEARCH, IDC_AS_STOP, IDC_AS_TEXT_CHECK, IDC_AS_EVENT_CHECK, IDC_AS_POS}) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(id != IDC_AS_STOP, m_pDlg->IsItemEnabled(id));
+      if (skin.advDlg[s].nUseTab != 0) {
+        EXPECT_FALSE(IsWindowVisible(m_pDlg->Item(id)));
+        continue;
+      }
+      const RECT r = ListRect(m_pDlg->m_hWnd, m_pDlg->Item(id));
+      EXPECT_EQ(0, DifferentPixels(ended, redrawn, r)) << "the button shows another state than it has";
+    }
     EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
     tstest::CaptureWindowPng(m_pDlg->m_hWnd, names[s]);
     if (skin.advDlg[s].nUseTab != 0) {
