@@ -61,8 +61,10 @@ class CAdvResultList : public ui::Window {
   void CloseIdleChunks();
   // Copies the window of rows around nRow into the back buffer; returns the rows copied as
   // [*pFirst, *pLast] (pLast 0 when none) and their number. pGeneration (when given) gets the
-  // cache generation the copy belongs to, read under the store's lock.
-  int Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration = nullptr);
+  // cache generation the copy belongs to, read under the store's lock; pCut (when given)
+  // whether the copy gave the store up before its end (ResultStoreWanted).
+  int Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration = nullptr,
+                                bool* pCut = nullptr);
   // Called on the loader thread when a pass begins (tests hold a pass there).
   void SetPassHook(std::function<void()> hook);
 
@@ -101,7 +103,6 @@ class CAdvResultList : public ui::Window {
   int m_nReqLast = 0;
   bool m_bRequestPending = false;
   LONG m_nGeneration = 0;  // under m_mtxCache; a reset drops copies begun before it
-  volatile LONG m_lResetsWaiting = 0;  // resets waiting for the store: a copy stops at its next row
   HANDLE m_evRefresh = nullptr;
   HANDLE m_evQuit = nullptr;
   HANDLE m_hLoaderThread = nullptr;

@@ -20,6 +20,21 @@ extern CRITICAL_SECTION g_mtxResultStore;
 extern CRITICAL_SECTION g_mtxDeviceTables;
 extern CRITICAL_SECTION g_mtxEventTables;
 
+// Waits for g_mtxResultStore that must not last as long as a copy of the list's loader (10,000
+// rows): a reset of the store, a stopped worker's last publication. A copy holding the store
+// gives it up at its next row while one is counted here.
+class ResultStoreWanted {
+ public:
+  ResultStoreWanted() { InterlockedIncrement(&s_nWaiting); }
+  ~ResultStoreWanted() { InterlockedDecrement(&s_nWaiting); }
+  ResultStoreWanted(const ResultStoreWanted&) = delete;
+  ResultStoreWanted& operator=(const ResultStoreWanted&) = delete;
+  static bool Any() { return s_nWaiting != 0; }
+
+ private:
+  static inline volatile LONG s_nWaiting = 0;
+};
+
 // The request; written by the Search button, copied once by the worker.
 extern AdvSearchParams g_AdvSearchParams;
 
