@@ -292,6 +292,8 @@ class SearchRun {
 
 StoreLock::StoreLock(SearchRun& run) {
   std::optional<ResultStoreWanted> wanted;
+  if (TryEnterCriticalSection(&g_mtxResultStore)) return;
+  if (GetAdvWorkerHooks().waitingForStore) GetAdvWorkerHooks().waitingForStore();
   while (!TryEnterCriticalSection(&g_mtxResultStore)) {
     if (run.m_progress.StopRequested()) {
       run.CancelRunning();

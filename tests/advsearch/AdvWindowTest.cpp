@@ -794,6 +794,34 @@ TEST_F(AdvSearchTest, ALoaderPassBegunBeforeANewSearchShowsNoRowOfTheOldOne) {
   }
 }
 
+// A copy of the list's loader gives the store up at once while a reset or a stopped worker
+// waits for it, and copies every row when nothing does.
+TEST_F(AdvSearchTest, ALoaderCopyGivesTheStoreUpWhileAWaitIsCounted) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1),
+                                {{1, 9, 0, 0, 0, 0, "A"}, {1, 10, 0, 0, 0, 0, "B"}, {1, 11, 0, 0, 0, 0, "C"}}, &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(3, ItemCount());
+  CAdvResultList& list = m_pDlg->ResultList();
+  int first = 0, last = 0;
+  bool cut = false;
+  {
+    ResultStoreWanted wanted;
+    EXPECT_EQ(0, list.Refresh_RowHitDB_CopyData(0, &first, &last, nullptr, &cut));
+    EXPECT_TRUE(cut);
+  }
+  EXPECT_EQ(3, list.Refresh_RowHitDB_CopyData(0, &first, &last, nullptr, &cut));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(2, last);
+  // Every chunk the copies opened is closed again.
+  CsLock lock(g_mtxResultStore);
+  for (AdvResultChunk* c : g_AdvResultStore.Chunks()) EXPECT_FALSE(c->bOpen) << c->strQuery;
+}
+
 // The thread that freed the last batch of old results; holds it at the installed gate.
 volatile DWORD g_freeingThread = 0;
 void HoldFreeing() {
