@@ -94,9 +94,16 @@ void CAdvResultList::ResetCache() {
 }
 
 void CAdvResultList::ClearResults() {
-  CsLock store(g_mtxResultStore);
-  g_AdvResultStore.Clear();
-  ResetCache();
+  AdvResults old;
+  {
+    // A copy running meanwhile holds the store: it gives it up at its next row.
+    ResultStoreWanted wanted;
+    CsLock store(g_mtxResultStore);
+    old = g_AdvResultStore.Take();
+    ResetCache();
+  }
+  // Out of the store and the cache, reachable from nothing but the batch: freed off this thread.
+  FreeAdvResultsLater(std::move(old));
 }
 
 void CAdvResultList::SetPassHook(std::function<void()> hook) {
@@ -129,7 +136,27 @@ void CAdvResultList::LoadVisibleRows() {
   }
   int first = 0, last = 0;
   LONG generation = 0;
-  const int copied = Refresh_RowHitDB_CopyData(reqFirst, &first, &last, &generation);
+  bool cut = false;
+  const int copied = Refresh_RowHitDB_CopyData(reqFirst, &first, &last, &generation, &cut);
+  if (cut) {
+    // Given up for a reset or a stopped worker: after it (the store is free for it now), the
+    // rows are copied again unless the store was reset.
+    while (ResultStoreWanted::Any()) Sleep(1);
+    {
+      CsLock lock(m_mtxCache);
+      if (generation != m_nGeneration) return;
+    }
+    {
+      CsLock lock(m_mtxRequest);
+      if (!m_bRequestPending) {
+        m_nReqFirst = reqFirst;
+        m_nReqLast = reqLast;
+        m_bRequestPending = true;
+      }
+    }
+    SetEvent(m_evRefresh);
+    return;
+  }
   // Nothing copied (an empty store): the cache holds no row, not even row 0.
   if (copied == 0) first = -1, last = 0;
   bool changed;
@@ -180,7 +207,7 @@ void ReadAdvResultRow(CTalDB* db, const AdvResultChunk& c, const KeywordColourTa
   r.nDst = static_cast<short>(code);
 }
 
-int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration) {
+int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration, bool* pCut) {
   OutputDebugStringA("Refresh_RowHitDB_CopyData in\n");
   int start = nRow - kRowsBefore;
   if (start < 0) start = 0;
@@ -195,8 +222,10 @@ int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast,
       *pGeneration = m_nGeneration;
     }
     int next = start;
+    bool cut = false;
     for (AdvResultChunk* c : g_AdvResultStore.Chunks()) {
       if (c->nRowCount <= 0) continue;
+      if ((cut = ResultStoreWanted::Any())) break;
       if (c->nLastRow < start || c->nFirstRow > end) {
         if (c->bOpen && c->pConnectionOwner && c->pRecordset) {
           c->pRecordset->Close();
@@ -211,7 +240,7 @@ int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast,
       db->MoveFirst();
       db->Move(next - c->nFirstRow);
       const KeywordColourTable* keywords = &db->GetKeywordColourTable();
-      for (; next <= c->nLastRow && next <= end; ++next, db->MoveNext()) {
+      for (; next <= c->nLastRow && next <= end && !(cut = ResultStoreWanted::Any()); ++next, db->MoveNext()) {
         ReadAdvResultRow(db, *c, keywords, &buf[next - start]);
         lastFilled = next;
       }
@@ -219,8 +248,9 @@ int CAdvResultList::Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast,
         db->Close();
         c->bOpen = false;
       }
-      if (next > end) break;
+      if (next > end || cut) break;
     }
+    if (pCut) *pCut = cut;
   }
   *pLast = lastFilled < 0 ? 0 : lastFilled;
   OutputDebugStringA("Refresh_RowHitDB_CopyData out\n");

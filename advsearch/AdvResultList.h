@@ -48,6 +48,7 @@ class CAdvResultList : public ui::Window {
   void ResetCache();
   // Empties the result store and the cache together (a new search, the end of the window):
   // under the store's lock, so that no copy can take rows of the old store for the new one.
+  // The old results are freed off the caller's thread (FreeAdvResultsLater).
   void ClearResults();
   // First selected row, -1 when none.
   int GetFirstSelected() const;
@@ -60,8 +61,10 @@ class CAdvResultList : public ui::Window {
   void CloseIdleChunks();
   // Copies the window of rows around nRow into the back buffer; returns the rows copied as
   // [*pFirst, *pLast] (pLast 0 when none) and their number. pGeneration (when given) gets the
-  // cache generation the copy belongs to, read under the store's lock.
-  int Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration = nullptr);
+  // cache generation the copy belongs to, read under the store's lock; pCut (when given)
+  // whether the copy gave the store up before its end (ResultStoreWanted).
+  int Refresh_RowHitDB_CopyData(int nRow, int* pFirst, int* pLast, LONG* pGeneration = nullptr,
+                                bool* pCut = nullptr);
   // Called on the loader thread when a pass begins (tests hold a pass there).
   void SetPassHook(std::function<void()> hook);
 

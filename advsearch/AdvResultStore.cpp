@@ -1,6 +1,8 @@
 #include "advsearch/AdvResultStore.h"
 
+#include "advsearch/AdvSearchWorker.h"
 #include "core/CsLock.h"
+#include "core/ThreadBody.h"
 #include "taldb/TalDB.h"
 
 CRITICAL_SECTION g_mtxSearchParams;
@@ -52,24 +54,88 @@ void ClearDayNameTables() {
   g_AdvEventTables.clear();
 }
 
-AdvResultStore::~AdvResultStore() { Clear(); }
-
-void AdvResultStore::Clear() {
-  ++m_nGeneration;
+void FreeAdvResults(AdvResults& r) {
   // Borrowers before the stores that lend them their connection.
-  for (AdvResultChunk* c : m_chunks) {
+  for (AdvResultChunk* c : r.chunks) {
     if (c->pConnectionOwner) {
       delete c->pRecordset;
       c->pRecordset = nullptr;
     }
   }
-  for (AdvResultChunk* c : m_chunks) {
+  for (AdvResultChunk* c : r.chunks) {
     delete c->pRecordset;
     delete c;
   }
-  m_chunks.clear();
-  for (CTalDB* p : m_owners) delete p;
-  m_owners.clear();
+  r.chunks.clear();
+  for (CTalDB* p : r.owners) delete p;
+  r.owners.clear();
+}
+
+namespace {
+
+volatile LONG g_nBatchesBeingFreed = 0;
+volatile LONG g_lFreeHere = 0;
+
+struct FreeBatch {
+  AdvResults results;
+  HMODULE hModule;
+};
+
+VOID CALLBACK FreeBatchWork(PTP_CALLBACK_INSTANCE inst, void* arg) {
+  FreeBatch* b = static_cast<FreeBatch*>(arg);
+  // The reference taken when the batch was queued goes when the callback has returned.
+  if (b->hModule) FreeLibraryWhenCallbackReturns(inst, b->hModule);
+  CallbackMayRunLong(inst);
+  if (GetAdvWorkerHooks().freeing) GetAdvWorkerHooks().freeing();
+  RunThreadBody([b] { FreeAdvResults(b->results); });
+  delete b;
+  InterlockedDecrement(&g_nBatchesBeingFreed);
+}
+
+}  // namespace
+
+void FreeAdvResultsLater(AdvResults r) {
+  if (r.Empty()) return;
+  FreeBatch* b = nullptr;
+  if (!g_lFreeHere) {
+    try {
+      b = new FreeBatch{std::move(r), nullptr};
+    } catch (...) {
+    }
+  }
+  if (!b) {
+    FreeAdvResults(r);
+    return;
+  }
+  // Taken here, before the callback runs: the module cannot go while the batch waits.
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&FreeBatchWork),
+                          &b->hModule))
+    b->hModule = nullptr;
+  InterlockedIncrement(&g_nBatchesBeingFreed);
+  if (b->hModule && TrySubmitThreadpoolCallback(FreeBatchWork, b, nullptr)) return;
+  InterlockedDecrement(&g_nBatchesBeingFreed);
+  if (b->hModule) FreeLibrary(b->hModule);
+  FreeAdvResults(b->results);
+  delete b;
+}
+
+int AdvResultsBeingFreed() { return static_cast<int>(g_nBatchesBeingFreed); }
+
+void FreeAdvResultsHereFromNow() { InterlockedExchange(&g_lFreeHere, 1); }
+
+AdvResultStore::~AdvResultStore() { Clear(); }
+
+AdvResults AdvResultStore::Take() {
+  ++m_nGeneration;
+  AdvResults r;
+  r.chunks.swap(m_chunks);
+  r.owners.swap(m_owners);
+  return r;
+}
+
+void AdvResultStore::Clear() {
+  AdvResults r = Take();
+  FreeAdvResults(r);
 }
 
 void AdvResultStore::CloseBorrowers() {

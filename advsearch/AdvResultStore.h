@@ -20,6 +20,21 @@ extern CRITICAL_SECTION g_mtxResultStore;
 extern CRITICAL_SECTION g_mtxDeviceTables;
 extern CRITICAL_SECTION g_mtxEventTables;
 
+// Waits for g_mtxResultStore that must not last as long as a copy of the list's loader (10,000
+// rows): a reset of the store, a stopped worker's last publication. A copy holding the store
+// gives it up at its next row while one is counted here.
+class ResultStoreWanted {
+ public:
+  ResultStoreWanted() { InterlockedIncrement(&s_nWaiting); }
+  ~ResultStoreWanted() { InterlockedDecrement(&s_nWaiting); }
+  ResultStoreWanted(const ResultStoreWanted&) = delete;
+  ResultStoreWanted& operator=(const ResultStoreWanted&) = delete;
+  static bool Any() { return s_nWaiting != 0; }
+
+ private:
+  static inline volatile LONG s_nWaiting = 0;
+};
+
 // The request; written by the Search button, copied once by the worker.
 extern AdvSearchParams g_AdvSearchParams;
 
@@ -53,12 +68,34 @@ struct AdvResultChunk {
   std::string strQuery;  // to reopen the recordset
 };
 
+// What a store held: its chunks and the day connection owners they borrow from. Freed
+// together by FreeAdvResults (borrowers before the owners).
+struct AdvResults {
+  std::vector<AdvResultChunk*> chunks;
+  std::vector<CTalDB*> owners;
+  bool Empty() const { return chunks.empty() && owners.empty(); }
+};
+void FreeAdvResults(AdvResults& r);
+
+// Frees the results on a callback of the process's thread pool, which holds the module loaded
+// until it has returned (freeing the owners of a year's search takes a few hundred
+// milliseconds); here when no callback can be queued or the module is ending.
+void FreeAdvResultsLater(AdvResults r);
+// Batches handed to FreeAdvResultsLater and not freed yet.
+int AdvResultsBeingFreed();
+// The module is ending (no thread can be made to hold it): results are freed on the
+// caller's thread from now on.
+void FreeAdvResultsHereFromNow();
+
 // The chunks in query order; guarded by g_mtxResultStore.
 class AdvResultStore {
  public:
   ~AdvResultStore();
   // Releases every chunk and its recordset (borrowers before the day owners).
   void Clear();
+  // Takes every chunk and owner out (the store is then empty, of a new generation), at once:
+  // the caller frees them.
+  AdvResults Take();
   void Append(AdvResultChunk* pChunk) { m_chunks.push_back(pChunk); }
   // Keeps a day's connection owner (an open store of the day file) until Clear.
   void AddOwner(CTalDB* pOwner) { m_owners.push_back(pOwner); }

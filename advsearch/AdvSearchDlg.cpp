@@ -731,7 +731,8 @@ void CAdvSearchDlg::EndOfSearch() {
   m_pJob->Release();
   m_pJob = nullptr;
   m_listResult.SetSearching(false);
-  InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
+  // The search shows only in the empty list's text ("Searching..."): rows look the same after.
+  if (m_nTotalRows == 0) InvalidateRect(m_listResult.m_hWnd, nullptr, TRUE);
   EnableItem(IDC_AS_SEARCH, true);
   EnableItem(IDC_AS_STOP, false);
   EnableConditionControls(true);

@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "advsearch/AdvDayOrder.h"
@@ -290,8 +291,16 @@ class SearchRun {
 };
 
 StoreLock::StoreLock(SearchRun& run) {
+  std::optional<ResultStoreWanted> wanted;
+  if (TryEnterCriticalSection(&g_mtxResultStore)) return;
+  if (GetAdvWorkerHooks().waitingForStore) GetAdvWorkerHooks().waitingForStore();
   while (!TryEnterCriticalSection(&g_mtxResultStore)) {
-    if (run.m_progress.StopRequested()) run.CancelRunning();
+    if (run.m_progress.StopRequested()) {
+      run.CancelRunning();
+      // A copy of the list holding the store gives it up at its next row: the stop ends the
+      // search at once, not after the copy.
+      if (!wanted) wanted.emplace();
+    }
     Sleep(1);
   }
 }

@@ -25,9 +25,13 @@ class IAdvSearchProgress {
 };
 
 // Points of the worker that a test holds (null: nothing). published runs on the worker's
-// thread after chunks went into the store, outside its lock.
+// thread after chunks went into the store, outside its lock; waitingForStore on the worker's
+// thread when it finds the store held by another thread (once per wait); freeing on the
+// thread that frees a batch of old results (FreeAdvResultsLater), before it frees them.
 struct AdvWorkerHooks {
   void (*published)();
+  void (*waitingForStore)();
+  void (*freeing)();
 };
 AdvWorkerHooks& GetAdvWorkerHooks();
 void ResetAdvWorkerHooks();

@@ -2,6 +2,7 @@
 
 #include <vfw.h>
 
+#include "advsearch/AdvResultStore.h"
 #include "advsearch/AdvSearchDlg.h"
 #include "dialogs/SearchWords.h"
 #include "host/OverlappedDlg.h"
@@ -46,6 +47,9 @@ BOOL CSearchDlgApp::InitInstance() {
 
 int CSearchDlgApp::ExitInstance(bool bProcessExit) {
   OutputDebugStringA("AdvSearch ExitInstance in\n");
+  // Under the loader lock no callback can hold the library any more: the windows destroyed
+  // below free their results here.
+  FreeAdvResultsHereFromNow();
   WaitForSingleObject(g_hShareMutex, INFINITE);
   OutputDebugStringA("AdvSearch ExitInstance Lock Share_Data_Mutex\n");
   InterlockedDecrement(&g_nInstanceCount);

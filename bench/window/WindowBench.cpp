@@ -366,11 +366,21 @@ AdvRun Advanced(Probe& probe, double stopAfter) {
     }
   }
   double tWorker = -1;
-  PumpUntil([&] {
-    // The worker counts itself out as it ends (no other search runs here).
+  // The worker counts itself out as it ends (no other search runs here), before it posts its
+  // end: looked at just before each message too, since the handling of that message may take
+  // longer than the stop did.
+  auto ended = [&] {
     if (tWorker < 0 && AdvSearchJob::Alive() == 0) tWorker = Now();
-    return tWorker >= 0 && AdvIdle();
-  });
+  };
+  while (!(ended(), tWorker >= 0 && AdvIdle())) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ended();
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
   const double tIdle = Now();
   probe.Stop();
   // The window's own work after the end (the list reads its rows) before the next press, as

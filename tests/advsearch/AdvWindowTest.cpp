@@ -20,6 +20,7 @@
 #include "dialogs/SearchWords.h"
 #include "tools/gen/Generator.h"
 #include "tools/gen/SqliteFile.h"
+#include "tests/support/TestAllocator.h"
 #include "tests/video_leak/ResourceCount.h"
 
 namespace {
@@ -50,7 +51,15 @@ tstest::WindowPicture Grab(HWND hWnd, const std::string& name) {
   return p;
 }
 
-// The list's rectangle in the window picture.
+// Pixels of the rectangle that differ between two pictures of the window.
+int DifferentPixels(const tstest::WindowPicture& a, const tstest::WindowPicture& b, const RECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+// A control's rectangle in the window picture.
 RECT ListRect(HWND hDlg, HWND hList) {
   RECT w, l;
   GetWindowRect(hDlg, &w);
@@ -603,8 +612,24 @@ TEST_F(AdvSearchTest, EachSizeLaysOutItsControlsWithoutOverlapsAndAlternatesTabs
     EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
     SearchAndWait();
     ASSERT_TRUE(ShowRow(2));
+    // The buttons that the end of the search enabled and disabled paint with the window's next
+    // paint as a whole redraw paints them; hidden ones stay hidden.
+    ASSERT_TRUE(WaitFor([] { MSG m; return !PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE); }, 20000));
+    tstest::WindowPicture ended, redrawn;
+    ASSERT_TRUE(tstest::CaptureWindow(m_pDlg->m_hWnd, &ended));
     RedrawWindow(m_pDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     tstest::PumpMessages(50);
+    ASSERT_TRUE(tstest::CaptureWindow(m_pDlg->m_hWnd, &redrawn));
+    for (int id : {IDC_AS_SEARCH, IDC_AS_STOP, IDC_AS_TEXT_CHECK, IDC_AS_EVENT_CHECK, IDC_AS_POS}) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(id != IDC_AS_STOP, m_pDlg->IsItemEnabled(id));
+      if (skin.advDlg[s].nUseTab != 0) {
+        EXPECT_FALSE(IsWindowVisible(m_pDlg->Item(id)));
+        continue;
+      }
+      const RECT r = ListRect(m_pDlg->m_hWnd, m_pDlg->Item(id));
+      EXPECT_EQ(0, DifferentPixels(ended, redrawn, r)) << "the button shows another state than it has";
+    }
     EXPECT_EQ(std::vector<std::string>(), Overlaps(m_pDlg->m_hWnd));
     tstest::CaptureWindowPng(m_pDlg->m_hWnd, names[s]);
     if (skin.advDlg[s].nUseTab != 0) {
@@ -767,6 +792,92 @@ TEST_F(AdvSearchTest, ALoaderPassBegunBeforeANewSearchShowsNoRowOfTheOldOne) {
     CloseHandle(reached);
     CloseHandle(gate);
   }
+}
+
+// A copy of the list's loader gives the store up at once while a reset or a stopped worker
+// waits for it, and copies every row when nothing does.
+TEST_F(AdvSearchTest, ALoaderCopyGivesTheStoreUpWhileAWaitIsCounted) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, 1), MakeTime(2024, 5, 1),
+                                {{1, 9, 0, 0, 0, 0, "A"}, {1, 10, 0, 0, 0, 0, "B"}, {1, 11, 0, 0, 0, 0, "C"}}, &err))
+      << err;
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 1, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(3, ItemCount());
+  CAdvResultList& list = m_pDlg->ResultList();
+  int first = 0, last = 0;
+  bool cut = false;
+  {
+    ResultStoreWanted wanted;
+    EXPECT_EQ(0, list.Refresh_RowHitDB_CopyData(0, &first, &last, nullptr, &cut));
+    EXPECT_TRUE(cut);
+  }
+  EXPECT_EQ(3, list.Refresh_RowHitDB_CopyData(0, &first, &last, nullptr, &cut));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(2, last);
+  // Every chunk the copies opened is closed again.
+  CsLock lock(g_mtxResultStore);
+  for (AdvResultChunk* c : g_AdvResultStore.Chunks()) EXPECT_FALSE(c->bOpen) << c->strQuery;
+}
+
+// The thread that freed the last batch of old results; holds it at the installed gate.
+volatile DWORD g_freeingThread = 0;
+void HoldFreeing() {
+  g_freeingThread = GetCurrentThreadId();
+  tstest::Gate::HoldCurrent();
+}
+
+// The rows of the search before are freed off the window thread: while they are held there,
+// the next search runs and shows its own rows and the window is destroyed, neither waiting for
+// them; let go, every old chunk is freed and none was touched after.
+TEST_F(AdvSearchTest, OldResultsAreFreedOffTheWindowThreadWhileTheNextSearchAndTheWindowsEndGoOn) {
+  std::vector<advtest::Line> hourly;
+  for (int h = 0; h < 8; ++h) hourly.push_back({1, h, 30, 0, 0, 0, "L" + std::to_string(h)});
+  std::string err;
+  for (int d = 1; d <= 3; ++d)
+    ASSERT_TRUE(advtest::WriteDay(DayPath(m_dir, 2024, 5, d), MakeTime(2024, 5, d), hourly, &err)) << err;
+  tstest::FreedMemoryWatch watch(sizeof(AdvResultChunk));
+  CreateWindowFor(m_hQuick);
+  CheckAllPos();
+  SetPeriod(MakeTime(2024, 5, 1), MakeTime(2024, 5, 3, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_EQ(24, ItemCount());
+  ASSERT_TRUE(ShowRow(23));
+  {
+    CsLock lock(g_mtxResultStore);
+    ASSERT_EQ(24u, g_AdvResultStore.Chunks().size());  // one an hour
+  }
+
+  tstest::Gate gate;
+  gate.Install();
+  GetAdvWorkerHooks().freeing = &HoldFreeing;
+  SetPeriod(MakeTime(2024, 5, 3), MakeTime(2024, 5, 3, 23, 59, 59));
+  SearchAndWait();
+  ASSERT_TRUE(gate.WaitReached()) << "the old results were not handed off";
+  EXPECT_NE(GetCurrentThreadId(), g_freeingThread);
+  EXPECT_EQ(1, AdvResultsBeingFreed());
+  ASSERT_EQ(8, ItemCount());
+  ASSERT_TRUE(ShowRow(7));
+  EXPECT_EQ("2024/05/03 07:30:00", Cell(7, 1));
+  EXPECT_EQ("L7", Cell(7, 2));
+
+  const int freed = watch.Freed();
+  delete m_pDlg;
+  m_pDlg = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return gate.Holds() == 2; }, 30000)) << "the window's own results were not handed off";
+  {
+    CsLock lock(g_mtxResultStore);
+    EXPECT_TRUE(g_AdvResultStore.Chunks().empty());
+  }
+  gate.Open();
+  ASSERT_TRUE(WaitFor([] { return AdvResultsBeingFreed() == 0; }, 60000));
+  // The watch keeps its own pages for the first 64 objects of the size: it saw every chunk.
+  ASSERT_LT(watch.Allocated(), 64);
+  EXPECT_GE(watch.Freed() - freed, 24 + 8) << "chunks left unfreed";
+  EXPECT_FALSE(watch.Touched()) << "a freed chunk was used";
+  ResetAdvWorkerHooks();
 }
 
 // The POS combo's drop-down tree with its check boxes, made and destroyed with the window.

@@ -245,4 +245,38 @@ TEST_F(AdvWorkerTest, StopEndsEveryRunningQueryAndKeepsTheRowsBeforeThem) {
   EXPECT_EQ(2u, s.chunks.size());
 }
 
+HANDLE g_hWorkerWaits = nullptr;
+
+// A worker that waits for the store to publish when the stop comes (a copy of the list's
+// loader holds the store) asks for it, so that the copy gives way at its next row; a worker
+// that is not stopped waits without asking.
+TEST_F(AdvWorkerTest, AStoppedWorkerWaitingForTheStoreAsksItsHolderToGiveWay) {
+  std::string err;
+  ASSERT_TRUE(advtest::WriteDay(Day(1), MakeTime(2024, 6, 1), {{1, 9, 0, 0, 0, 0, "ONE"}}, &err)) << err;
+  SetRequest(MakeTime(2024, 6, 1), MakeTime(2024, 6, 1, 23, 59, 59), {1}, nullptr, -1);
+  g_hWorkerWaits = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  GetAdvWorkerHooks().waitingForStore = [] { SetEvent(g_hWorkerWaits); };
+  WorkerRun run;
+  run.root = m_dir;
+  HANDLE h = nullptr;
+  {
+    CsLock held(g_mtxResultStore);  // as a copy of the list's loader holds it
+    h = CreateThread(nullptr, 0, &WorkerRun::Proc, &run, 0, nullptr);
+    ASSERT_TRUE(h);
+    // The day's connection owner goes to the store first.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_hWorkerWaits, 30000)) << "the worker did not wait for the store";
+    EXPECT_FALSE(ResultStoreWanted::Any()) << "a running search cut the list's copies short";
+    run.progress.RequestStop();
+    bool asked = false;
+    for (DWORD start = GetTickCount(); !(asked = ResultStoreWanted::Any()) && GetTickCount() - start < 30000;) Sleep(1);
+    EXPECT_TRUE(asked) << "the stopped worker waited for the holder's own end";
+  }
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 30000));
+  CloseHandle(h);
+  EXPECT_TRUE(run.cancelled);
+  EXPECT_FALSE(ResultStoreWanted::Any());
+  ResetAdvWorkerHooks();
+  CloseHandle(g_hWorkerWaits);
+}
+
 }  // namespace

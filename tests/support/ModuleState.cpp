@@ -31,6 +31,8 @@ void ResetModuleState() {
     g_AdvResultStore.Clear();
     ClearDayNameTables();
   }
+  // Results of windows destroyed by the test are freed on the thread pool: gone before the next.
+  for (DWORD start = GetTickCount(); AdvResultsBeingFreed() > 0 && GetTickCount() - start < 60000;) Sleep(1);
   ForgetAuxLibraries();
   g_hHostWnd = nullptr;
   g_strAppPath.clear();
