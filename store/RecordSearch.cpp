@@ -99,9 +99,11 @@ struct ReadAheadEnd {
   HANDLE hStop;
   ~ReadAheadEnd() {
     if (!ahead.Started()) return;
-    ahead.Abort();
+    ahead.Abort(hStop && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0);
+    // The workers gave their connections back without their page caches' return only then.
+    const bool bStopped = ahead.WasStopped();
     ahead.Stop();
-    if (hStop && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0) CTalDB::CloseIdleConnectionsSoon();
+    if (bStopped) CTalDB::CloseIdleConnectionsSoon();
   }
 };
 }  // namespace
