@@ -100,7 +100,7 @@ struct ReadAheadEnd {
   ~ReadAheadEnd() {
     if (!ahead.Started()) return;
     ahead.Abort(hStop && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0);
-    // The workers gave their connections back without their page caches' return only then.
+    // Read before Stop(): only then did the workers give connections back with their page caches.
     const bool bStopped = ahead.WasStopped();
     ahead.Stop();
     if (bStopped) CTalDB::CloseIdleConnectionsSoon();
