@@ -49,13 +49,16 @@ extern const char kMonitorTable[];        // "DATA_MONITOR"
 
 // Seams for tests: the file-exists probe behind the day files (tests count and redirect
 // probes), and points where a test holds the work at a gate it opens: before each day a list
-// build probes, after each chunk of a scan and of a read-ahead worker, and while a scan of the
-// host's table has given up the host's mutex (scanYield).
+// build probes, after each chunk of a scan and of a read-ahead worker, before a read-ahead
+// worker opens a day, and while a scan of the host's table has given up the host's mutex
+// (scanYield); readAheadLeft tells that a worker a stop did not wait for has closed its day.
 struct StoreHooks {
   bool (*fileExists)(const std::string& path);
   void (*dayProbe)(const SYSTEMTIME& day);
   void (*scanChunk)();
   void (*readAheadChunk)();
+  void (*readAheadOpen)();
+  void (*readAheadLeft)();
   void (*scanYield)();
 };
 StoreHooks& GetStoreHooks();

@@ -30,10 +30,18 @@ struct DayReadAhead::State {
   bool bForward = true;
   size_t next = 0;          // the next day a worker takes
   int running = 0;          // workers that have not yet let go of the state's days
+  int opening = 0;          // of those, workers in an open (a connect, a table's first count)
+  bool bLeft = false;       // Stop() returned after a stop without waiting for those
   volatile LONG bAbort = 0;
+  volatile LONG bStopped = 0;  // set before bAbort: the find's connections are closed after it
 
   State() { InitializeConditionVariable(&cv); }
   bool Aborted() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&bAbort), 0, 0) != 0; }
+  bool Stopped() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&bStopped), 0, 0) != 0; }
+  void Abort(bool bStop) {
+    if (bStop) InterlockedExchange(&bStopped, 1);
+    InterlockedExchange(&bAbort, 1);
+  }
 };
 
 namespace {
@@ -41,9 +49,39 @@ namespace {
 // The whole day, as RecordAccess::Scan looks at it from its first (last) record.
 DayReadAhead::Outcome ReadDay(DayReadAhead::State& s, const DayReadAhead::Day& d, long* pPos) {
   CTalDB db;
+  // A stopped find's connections are closed next: the page cache this one filled is not first
+  // given back, which would hold up the stop; one that Stop() did not wait for is closed here.
+  bool bLeft = false;
+  struct CloseFirst {
+    DayReadAhead::State& s;
+    CTalDB& db;
+    const bool& bLeft;
+    ~CloseFirst() {
+      if (bLeft) {
+        db.CloseAndDisconnect();
+        if (GetStoreHooks().readAheadLeft) GetStoreHooks().readAheadLeft();
+      } else if (s.Stopped()) {
+        db.CloseBeforeDisconnect();
+      }
+    }
+  } closeFirst{s, db, bLeft};
   if (!db.SetAccessProvider(d.Path.c_str(), d.Table.c_str(), "")) return DayReadAhead::kUnknown;
   db.SetSort("ID");
-  if (s.Aborted() || !db.OpenEx(nullptr, 1, 1) || db.GetRecordCount() == 0) return DayReadAhead::kUnknown;
+  if (s.Aborted()) return DayReadAhead::kUnknown;
+  // An open cannot be interrupted: a stop does not wait for it (see Stop()).
+  {
+    SrwLock l(s.lock);
+    ++s.opening;
+  }
+  if (GetStoreHooks().readAheadOpen) GetStoreHooks().readAheadOpen();
+  const bool bOpened = db.OpenEx(nullptr, 1, 1) != 0;
+  {
+    SrwLock l(s.lock);
+    --s.opening;
+    bLeft = s.bLeft;
+    WakeAllConditionVariable(&s.cv);
+  }
+  if (bLeft || !bOpened || db.GetRecordCount() == 0) return DayReadAhead::kUnknown;
   if (s.bForward) db.MoveFirst();
   else db.MoveLast();
   ScanChunk chunk(0.5);  // about a millisecond: an abort is seen soon, the cost of a query is spread
@@ -163,23 +201,28 @@ DayReadAhead::Outcome DayReadAhead::Result(int nIndex, StopPoll& stop, long* pPo
     if (s.Aborted()) return kUnknown;
     SleepConditionVariableSRW(&s.cv, &s.lock, 1, 0);
     if (stop.Stopped()) {
-      InterlockedExchange(&s.bAbort, 1);
+      s.Abort(true);
       return kStopped;
     }
   }
 }
 
-void DayReadAhead::Abort() {
-  if (m_state) InterlockedExchange(&m_state->bAbort, 1);
+void DayReadAhead::Abort(bool bStopped) {
+  if (m_state) m_state->Abort(bStopped);
 }
+
+bool DayReadAhead::WasStopped() const { return m_state && m_state->Stopped(); }
 
 void DayReadAhead::Stop() {
   if (!m_state) return;
   State& s = *m_state;
   Abort();
   {
+    // After a stop, workers in an open are not waited for: each closes its connection itself
+    // when its open returns, so none is left idle after the stopped find lets its go.
     SrwLock l(s.lock);
-    while (s.running > 0) SleepConditionVariableSRW(&s.cv, &s.lock, INFINITE, 0);
+    while (s.running > (s.Stopped() ? s.opening : 0)) SleepConditionVariableSRW(&s.cv, &s.lock, INFINITE, 0);
+    s.bLeft = true;
   }
   m_state.reset();
 }

@@ -6,10 +6,12 @@
 // text matches (last, backwards), or none. The earliest day with a hit wins, as in a scan
 // day by day; the answers only spare the find the records that cannot match.
 //
-// Stop() ends every worker at its next chunk (about a millisecond; an open that is running,
-// of a day not opened before, ends first) and waits until none holds a table; the find
-// calls it when it ends, and a stop seen while waiting for an answer ends the wait and the
-// find. Workers take the days in order, so the day the find waits for is always being read
+// Stop() ends every worker at its next chunk (about a millisecond) and waits until none holds
+// a table; the find calls it when it ends, and a stop seen while waiting for an answer ends
+// the wait and the find. An open that is running (a connect, the count of a day not opened
+// before) cannot be interrupted: after a stop, Stop() does not wait for it, and that worker
+// disconnects the day when its open returns, so that no connection of the stopped find is
+// left idle. Workers take the days in order, so the day the find waits for is always being read
 // or done.
 #pragma once
 #include <windows.h>
@@ -46,11 +48,17 @@ class DayReadAhead {
              int nWorkers);
   bool Started() const { return m_state != nullptr; }
   // The answer for the day list entry, waiting for it; kUnknown for a day not in the list,
-  // kStopped when the stop is seen meanwhile (the workers are then told to end).
+  // kStopped when the stop is seen meanwhile (the workers are then told to end, as by
+  // Abort(true)).
   Outcome Result(int nIndex, StopPoll& stop, long* pPos);
-  // Tells the workers to end at their next chunk; returns at once.
-  void Abort();
-  // Ends the workers and waits until none uses a table or connection any more.
+  // Tells the workers to end at their next chunk; returns at once. bStopped: the find was
+  // stopped, and its caller lets the workers' connections go once Stop() has returned
+  // (CTalDB::CloseIdleConnectionsSoon()), so the workers give them back as they are.
+  void Abort(bool bStopped = false);
+  // Whether Abort(true) or a stop seen by Result() ended the workers (until Stop()).
+  bool WasStopped() const;
+  // Ends the workers and waits until none uses a table or connection any more; after a stop
+  // (WasStopped()), not for workers in an open, which then close their connections themselves.
   void Stop();
 
   struct State;

@@ -99,9 +99,11 @@ struct ReadAheadEnd {
   HANDLE hStop;
   ~ReadAheadEnd() {
     if (!ahead.Started()) return;
-    ahead.Abort();
+    ahead.Abort(hStop && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0);
+    // Read before Stop(): only then did the workers give connections back with their page caches.
+    const bool bStopped = ahead.WasStopped();
     ahead.Stop();
-    if (hStop && WaitForSingleObject(hStop, 0) == WAIT_OBJECT_0) CTalDB::CloseIdleConnectionsSoon();
+    if (bStopped) CTalDB::CloseIdleConnectionsSoon();
   }
 };
 }  // namespace

@@ -120,12 +120,14 @@ void CloseIdleConnectionsExcept(const std::vector<std::wstring>& paths);
 int IdleConnectionCount();
 
 // Points of a cancellable query that a test holds or watches (null: nothing). The waiting and
-// statement hooks run on the query's thread, cancelRequested on the cancelling one.
+// statement hooks run on the query's thread, cancelRequested on the cancelling one,
+// pageCacheGivenBack on the thread giving the connection back.
 struct QueryHooks {
   void (*waitingForConnection)();             // once, when another statement holds the connection
   void (*statementStarted)(const char* sql);  // cancellable from here on; sql as given
   void (*fetchBlock)();                       // before each block of rows (or row) is fetched
   void (*cancelRequested)();                  // cancel of a running query: flag set, statement not yet cancelled
+  void (*pageCacheGivenBack)();               // a connection given back idle returns its page cache
 };
 TALDB_API QueryHooks& GetQueryHooks();
 TALDB_API void ResetQueryHooks();

@@ -243,6 +243,7 @@ void GiveBack(Connection* c) {
     // A connection that read a few rows since (an open and a show, the walk of a find over a
     // day read ahead) keeps them: the statement would cost more than they hold.
     std::string err;
+    if (GetQueryHooks().pageCacheGivenBack) GetQueryHooks().pageCacheGivenBack();
     RunStatement(*c, "PRAGMA shrink_memory", nullptr, nullptr, err);
   }
   // The stamp it was acquired with, when it has one: a write since then shows as a change at

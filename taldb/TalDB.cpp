@@ -566,6 +566,24 @@ void CTalDB::Close() {
   ReleaseResult(m_pImpl);
 }
 
+void CTalDB::CloseBeforeDisconnect() {
+  StopWorker(m_pImpl, true);
+  {
+    CsLock l(m_pImpl->csConn);
+    if (m_pImpl->conn) m_pImpl->conn->TakeGrown();  // what it read is not given back
+  }
+  ReleaseResult(m_pImpl);
+}
+
+void CTalDB::CloseAndDisconnect() {
+  StopWorker(m_pImpl, true);
+  {
+    CsLock l(m_pImpl->csConn);
+    if (m_pImpl->conn) m_pImpl->conn->MarkNotReusable();
+  }
+  ReleaseResult(m_pImpl);
+}
+
 int CTalDB::IsOpen() const { return Ready(m_pImpl) ? 1 : 0; }
 
 long CTalDB::GetRecordCount() { return Ready(m_pImpl) ? m_pImpl->rs.rows : 0; }

@@ -45,6 +45,14 @@ class TALDB_API CTalDB {
   // closed one closed, an open one open on its result and record, a running query running.
   int HasRecords();
   void Close();
+  // Close() for an object whose connection is closed soon after as well (the workers of a
+  // stopped find, whose connections CloseIdleConnectionsSoon() then lets go): the
+  // connection, when this object holds it last, waits idle without first returning its page
+  // cache to the heap, a statement of up to a millisecond that its close makes needless.
+  void CloseBeforeDisconnect();
+  // Close() that disconnects the connection, when this object holds it last, instead of
+  // leaving it idle (a connection made for a find that has since been stopped).
+  void CloseAndDisconnect();
   int IsOpen() const;
 
   long GetRecordCount();

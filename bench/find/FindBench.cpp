@@ -19,7 +19,9 @@
 // change) and may find a file's connection idle, as for days used before in a session; the
 // "first" lines forget both before each find, list build or open, "new connection" only the
 // idle connections.
-// The 30 days are hard links of one generated day (the last day a copy holding the needle).
+// The 30 days are copies of one generated day, each a file of its own as a recorder's days are
+// (SQLite keeps its lock state per file; links of one file would share it), the last one holding
+// the needle.
 // --year: 365 days of 20,000 lines (generated, about one day in ten without a file), the
 // finds as above, the time from a stop to the end of the find (workers ended), the working
 // set over three consecutive finds, and the advanced search worker's text search over the
@@ -78,7 +80,19 @@ int g_nWorkers = -1;
 
 SYSTEMTIME DayN(int n) { return bench::PosDay(n); }
 
-// One generated day for register 1, linked under the names of 30 days.
+// Names of a file (1 for a file of its own; 0 when it cannot be opened).
+DWORD FileLinks(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  const DWORD n = GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 0;
+  CloseHandle(h);
+  return n;
+}
+
+// One generated day for register 1, copied under the names of 30 days (written once; a day
+// left as a link of the generated one by an older run is copied anew).
 bool MakeDays(const std::string& root, int lines, std::string& err) {
   tsgen::GenOptions o;
   o.root = root;
@@ -93,9 +107,12 @@ bool MakeDays(const std::string& root, int lines, std::string& err) {
   if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES && !tsgen::GenPosData(o, &err)) return false;
   for (int n = 0; n < kDays - 1; ++n) {
     const std::string name = root + "DataBase\\" + FormatDayFileName(kPosFilePattern, DayN(n));
-    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    if (!CreateHardLinkA(name.c_str(), source.c_str(), nullptr) && !CopyFileA(source.c_str(), name.c_str(), TRUE)) {
-      err = "cannot link " + name;
+    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (FileLinks(name) == 1) continue;
+      DeleteFileA(name.c_str());
+    }
+    if (!CopyFileA(source.c_str(), name.c_str(), TRUE)) {
+      err = "cannot copy " + name;
       return false;
     }
   }

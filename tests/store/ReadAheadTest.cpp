@@ -298,4 +298,43 @@ TEST_F(ReadAheadStopTest, StopEndsTheFindAndItsWorkersAtTheirNextChunk) {
   CloseHandle(stop);
 }
 
+// A worker whose open cannot be interrupted (held there) does not hold up a stop: the find
+// ends while it is held, and once its open returns the worker disconnects the day instead of
+// leaving a connection of the stopped find idle.
+TEST_F(ReadAheadStopTest, StopDoesNotWaitForAWorkerInAnOpen) {
+  g_strDBRoot = s_dir;
+  g_wDBMode = 2;
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  static HANDLE s_left;
+  s_left = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  tstest::Gate gate;
+  gate.Install();
+  GetStoreHooks().readAheadOpen = &tstest::Gate::HoldCurrent;
+  GetStoreHooks().readAheadLeft = [] { SetEvent(s_left); };
+  DayDbList list;
+  RecordAccess access;
+  access.SetToday(Day(20));
+  access.SetCamera(0);
+  access.SetStopEvent(stop);
+  access.SetReadAheadWorkers(1);
+  BuildRegisterDayList(list, Day(1), Day(6), 0, &access);
+  access.SetDayList(&list);
+  Run r{&access};
+  HANDLE th = CreateThread(nullptr, 0, &Find, &r, 0, nullptr);
+  EXPECT_TRUE(gate.WaitReached()) << "no worker came to its open";
+  SetEvent(stop);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(th, 30000)) << "the find waited for the open";
+  EXPECT_FALSE(r.result);
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
+  gate.Open();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(s_left, 30000)) << "the worker did not close its day";
+  EXPECT_EQ(0, CTalDB::GetIdleConnectionCount()) << "the worker left its connection idle";
+  WaitForSingleObject(th, 30000);
+  CloseHandle(th);
+  ResetStoreHooks();
+  access.ResetCursor();
+  CloseHandle(s_left);
+  CloseHandle(stop);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "taldb/Internal.h"
 #include "taldb/TalDB.h"
 #include "tests/support/TestSupport.h"
 #include "tools/gen/SqliteFile.h"
@@ -100,6 +101,42 @@ TEST(TalDBPool, ConnectionWaitsIdleForTheNextOpenThenCloses) {
   EXPECT_EQ(0, CTalDB::GetIdleConnectionCount());
   EXPECT_GE(GetTickCount64() - t0, 1500u);
   EXPECT_LE(GetTickCount64() - t0, 10000u);
+}
+
+// Given back idle, a connection returns its page cache when it looked at more than 256 rows
+// since (an open counts its table), not after a few, and not when its object is closed just
+// before the connection is let go; it waits idle, unless its object disconnects it.
+TEST(TalDBPool, PageCacheGivenBackOnlyAfterMuchWasRead) {
+  struct Case {
+    const char* what;
+    int rows;
+    void (CTalDB::*close)();
+    long shrinks;
+    int idle;
+  } cases[] = {
+      {"300 rows, closed", 300, &CTalDB::Close, 1, 1},
+      {"50 rows, closed", 50, &CTalDB::Close, 0, 1},
+      {"300 rows, closed before its disconnect", 300, &CTalDB::CloseBeforeDisconnect, 0, 1},
+      {"300 rows, closed and disconnected", 300, &CTalDB::CloseAndDisconnect, 0, 0},
+  };
+  static volatile LONG s_shrinks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteDay(tstest::FreshDir("taldb_pool_shrink") + "pos.mdb", c.rows, "line");
+    CTalDB::CloseIdleConnections();
+    s_shrinks = 0;
+    taldb::GetQueryHooks().pageCacheGivenBack = [] { InterlockedIncrement(&s_shrinks); };
+    {
+      CTalDB db;
+      ASSERT_TRUE(Open(db, path)) << db.GetLastError();
+      EXPECT_EQ(c.rows, db.GetRecordCount());
+      (db.*c.close)();
+    }
+    taldb::ResetQueryHooks();
+    EXPECT_EQ(c.shrinks, s_shrinks);
+    EXPECT_EQ(c.idle, CTalDB::GetIdleConnectionCount());
+  }
+  CTalDB::CloseIdleConnections();
 }
 
 // The write-ahead log of a file in a folder nobody wrote for minutes: found absent at the
